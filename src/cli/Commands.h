@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// Streams of one veltrano-cli run; swappable so tests can read what a command printed.
+struct CliIo
+{
+    QTextStream& out;
+    QTextStream& err;
+};
+
+// Each subcommand takes the arguments after its name and returns the exit status.
+using CliCommand = int (*)(const QStringList& args, CliIo& io);
+
+int runEval(const QStringList& args, CliIo& io);

@@ -1,0 +1,45 @@
+#include "cli/Commands.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+struct NamedCommand
+{
+    const char* name;
+    CliCommand run;
+    const char* usage;
+};
+
+const NamedCommand kCommands[] = {
+    {"eval", runEval, "eval EXPR"},
+};
+
+int usage(CliIo& io)
+{
+    io.err << "usage: veltrano-cli COMMAND ...\n";
+    for (const auto& command : kCommands)
+        io.err << "  veltrano-cli " << command.usage << '\n';
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    CliIo io{out, err};
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage(io);
+    const QString name = args.takeFirst();
+    for (const auto& command : kCommands) {
+        if (name == QLatin1String(command.name))
+            return command.run(args, io);
+    }
+    return usage(io);
+}

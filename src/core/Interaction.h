@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The seam through which the core speaks to the user. The GUI answers with
+// message boxes and dialogs, veltrano-cli prints to stderr and answers from
+// flags, tests script the answers and record every title and text.
+class Prompter
+{
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Answer { Yes, No, Cancel, Ok };
+    enum Button { YesButton = 1, NoButton = 2, CancelButton = 4, OkButton = 8 };
+
+    virtual ~Prompter() = default;
+
+    // A message box with one OK button. An empty title means the program title.
+    virtual void message(Icon icon, const QString& title, const QString& text) = 0;
+    // A question; `buttons` is a combination of Button values.
+    virtual Answer ask(const QString& title, const QString& text, int buttons) = 0;
+    // A file to save to, or nothing when the user cancels.
+    virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
+                                                  const QString& suggestedName) = 0;
+
+    void inform(const QString& title, const QString& text) { message(Icon::Information, title, text); }
+    void warn(const QString& title, const QString& text) { message(Icon::Warning, title, text); }
+    void error(const QString& title, const QString& text) { message(Icon::Error, title, text); }
+    void plain(const QString& text) { message(Icon::None, QString(), text); }
+};
+
+// A progress window with a cancel button. `step` lets pending input through
+// and tells whether the user cancelled.
+class Progress
+{
+public:
+    virtual ~Progress() = default;
+    virtual void start(const QString& caption, int total) = 0;
+    virtual bool step() = 0;
+    virtual void finish() = 0;
+};
+
+// Progress that nobody sees: for batch runs and tests that do not cancel.
+class SilentProgress : public Progress
+{
+public:
+    void start(const QString&, int) override {}
+    bool step() override { return false; }
+    void finish() override {}
+};

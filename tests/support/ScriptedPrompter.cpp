@@ -1,0 +1,39 @@
+#include "support/ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+ScriptedPrompter::~ScriptedPrompter()
+{
+    EXPECT_TRUE(m_answers.empty()) << "answers left unused";
+    EXPECT_TRUE(m_files.empty()) << "file choices left unused";
+}
+
+void ScriptedPrompter::message(Icon icon, const QString& title, const QString& text)
+{
+    shown.append({icon, title, text});
+}
+
+Prompter::Answer ScriptedPrompter::ask(const QString& title, const QString& text, int)
+{
+    shown.append({Icon::Question, title, text});
+    if (m_answers.empty()) {
+        ADD_FAILURE() << "unexpected question: " << text.toStdString();
+        return Answer::Cancel;
+    }
+    const Answer answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedPrompter::chooseSaveFile(const QString&, const QString&,
+                                                        const QString& suggestedName)
+{
+    saveSuggestions.append(suggestedName);
+    if (m_files.empty()) {
+        ADD_FAILURE() << "unexpected save dialog";
+        return std::nullopt;
+    }
+    auto path = m_files.front();
+    m_files.pop_front();
+    return path;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/Interaction.h"
+
+#include <QList>
+#include <deque>
+#include <variant>
+
+// Records every message and question; answers questions and file choices from
+// a script. An unexpected question or an answer left unused fails the test.
+class ScriptedPrompter : public Prompter
+{
+public:
+    struct Shown
+    {
+        Icon icon;
+        QString title;
+        QString text;
+        bool operator==(const Shown&) const = default;
+    };
+
+    ~ScriptedPrompter() override;
+
+    void answerNext(Answer answer) { m_answers.push_back(answer); }
+    void chooseNext(std::optional<QString> path) { m_files.push_back(std::move(path)); }
+
+    void message(Icon icon, const QString& title, const QString& text) override;
+    Answer ask(const QString& title, const QString& text, int buttons) override;
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
+                                          const QString& suggestedName) override;
+
+    QList<Shown> shown;          // messages and questions in the order they appeared
+    QStringList saveSuggestions; // suggested names of the save dialogs
+
+private:
+    std::deque<Answer> m_answers;
+    std::deque<std::optional<QString>> m_files;
+};
