@@ -1,18 +1,22 @@
 #include "cli/Commands.h"
 
-// Placeholder until the evaluator lands.
+#include "core/Failure.h"
+#include "core/calc/ExpressionEvaluator.h"
+#include "core/calc/NumberText.h"
+
+// veltrano-cli eval EXPR: the value, or the evaluator's message on stderr and status 1.
 int runEval(const QStringList& args, CliIo& io)
 {
     if (args.size() != 1) {
         io.err << "usage: veltrano-cli eval EXPR\n";
         return 2;
     }
-    bool ok = false;
-    const double value = args.first().isEmpty() ? 0.0 : args.first().toDouble(&ok);
-    if (!args.first().isEmpty() && !ok) {
-        io.err << QStringLiteral("表达式错误. “") << args.first() << QStringLiteral("”\n");
+    try {
+        ExpressionEvaluator evaluator;
+        io.out << formatNumber(evaluator.EvaluateExpression(args.first())) << '\n';
+        return 0;
+    } catch (const Failure& failure) {
+        io.err << failure.message() << '\n';
         return 1;
     }
-    io.out << QString::number(value, 'g', 15) << '\n';
-    return 0;
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The arithmetic evaluator behind every number computed from text: a table-driven shift-reduce
+// parser over + - * / ^ MOD, unary minus, parentheses, ten functions and named variables,
+// computing in 80-bit extended precision.
+//
+// A syntax error stops the parse and is reported to OnParseError with its code (1-7); a math
+// error (division by zero, an argument out of range, an overflow) lets the parse finish and
+// fails without a code. Texts longer than MaxLength characters fail with code 1: the scan
+// position is 16-bit.
+class TMathParser
+{
+public:
+    using TGetVarEvent = std::function<void(TMathParser& Sender, const QString& VarName,
+                                            long double& Value, bool& Found)>;
+    using TParseErrorEvent = std::function<void(TMathParser& Sender, int ParseError)>;
+
+    static constexpr qsizetype MaxLength = 65535;
+
+    QString ParseString;
+    // Called once for every identifier that is neither a function name nor MOD.
+    TGetVarEvent OnGetVar;
+    // Called at most once per evaluation, at its end, when a syntax error stopped it.
+    TParseErrorEvent OnParseError;
+
+    void Evaluate();
+
+    // The value of the last evaluation; 0 after a failed one.
+    long double ResultValue() const { return m_resultValue; }
+    bool HasError() const { return m_hasError; }
+
+private:
+    long double m_resultValue = 0;
+    bool m_hasError = false;
+};
