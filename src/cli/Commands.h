@@ -14,3 +14,7 @@ struct CliIo
 using CliCommand = int (*)(const QStringList& args, CliIo& io);
 
 int runEval(const QStringList& args, CliIo& io);
+int runNew(const QStringList& args, CliIo& io);
+int runAdd(const QStringList& args, CliIo& io);
+int runOption(const QStringList& args, CliIo& io);
+int runDump(const QStringList& args, CliIo& io);

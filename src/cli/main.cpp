@@ -14,6 +14,12 @@ struct NamedCommand
 };
 
 const NamedCommand kCommands[] = {
+    {"new", runNew, "new FILE"},
+    {"add", runAdd,
+     "add FILE [--name T] [--spec T] [--qty EXPR] [--mult N] [--unit-mult N] [--unit T] "
+     "[--location T] [--system T] [--remark T] [--code T] [--quota T]"},
+    {"option", runOption, "option FILE NAME=true|false ..."},
+    {"dump", runDump, "dump FILE TABLE"},
     {"eval", runEval, "eval EXPR"},
 };
 

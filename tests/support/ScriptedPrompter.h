@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Interaction.h"
+#include "support/QtPrinters.h"
 
 #include <QList>
 #include <deque>
@@ -17,6 +18,11 @@ public:
         QString title;
         QString text;
         bool operator==(const Shown&) const = default;
+        friend void PrintTo(const Shown& shown, std::ostream* os)
+        {
+            *os << '[' << int(shown.icon) << ' ' << shown.title.toStdString() << "] "
+                << shown.text.toStdString();
+        }
     };
 
     ~ScriptedPrompter() override;

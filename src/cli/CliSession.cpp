@@ -1,0 +1,43 @@
+#include "cli/CliSession.h"
+
+#include "core/Failure.h"
+#include "core/storage/Project.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+CliSession::CliSession(CliIo& io)
+    : m_io(io), m_prompter(io.err), m_workspace(QCoreApplication::applicationDirPath(),
+                                                Workspace::defaultWorkFolder(), m_prompter)
+{
+}
+
+Project* CliSession::open(const QString& path)
+{
+    if (!m_workspace.prepareWorkFolder()) {
+        m_prompter.error(QString(), QStringLiteral("磁盘只读或锁定！"));
+        return nullptr;
+    }
+    if (!QFileInfo::exists(path)) {
+        m_prompter.error(QString(), path + QStringLiteral("文件不存在!"));
+        return nullptr;
+    }
+    return m_workspace.openProjectFile(QFileInfo(path).absoluteFilePath());
+}
+
+bool CliSession::save(Project& project)
+{
+    try {
+        return m_workspace.saveProject(project);
+    } catch (const Failure& failure) {
+        reportFailure(m_io, failure.message());
+        return false;
+    }
+}
+
+int reportFailure(CliIo& io, const QString& message)
+{
+    io.err << "[Veltrano] " << message << '\n';
+    io.err.flush();
+    return 1;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cli/Commands.h"
+#include "cli/StderrPrompter.h"
+#include "core/storage/Workspace.h"
+
+class Project;
+
+// A workspace for one CLI run: working copies in the user's working folder,
+// the templates beside the executable, messages to stderr.
+class CliSession
+{
+public:
+    explicit CliSession(CliIo& io);
+
+    // Opens FILE through a working copy; nullptr (message printed) on failure.
+    Project* open(const QString& path);
+    // Writes the project back to the file it was opened from.
+    bool save(Project& project);
+
+    StderrPrompter& prompter() { return m_prompter; }
+    Workspace& workspace() { return m_workspace; }
+    CliIo& io() { return m_io; }
+
+private:
+    CliIo& m_io;
+    StderrPrompter m_prompter;
+    Workspace m_workspace;
+};
+
+// Reports a failure the way the program's error box would, and returns 1.
+int reportFailure(CliIo& io, const QString& message);

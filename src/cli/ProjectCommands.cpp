@@ -1,0 +1,149 @@
+// Commands that create, fill, set up and show project files.
+#include "cli/CliSession.h"
+#include "cli/Commands.h"
+#include "core/Failure.h"
+#include "core/storage/Options.h"
+#include "core/storage/Project.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// Runs `change` on the opened project and saves it back.
+int modifyProject(CliIo& io, const QString& path, const std::function<void(Project&)>& change)
+{
+    CliSession session(io);
+    Project* project = session.open(path);
+    if (!project)
+        return 1;
+    try {
+        change(*project);
+        project->isModified = true;
+    } catch (const Failure& failure) {
+        return reportFailure(io, failure.message());
+    }
+    return session.save(*project) ? 0 : 1;
+}
+
+QJsonValue jsonValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return QJsonValue::Null;
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::QString:
+        return value.toString();
+    default:
+        return value.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(value.toDouble());
+    }
+}
+
+} // namespace
+
+int runNew(const QStringList& args, CliIo& io)
+{
+    if (args.size() != 1)
+        return reportFailure(io, QStringLiteral("用法: veltrano-cli new FILE"));
+    CliSession session(io);
+    if (!session.workspace().prepareWorkFolder())
+        return reportFailure(io, QStringLiteral("磁盘只读或锁定！"));
+    Project* project = session.workspace().newProject();
+    if (!project)
+        return 1;
+    session.prompter().setSaveTarget(QFileInfo(args.first()).absoluteFilePath());
+    try {
+        return session.workspace().saveProjectAs(*project) ? 0 : 1;
+    } catch (const Failure& failure) {
+        return reportFailure(io, failure.message());
+    }
+}
+
+int runAdd(const QStringList& args, CliIo& io)
+{
+    static const QList<std::pair<QString, QString>> flags = {
+        {QStringLiteral("--name"), QStringLiteral("Mc")},
+        {QStringLiteral("--spec"), QStringLiteral("Gg")},
+        {QStringLiteral("--qty"), QStringLiteral("Slmx")},
+        {QStringLiteral("--mult"), QStringLiteral("Cs")},
+        {QStringLiteral("--unit-mult"), QStringLiteral("Dwbs")},
+        {QStringLiteral("--unit"), QStringLiteral("Dw")},
+        {QStringLiteral("--location"), QStringLiteral("Wz")},
+        {QStringLiteral("--system"), QStringLiteral("Xt")},
+        {QStringLiteral("--remark"), QStringLiteral("Bz")},
+        {QStringLiteral("--code"), QStringLiteral("Isjs")},
+        {QStringLiteral("--quota"), QStringLiteral("Deh")}};
+    if (args.isEmpty() || args.size() % 2 == 0)
+        return reportFailure(
+            io,
+            QStringLiteral("用法: veltrano-cli add FILE [--name T] [--spec T] [--qty EXPR] ..."));
+    QList<std::pair<QString, QString>> values;
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        const auto flag = std::find_if(flags.begin(), flags.end(),
+                                       [&](const auto& f) { return f.first == args[i]; });
+        if (flag == flags.end())
+            return reportFailure(io, QStringLiteral("未知的选项: ") + args[i]);
+        values.append({flag->second, args[i + 1]});
+    }
+    return modifyProject(io, args.first(), [&](Project& project) {
+        Table& detail = project.detail();
+        detail.append();
+        for (const auto& [field, value] : values)
+            detail.setValue(field, value);
+        detail.post();
+    });
+}
+
+int runOption(const QStringList& args, CliIo& io)
+{
+    if (args.size() < 2)
+        return reportFailure(io,
+                             QStringLiteral("用法: veltrano-cli option FILE NAME=true|false ..."));
+    QList<std::pair<QString, bool>> settings;
+    for (const QString& arg : args.mid(1)) {
+        const QString name = arg.section(QLatin1Char('='), 0, 0);
+        const QString value = arg.section(QLatin1Char('='), 1);
+        if (!Options::names().contains(name) ||
+            (value != QLatin1String("true") && value != QLatin1String("false")))
+            return reportFailure(io, QStringLiteral("无效的选项设置: ") + arg);
+        settings.append({name, value == QLatin1String("true")});
+    }
+    return modifyProject(io, args.first(), [&](Project& project) {
+        for (const auto& [name, on] : settings)
+            project.setOption(name, on);
+    });
+}
+
+int runDump(const QStringList& args, CliIo& io)
+{
+    if (args.size() != 2)
+        return reportFailure(io, QStringLiteral("用法: veltrano-cli dump FILE TABLE"));
+    CliSession session(io);
+    Project* project = session.open(args[0]);
+    if (!project)
+        return 1;
+    Table* table = project->tableByName(args[1]);
+    if (!table)
+        return reportFailure(io, QStringLiteral("找不到表 ") + args[1]);
+    QJsonArray rows;
+    for (int r = 0; r < table->viewSize(); ++r) {
+        QJsonObject object;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            QVariant value;
+            try {
+                value = table->rowValue(table->viewRow(r), c);
+            } catch (const Failure& failure) {
+                reportFailure(io, failure.message());
+            }
+            object.insert(table->column(c).name, jsonValue(value));
+        }
+        rows.append(object);
+    }
+    io.out << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+    session.workspace().discardProject(*project);
+    return 0;
+}

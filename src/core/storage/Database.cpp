@@ -1,0 +1,187 @@
+#include "core/storage/Database.h"
+
+#include "core/Failure.h"
+
+#include <sqlite3.h>
+
+void throwSqliteError(sqlite3* db, const QString& context)
+{
+    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("?");
+    throw Failure(context.isEmpty() ? detail : context + QStringLiteral(": ") + detail);
+}
+
+Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
+        throwSqliteError(db, sql);
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+void Statement::bind(int index, const QVariant& value)
+{
+    int rc = SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        rc = sqlite3_bind_null(m_stmt, index);
+        break;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+        break;
+    default: {
+        if (value.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, index);
+            break;
+        }
+        const QByteArray text = value.toString().toUtf8();
+        rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    }
+    if (rc != SQLITE_OK)
+        throwSqliteError(m_db, QString());
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_reset(m_stmt);
+    throw Failure(message);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QVariant Statement::column(int index) const
+{
+    switch (sqlite3_column_type(m_stmt, index)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, index)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, index));
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, index)));
+    }
+    }
+}
+
+Database::Database(const QString& path) : m_path(path)
+{
+    const QByteArray name = path.toUtf8();
+    if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_close(m_db);
+        throw Failure(message);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    // Every post is committed to the working copy, so a crash loses nothing
+    // that was posted; WAL keeps those commits cheap.
+    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
+Database::~Database()
+{
+    // Fold the WAL back into the file so that the working copy is one file.
+    sqlite3_close_v2(m_db);
+}
+
+void Database::exec(const QString& sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : "?");
+        sqlite3_free(error);
+        throw Failure(message);
+    }
+}
+
+std::unique_ptr<Statement> Database::prepare(const QString& sql)
+{
+    return std::make_unique<Statement>(m_db, sql);
+}
+
+qint64 Database::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+bool Database::tableExists(const QString& name)
+{
+    Statement query(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='table' AND "
+                                         "lower(name)=lower(?)"));
+    query.bind(1, name);
+    return query.step();
+}
+
+void Database::begin()
+{
+    if (m_depth++ == 0) {
+        m_rollbackOnly = false;
+        exec(QStringLiteral("BEGIN"));
+    }
+}
+
+void Database::commit()
+{
+    if (m_depth == 0)
+        return;
+    if (--m_depth == 0)
+        exec(m_rollbackOnly ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT"));
+}
+
+void Database::rollback()
+{
+    if (m_depth == 0)
+        return;
+    m_rollbackOnly = true;
+    if (--m_depth == 0)
+        exec(QStringLiteral("ROLLBACK"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_db.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_done = true;
+    m_db.commit();
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One prepared SQLite statement; bind 1-based, read 0-based.
+class Statement
+{
+public:
+    Statement(sqlite3* db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const QVariant& value);
+    bool step(); // true while a row is available
+    void reset();
+    int columnCount() const;
+    QVariant column(int index) const;
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A connection to one database file. Errors become Failure with SQLite's text.
+class Database
+{
+public:
+    explicit Database(const QString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    void exec(const QString& sql);
+    std::unique_ptr<Statement> prepare(const QString& sql);
+    qint64 lastInsertRowId() const;
+    bool tableExists(const QString& name);
+    const QString& path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    // Nested transactions: only the outermost begin/commit reach SQLite.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_depth > 0; }
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    int m_depth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// Begins a transaction and rolls it back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(Database& db) : m_db(db) { m_db.begin(); }
+    ~Transaction();
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
+[[noreturn]] void throwSqliteError(sqlite3* db, const QString& context);

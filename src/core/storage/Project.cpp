@@ -1,0 +1,260 @@
+#include "core/storage/Project.h"
+
+#include "core/Failure.h"
+#include "core/storage/Options.h"
+#include "core/storage/Rounding.h"
+
+#include <QDate>
+#include <QLocale>
+
+namespace {
+
+const QString kSummaryOrder = QStringLiteral("px;zmm;pxgg;gg");
+
+double plainNumber(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return 0;
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw Failure(QStringLiteral("表达式错误. “") + text + QStringLiteral("”"));
+    return value;
+}
+
+} // namespace
+
+Project::Project(const QString& path, QObject* parent)
+    : QObject(parent), m_db(std::make_unique<Database>(path)), m_evaluate(plainNumber)
+{
+    workingPath = path;
+    try {
+        openTables();
+    } catch (...) {
+        closeTables();
+        throw;
+    }
+}
+
+Project::~Project()
+{
+    closeTables();
+}
+
+QStringList Project::captionParams()
+{
+    return {QStringLiteral("hzbcapstr"), QStringLiteral("hzbbfscapstr"),
+            QStringLiteral("ylbcapstr")};
+}
+
+QStringList Project::savedParams()
+{
+    return {QStringLiteral("prntfontsize"), QStringLiteral("prntrowsize"),
+            QStringLiteral("prngcname"),    QStringLiteral("prngsname"),
+            QStringLiteral("bianzhiren"),   QStringLiteral("bianzhidate"),
+            QStringLiteral("isprngs"),      QStringLiteral("filever"),
+            QStringLiteral("mxbindex"),     QStringLiteral("hzbindex"),
+            QStringLiteral("ylbindex")};
+}
+
+QString Project::summaryTableName(bool progressMode)
+{
+    return progressMode ? QStringLiteral("gclhzbfs") : QStringLiteral("gclhz");
+}
+
+void Project::openTables()
+{
+    m_params.open(*m_db, QStringLiteral("prjparam"));
+    readParams();
+    m_options.open(*m_db, QStringLiteral("userset"));
+    readOptions();
+    m_categories.open(*m_db, QStringLiteral("tplb"));
+    m_categories.setSort(QStringLiteral("dh"));
+    m_matchItems.open(*m_db, QStringLiteral("tphd"));
+    m_matchItems.setSort(QStringLiteral("dh;ggs;ggt;fwx;fwd"));
+    m_scratch.open(*m_db, QStringLiteral("tpgclls"));
+    m_distribution.open(*m_db, QStringLiteral("gclylb"));
+    m_summary.open(*m_db, summaryTableName(option(QStringLiteral("isbfs"))));
+    m_detail.open(*m_db, QStringLiteral("tpgcl"));
+    m_summary.setSort(param(QStringLiteral("hzbindex")));
+    m_detail.setSort(param(QStringLiteral("mxbindex")));
+    m_distribution.setSort(param(QStringLiteral("ylbindex")));
+    attachHooks();
+}
+
+void Project::closeTables()
+{
+    for (Table* table : {&m_detail, &m_categories, &m_matchItems, &m_summary, &m_distribution,
+                         &m_scratch, &m_options, &m_params})
+        table->close();
+}
+
+Table* Project::tableByName(const QString& name)
+{
+    for (Table* table : {&m_detail, &m_summary, &m_distribution, &m_scratch, &m_categories,
+                         &m_matchItems, &m_params, &m_options}) {
+        if (table->tableName().compare(name, Qt::CaseInsensitive) == 0)
+            return table;
+    }
+    return nullptr;
+}
+
+void Project::attachHooks()
+{
+    m_detail.setNewRowHook([](Table& table) {
+        table.setValue(QStringLiteral("Dwbs"), 1.0);
+        table.setValue(QStringLiteral("Cs"), 1.0);
+    });
+    const int cs = m_detail.requireField(QStringLiteral("Cs"));
+    const int slmx = m_detail.requireField(QStringLiteral("Slmx"));
+    const int detailXh = m_detail.requireField(QStringLiteral("xh"));
+    m_detail.setComputeHook(
+        [this, cs, slmx, detailXh](const Table& table, const Row& row, int column) {
+            if (column == detailXh)
+                return QVariant(table.rowNumber(row));
+            // sl = Cs × the value of the quantity expression; an empty Cs counts as 0
+            const double value = evaluate(row.values[slmx].toString());
+            return QVariant(row.values[cs].toDouble() * value);
+        });
+    m_summary.setComputeHook([this](const Table& table, const Row& row, int column) {
+        if (table.column(column).name == QLatin1String("xh"))
+            return QVariant(table.rowNumber(row));
+        if (!option(QStringLiteral("isbfs")))
+            return QVariant();
+        const double total = row.values[table.requireField(QStringLiteral("Zsl"))].toDouble();
+        const double done = row.values[table.requireField(QStringLiteral("Wcsl"))].toDouble();
+        return QVariant(total != 0 ? roundK((long double)done / total * 100, 2) : 0.0);
+    });
+}
+
+// ---- parameters ------------------------------------------------------------
+
+QString Project::param(const QString& name) const
+{
+    if (auto it = m_paramValues.constFind(name); it != m_paramValues.constEnd())
+        return *it;
+    if (name == QLatin1String("prntfontsize"))
+        return QStringLiteral("9");
+    if (name == QLatin1String("prntrowsize"))
+        return QStringLiteral("28");
+    if (name == QLatin1String("prngcname"))
+        return docName;
+    if (name == QLatin1String("prngsname"))
+        return QStringLiteral("编制单位");
+    if (name == QLatin1String("bianzhidate"))
+        return QLocale(QLocale::Chinese, QLocale::China)
+            .toString(QDate::currentDate(), QStringLiteral("yyyy'年'M'月'd'日'"));
+    if (name == QLatin1String("isprngs"))
+        return QStringLiteral("1");
+    if (name == QLatin1String("mxbindex"))
+        return QStringLiteral("master");
+    if (name == QLatin1String("hzbindex") || name == QLatin1String("ylbindex"))
+        return kSummaryOrder;
+    if (name == QLatin1String("hzbcapstr") || name == QLatin1String("hzbbfscapstr"))
+        return QStringLiteral("工程量汇总表");
+    if (name == QLatin1String("ylbcapstr"))
+        return QStringLiteral("工程量分布一览表");
+    return QString();
+}
+
+void Project::setParam(const QString& name, const QString& value)
+{
+    m_paramValues.insert(name, value);
+}
+
+void Project::readParams()
+{
+    const int name = m_params.requireField(QStringLiteral("name"));
+    const int data = m_params.requireField(QStringLiteral("data"));
+    const int intro = m_params.requireField(QStringLiteral("intro"));
+    const QStringList wanted =
+        savedParams() + captionParams() +
+        QStringList{QStringLiteral("openpwd"), QStringLiteral("readonlypwd")};
+    for (int i = 0; i < m_params.viewSize(); ++i) {
+        const Row& row = m_params.viewRow(i);
+        const QString key = row.values[name].toString();
+        if (!wanted.contains(key) || m_paramValues.contains(key))
+            continue;
+        const int column = captionParams().contains(key) ? intro : data;
+        m_paramValues.insert(key, row.values[column].toString());
+    }
+}
+
+void Project::writeParams()
+{
+    m_paramValues.insert(QStringLiteral("filever"), QStringLiteral("2.0"));
+    m_paramValues.insert(QStringLiteral("mxbindex"), m_detail.sort());
+    m_paramValues.insert(QStringLiteral("hzbindex"), m_summary.sort());
+    m_paramValues.insert(QStringLiteral("ylbindex"), m_distribution.sort());
+    auto write = [this](const QString& name, const QString& column) {
+        if (m_params.locate(QStringLiteral("name"), name))
+            m_params.edit();
+        else {
+            m_params.append();
+            m_params.setValue(QStringLiteral("name"), name);
+        }
+        m_params.setValue(column, param(name));
+        m_params.post();
+    };
+    for (const QString& name : savedParams())
+        write(name, QStringLiteral("data"));
+    for (const QString& name : captionParams())
+        write(name, QStringLiteral("intro"));
+}
+
+// ---- options -----------------------------------------------------------------
+
+void Project::setOption(const QString& name, bool on)
+{
+    m_optionValues.insert(name, on);
+}
+
+void Project::readOptions()
+{
+    const int name = m_options.requireField(QStringLiteral("name"));
+    const int data = m_options.requireField(QStringLiteral("data"));
+    for (int i = 0; i < m_options.viewSize(); ++i) {
+        const Row& row = m_options.viewRow(i);
+        const QString key = row.values[name].toString();
+        if (!m_optionValues.contains(key))
+            m_optionValues.insert(key, row.values[data].toBool());
+    }
+}
+
+void Project::writeOptions()
+{
+    auto write = [this](const QString& name, bool value) {
+        if (m_options.locate(QStringLiteral("name"), name))
+            m_options.edit();
+        else {
+            m_options.append();
+            m_options.setValue(QStringLiteral("name"), name);
+        }
+        m_options.setValue(QStringLiteral("data"), value);
+        m_options.post();
+    };
+    for (const QString& name : Options::names())
+        write(name, option(name));
+    write(QStringLiteral("end"), true);
+}
+
+void Project::savePendingEdits()
+{
+    Transaction transaction(*m_db);
+    writeParams();
+    if (m_options.isOpen())
+        writeOptions();
+    for (Table* table :
+         {&m_detail, &m_summary, &m_distribution, &m_detail, &m_categories, &m_matchItems}) {
+        if (table->isOpen())
+            table->post();
+    }
+    transaction.commit();
+}
+
+void Project::setCaption(const QString& text)
+{
+    caption = text;
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    docName = dot >= 0 ? text.left(dot) : text;
+}

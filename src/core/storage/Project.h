@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/storage/Database.h"
+#include "core/storage/Table.h"
+
+#include <QMap>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+// One open project: the connection to its working copy, a table object per
+// table, its parameters and options, and the container state of its window.
+class Project : public QObject
+{
+    Q_OBJECT
+public:
+    using Evaluate = std::function<double(const QString&)>;
+
+    // Connects to the working copy and opens its tables; throws Failure.
+    explicit Project(const QString& workingPath, QObject* parent = nullptr);
+    ~Project() override;
+
+    Database& database() { return *m_db; }
+    Table& detail() { return m_detail; }             // tpgcl
+    Table& summary() { return m_summary; }           // gclhz or gclhzbfs
+    Table& distribution() { return m_distribution; } // gclylb
+    Table& scratch() { return m_scratch; }           // tpgclls
+    Table& categories() { return m_categories; }     // tplb
+    Table& matchItems() { return m_matchItems; }     // tphd
+    Table& params() { return m_params; }             // prjparam
+    Table& options() { return m_options; }           // userset
+    Table* tableByName(const QString& name);
+
+    // Options (`userset`): a missing row reads as false.
+    bool option(const QString& name) const { return m_optionValues.value(name, false); }
+    void setOption(const QString& name, bool on);
+    // Parameters (`prjparam`), with their defaults while the row is missing.
+    QString param(const QString& name) const;
+    void setParam(const QString& name, const QString& value);
+
+    // Writes parameters and options back and posts pending edits.
+    void savePendingEdits();
+
+    // The quantity evaluator behind the `sl` column and the calculation.
+    double evaluate(const QString& expression) const { return m_evaluate(expression); }
+    void setEvaluator(Evaluate evaluate) { m_evaluate = std::move(evaluate); }
+
+    // Container state
+    QString sourcePath;
+    QString workingPath;
+    QString caption;
+    QString docName;
+    bool isProtected = false;
+    bool isModified = false;
+    void setCaption(const QString& text); // also sets DocName
+
+    static QStringList captionParams(); // kept in `intro`
+    static QStringList savedParams();   // written on save, in this order
+
+private:
+    void openTables();
+    void readParams();
+    void readOptions();
+    void writeParams();
+    void writeOptions();
+    void attachHooks();
+    void closeTables();
+    static QString summaryTableName(bool progressMode);
+
+    std::unique_ptr<Database> m_db;
+    Table m_detail, m_summary, m_distribution, m_scratch, m_categories, m_matchItems, m_params,
+        m_options;
+    QMap<QString, QString> m_paramValues;
+    QMap<QString, bool> m_optionValues;
+    Evaluate m_evaluate;
+};

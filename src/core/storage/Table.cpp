@@ -1,0 +1,760 @@
+#include "core/storage/Table.h"
+
+#include "core/Failure.h"
+#include "core/storage/Database.h"
+#include "core/storage/GbkText.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+// Order of stored values: empty first, then numbers, then texts.
+int typeRank(const QVariant& v)
+{
+    if (v.isNull())
+        return 0;
+    const int id = v.typeId();
+    return (id == QMetaType::QString) ? 2 : 1;
+}
+
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    const int ra = typeRank(a), rb = typeRank(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 1) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (ra == 2)
+        return QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
+    return 0;
+}
+
+QString quotedName(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+} // namespace
+
+Table::Table(QObject* parent) : QObject(parent) {}
+
+Table::~Table() = default;
+
+// ---- opening -------------------------------------------------------------
+
+void Table::open(Database& db, const QString& tableName)
+{
+    close();
+    m_db = &db;
+    m_name = tableName;
+    try {
+        loadColumns();
+        loadRows();
+    } catch (...) {
+        m_db = nullptr;
+        m_columns.clear();
+        throw;
+    }
+    m_state = State::Browse;
+    setSort(m_sort);
+}
+
+void Table::close()
+{
+    if (m_state == State::Closed)
+        return;
+    m_state = State::Closed;
+    m_pending.reset();
+    m_view.clear();
+    m_order.clear();
+    m_byRowid.clear();
+    m_insert.reset();
+    m_update.reset();
+    m_delete.reset();
+    m_current = -1;
+    m_eof = m_bof = true;
+    notifyReset();
+}
+
+void Table::setTableName(const QString& name)
+{
+    if (isOpen())
+        throw Failure(QStringLiteral("表已打开，不能更换为 ") + name);
+    m_name = name;
+}
+
+void Table::requireOpen() const
+{
+    if (!isOpen())
+        throw Failure(QStringLiteral("表 %1 未打开").arg(m_name));
+}
+
+void Table::loadColumns()
+{
+    if (!m_db->tableExists(m_name))
+        throw Failure(QStringLiteral("找不到表 ") + m_name);
+    // Stored columns as the file has them (the distribution list grows columns).
+    QList<ColumnDef> stored;
+    auto info = m_db->prepare(QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(m_name)));
+    while (info->step()) {
+        stored.append(ColumnDef::fromSqlDeclaration(
+            info->column(1).toString(), info->column(2).toString(), info->column(5).toInt() > 0));
+    }
+    auto takeStored = [&stored](const QString& name) -> std::optional<ColumnDef> {
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            if (stored[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                return stored.takeAt(i);
+        }
+        return std::nullopt;
+    };
+    // Known columns in the layout's order with its labels, then any others.
+    m_columns.clear();
+    if (const TableDef* def = Schema::find(m_name)) {
+        for (const ColumnDef& known : def->columns) {
+            if (!known.isStored()) {
+                m_columns.append(known);
+            } else if (auto found = takeStored(known.name)) {
+                ColumnDef column = *found;
+                column.label = known.label;
+                m_columns.append(column);
+            }
+        }
+    }
+    m_columns.append(stored);
+
+    m_fieldIndex.clear();
+    m_storedColumns.clear();
+    m_keyColumn = -1;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        m_fieldIndex.insert(m_columns[i].name.toLower(), i);
+        if (m_columns[i].type == ColumnType::AutoIncrement)
+            m_keyColumn = i;
+        else if (m_columns[i].isStored())
+            m_storedColumns.append(i);
+    }
+    m_insert.reset();
+    m_update.reset();
+    m_delete.reset();
+}
+
+QVariant Table::storedValue(int column, const QVariant& raw) const
+{
+    if (raw.isNull())
+        return raw;
+    switch (m_columns[column].type) {
+    case ColumnType::Double:
+        return raw.typeId() == QMetaType::QString ? raw : QVariant(raw.toDouble());
+    case ColumnType::Boolean:
+        return QVariant(raw.toBool());
+    default:
+        return raw;
+    }
+}
+
+void Table::loadRows()
+{
+    QStringList names{QStringLiteral("rowid")};
+    for (int c : m_storedColumns)
+        names.append(quotedName(m_columns[c].name));
+    auto query = m_db->prepare(
+        QStringLiteral("SELECT %1 FROM %2").arg(names.join(QLatin1Char(',')), quotedName(m_name)));
+    m_order.clear();
+    m_byRowid.clear();
+    const int width = columnCount();
+    while (query->step()) {
+        auto row = std::make_unique<Row>();
+        row->rowid = query->column(0).toLongLong();
+        row->values.resize(width);
+        for (int i = 0; i < m_storedColumns.size(); ++i) {
+            const int c = m_storedColumns[i];
+            row->values[c] = storedValue(c, query->column(i + 1));
+        }
+        if (m_keyColumn >= 0)
+            row->values[m_keyColumn] = row->rowid;
+        m_byRowid.insert(row->rowid, row.get());
+        m_order.push_back(std::move(row));
+    }
+}
+
+void Table::refresh()
+{
+    requireOpen();
+    const Bookmark mark = bookmark();
+    m_pending.reset();
+    m_state = State::Browse;
+    loadColumns();
+    loadRows();
+    sortRows();
+    rebuildView();
+    if (!gotoBookmark(mark))
+        setCurrent(m_view.empty() ? -1 : 0);
+    notifyReset();
+}
+
+// ---- columns -------------------------------------------------------------
+
+int Table::fieldIndex(const QString& name) const
+{
+    return m_fieldIndex.value(name.toLower(), -1);
+}
+
+int Table::requireField(const QString& name) const
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw Failure(QStringLiteral("表 %1 没有字段 %2").arg(m_name, name));
+    return index;
+}
+
+// ---- order and filter ----------------------------------------------------
+
+void Table::setSort(const QString& order)
+{
+    QList<int> columns;
+    for (const QString& part : order.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (isOpen())
+            columns.append(requireField(part.trimmed()));
+    }
+    m_sort = order;
+    m_sortColumns = columns;
+    if (!isOpen())
+        return;
+    checkBrowse();
+    const Bookmark mark = bookmark();
+    sortRows();
+    rebuildView();
+    if (!gotoBookmark(mark))
+        setCurrent(m_view.empty() ? -1 : 0);
+    notifyReset();
+}
+
+bool Table::lessThan(const Row& a, const Row& b) const
+{
+    for (int c : m_sortColumns) {
+        if (const int r = compareValues(a.values[c], b.values[c]))
+            return r < 0;
+    }
+    return a.rowid < b.rowid;
+}
+
+void Table::sortRows()
+{
+    std::sort(m_order.begin(), m_order.end(),
+              [this](const auto& a, const auto& b) { return lessThan(*a, *b); });
+    renumberOrder();
+}
+
+void Table::renumberOrder()
+{
+    for (int i = 0; i < int(m_order.size()); ++i)
+        m_order[i]->orderIndex = i;
+}
+
+bool Table::accepts(const Row& row) const
+{
+    if (!m_filtered)
+        return true;
+    if (m_predicate)
+        return m_predicate(*this, row);
+    if (m_filterColumn < 0)
+        return true;
+    const QVariant& v = row.values[m_filterColumn];
+    return v.toString().compare(m_filterValue, Qt::CaseInsensitive) == 0;
+}
+
+void Table::rebuildView()
+{
+    m_view.clear();
+    m_view.reserve(m_order.size() + 1);
+    for (const auto& row : m_order) {
+        if (accepts(*row)) {
+            row->viewIndex = int(m_view.size());
+            m_view.push_back(row.get());
+        } else {
+            row->viewIndex = -1;
+        }
+    }
+}
+
+void Table::setFilterPredicate(RowPredicate predicate)
+{
+    m_predicate = std::move(predicate);
+    m_filterColumn = -1;
+    if (m_filtered)
+        setFiltered(true);
+}
+
+void Table::setFilterExpression(const QString& expression)
+{
+    static const QRegularExpression equality(QStringLiteral("^\\s*(\\w+)\\s*=\\s*'(.*)'\\s*$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const auto match = equality.match(expression);
+    if (!match.hasMatch())
+        throw Failure(QStringLiteral("无法识别的筛选条件: ") + expression);
+    m_predicate = nullptr;
+    m_filterColumn = requireField(match.captured(1));
+    m_filterValue = match.captured(2).replace(QStringLiteral("''"), QStringLiteral("'"));
+    if (m_filtered)
+        setFiltered(true);
+}
+
+void Table::setFiltered(bool on)
+{
+    m_filtered = on;
+    if (!isOpen())
+        return;
+    checkBrowse();
+    rebuildView();
+    setCurrent(m_view.empty() ? -1 : 0);
+    notifyReset();
+}
+
+// ---- traversal -----------------------------------------------------------
+
+void Table::setCurrent(int index)
+{
+    m_current = index;
+    m_eof = m_bof = m_view.empty();
+    emit currentChanged();
+}
+
+void Table::setCurrentIndex(int index)
+{
+    checkBrowse();
+    if (index >= 0 && index < int(m_view.size()))
+        setCurrent(index);
+}
+
+void Table::first()
+{
+    requireOpen();
+    checkBrowse();
+    setCurrent(m_view.empty() ? -1 : 0);
+}
+
+void Table::last()
+{
+    requireOpen();
+    checkBrowse();
+    setCurrent(int(m_view.size()) - 1);
+}
+
+void Table::next()
+{
+    moveBy(1);
+}
+
+void Table::prior()
+{
+    moveBy(-1);
+}
+
+void Table::moveBy(int count)
+{
+    requireOpen();
+    checkBrowse();
+    if (m_view.empty()) {
+        m_eof = m_bof = true;
+        return;
+    }
+    const qint64 target = qint64(m_current) + count;
+    const int lastIndex = int(m_view.size()) - 1;
+    m_current = int(std::clamp<qint64>(target, 0, lastIndex));
+    m_eof = target > lastIndex;
+    m_bof = target < 0;
+    emit currentChanged();
+}
+
+int Table::recordCount() const
+{
+    if (hasPredicateFilter())
+        return int(m_order.size());
+    return int(m_view.size()) - (m_pending ? 1 : 0);
+}
+
+int Table::recNo() const
+{
+    if (m_current < 0 || m_current >= int(m_view.size()))
+        return 0;
+    return rowNumber(*m_view[m_current]);
+}
+
+int Table::rowNumber(const Row& row) const
+{
+    if (row.rowid == 0)
+        return -1;
+    return (hasPredicateFilter() ? row.orderIndex : row.viewIndex) + 1;
+}
+
+bool Table::locate(const QString& column, const QVariant& value)
+{
+    requireOpen();
+    const int c = requireField(column);
+    const QVariant wanted = coerce(c, value);
+    checkBrowse();
+    for (int i = 0; i < int(m_view.size()); ++i) {
+        const QVariant& v = m_view[i]->values[c];
+        if (v.isNull() == wanted.isNull() && (v.isNull() || compareValues(v, wanted) == 0)) {
+            setCurrent(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- editing -------------------------------------------------------------
+
+void Table::checkBrowse()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+}
+
+void Table::append()
+{
+    requireOpen();
+    checkBrowse();
+    m_pending = std::make_unique<Row>();
+    m_pending->values.resize(columnCount());
+    m_buffer = m_pending->values;
+    m_state = State::Insert;
+    const int index = int(m_view.size());
+    if (!m_suspended)
+        emit aboutToInsertRow(index);
+    m_pending->viewIndex = index;
+    m_view.push_back(m_pending.get());
+    m_current = index;
+    m_eof = m_bof = false;
+    if (m_newRowHook)
+        m_newRowHook(*this);
+    m_pending->values = m_buffer;
+    if (m_suspended)
+        m_changedWhileSuspended = true;
+    else
+        emit rowInserted(index);
+    emit currentChanged();
+}
+
+void Table::appendRecord(const QList<QVariant>& values)
+{
+    append();
+    for (int i = 0; i < values.size() && i < columnCount(); ++i) {
+        if (m_columns[i].isStored() && m_columns[i].type != ColumnType::AutoIncrement)
+            setValue(i, values[i]);
+    }
+    post();
+}
+
+void Table::edit()
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        return;
+    if (m_current < 0 || m_current >= int(m_view.size()))
+        throw Failure(QStringLiteral("没有当前记录"));
+    m_buffer = m_view[m_current]->values;
+    m_state = State::Edit;
+}
+
+void Table::cancel()
+{
+    if (m_state == State::Edit) {
+        m_state = State::Browse;
+        notifyRowChanged(m_current);
+    } else if (m_state == State::Insert) {
+        m_state = State::Browse;
+        const int index = m_pending->viewIndex;
+        if (!m_suspended)
+            emit aboutToRemoveRow(index);
+        m_view.erase(m_view.begin() + index);
+        m_pending.reset();
+        if (m_suspended)
+            m_changedWhileSuspended = true;
+        else
+            emit rowRemoved(index);
+        setCurrent(m_view.empty() ? -1 : std::min(index, int(m_view.size()) - 1));
+    }
+}
+
+void Table::post()
+{
+    requireOpen();
+    if (m_state == State::Edit) {
+        Row* row = m_view[m_current];
+        bool orderChanged = false;
+        for (int c : m_sortColumns)
+            orderChanged |= compareValues(row->values[c], m_buffer[c]) != 0 ||
+                            row->values[c].isNull() != m_buffer[c].isNull();
+        Row updated = *row;
+        updated.values = m_buffer;
+        writeUpdate(updated); // throws with the row still in edit
+        row->values = m_buffer;
+        m_state = State::Browse;
+        if (orderChanged)
+            reposition(row);
+        else
+            notifyRowChanged(row->viewIndex);
+    } else if (m_state == State::Insert) {
+        m_pending->values = m_buffer;
+        writeInsert(*m_pending); // throws with the row still appended
+        m_state = State::Browse;
+        Row* row = m_pending.get();
+        m_view.pop_back(); // an unposted row always stands last
+        m_byRowid.insert(row->rowid, row);
+        if (m_order.empty() || !lessThan(*row, *m_order.back())) {
+            // The usual case (input order): the row stays last, views keep their rows.
+            row->orderIndex = int(m_order.size());
+            m_order.push_back(std::move(m_pending));
+            if (accepts(*row)) {
+                row->viewIndex = int(m_view.size());
+                m_view.push_back(row);
+                notifyRowChanged(row->viewIndex);
+                setCurrent(row->viewIndex);
+                return;
+            }
+            row->viewIndex = -1;
+            notifyReset();
+            setCurrent(m_view.empty() ? -1 : int(m_view.size()) - 1);
+            return;
+        }
+        m_order.push_back(std::move(m_pending));
+        reposition(row);
+    }
+}
+
+// Moves a posted row to its place in the order after its sort key changed.
+void Table::reposition(Row* row)
+{
+    auto owner = std::find_if(m_order.begin(), m_order.end(),
+                              [row](const auto& r) { return r.get() == row; });
+    std::unique_ptr<Row> held = std::move(*owner);
+    m_order.erase(owner);
+    auto place =
+        std::upper_bound(m_order.begin(), m_order.end(), row,
+                         [this](Row* r, const auto& other) { return lessThan(*r, *other); });
+    m_order.insert(place, std::move(held));
+    renumberOrder();
+    rebuildView();
+    notifyReset();
+    setCurrent(row->viewIndex >= 0 ? row->viewIndex : std::min(m_current, int(m_view.size()) - 1));
+}
+
+void Table::remove()
+{
+    requireOpen();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    m_state = State::Browse;
+    if (m_current < 0 || m_current >= int(m_view.size()))
+        throw Failure(QStringLiteral("没有当前记录"));
+    Row* row = m_view[m_current];
+    if (!m_delete)
+        m_delete =
+            m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(m_name)));
+    m_delete->reset();
+    m_delete->bind(1, row->rowid);
+    m_delete->step();
+    const int index = m_current;
+    if (!m_suspended)
+        emit aboutToRemoveRow(index);
+    m_byRowid.remove(row->rowid);
+    m_view.erase(m_view.begin() + index);
+    for (int i = index; i < int(m_view.size()); ++i)
+        m_view[i]->viewIndex = i;
+    const int orderIndex = row->orderIndex;
+    m_order.erase(m_order.begin() + orderIndex);
+    for (int i = orderIndex; i < int(m_order.size()); ++i)
+        m_order[i]->orderIndex = i;
+    if (m_suspended)
+        m_changedWhileSuspended = true;
+    else
+        emit rowRemoved(index);
+    setCurrent(m_view.empty() ? -1 : std::min(index, int(m_view.size()) - 1));
+    m_eof = m_view.empty();
+}
+
+void Table::writeInsert(Row& row)
+{
+    if (!m_insert) {
+        QStringList names, marks;
+        for (int c : m_storedColumns) {
+            names.append(quotedName(m_columns[c].name));
+            marks.append(QStringLiteral("?"));
+        }
+        m_insert = m_db->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(quotedName(m_name), names.join(QLatin1Char(',')),
+                                          marks.join(QLatin1Char(','))));
+    }
+    m_insert->reset();
+    for (int i = 0; i < m_storedColumns.size(); ++i)
+        m_insert->bind(i + 1, row.values[m_storedColumns[i]]);
+    m_insert->step();
+    row.rowid = m_db->lastInsertRowId();
+    if (m_keyColumn >= 0)
+        row.values[m_keyColumn] = row.rowid;
+}
+
+void Table::writeUpdate(const Row& row)
+{
+    if (!m_update) {
+        QStringList sets;
+        for (int c : m_storedColumns)
+            sets.append(quotedName(m_columns[c].name) + QStringLiteral("=?"));
+        m_update = m_db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                                     .arg(quotedName(m_name), sets.join(QLatin1Char(','))));
+    }
+    m_update->reset();
+    for (int i = 0; i < m_storedColumns.size(); ++i)
+        m_update->bind(i + 1, row.values[m_storedColumns[i]]);
+    m_update->bind(int(m_storedColumns.size()) + 1, row.rowid);
+    m_update->step();
+}
+
+// ---- bookmarks -----------------------------------------------------------
+
+Table::Bookmark Table::bookmark() const
+{
+    if (m_current < 0 || m_current >= int(m_view.size()))
+        return NoBookmark;
+    return m_view[m_current]->rowid;
+}
+
+bool Table::gotoBookmark(Bookmark mark)
+{
+    if (mark == NoBookmark)
+        return false;
+    checkBrowse();
+    const Row* row = m_byRowid.value(mark, nullptr);
+    if (!row || row->viewIndex < 0)
+        return false;
+    setCurrent(row->viewIndex);
+    return true;
+}
+
+// ---- field access --------------------------------------------------------
+
+QVariant Table::value(int column) const
+{
+    requireOpen();
+    if (column < 0 || column >= columnCount())
+        throw Failure(QStringLiteral("字段序号 %1 超出范围").arg(column));
+    if (m_current < 0 || m_current >= int(m_view.size()))
+        return QVariant();
+    const Row& row = *m_view[m_current];
+    if (m_state == State::Browse || m_columns[column].type == ColumnType::Computed)
+        return rowValue(row, column);
+    return m_buffer[column];
+}
+
+QVariant Table::rowValue(const Row& row, int column) const
+{
+    if (m_columns[column].type != ColumnType::Computed)
+        return row.values[column];
+    if (!isComputeHookAttached())
+        return QVariant();
+    if (m_current >= 0 && m_current < int(m_view.size()) && m_view[m_current] == &row &&
+        m_state != State::Browse) {
+        Row buffered = row;
+        buffered.values = m_buffer;
+        return m_hook(*this, buffered, column);
+    }
+    return m_hook(*this, row, column);
+}
+
+void Table::setValue(int column, const QVariant& value)
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        edit();
+    const ColumnType type = m_columns[column].type;
+    if (type == ColumnType::Computed || type == ColumnType::AutoIncrement)
+        return;
+    m_buffer[column] = coerce(column, value);
+}
+
+QVariant Table::coerce(int column, const QVariant& value) const
+{
+    const ColumnDef& def = m_columns[column];
+    if (value.isNull())
+        return QVariant();
+    const bool isText = value.typeId() == QMetaType::QString;
+    if (isText && value.toString().isEmpty())
+        return QVariant();
+    bool ok = true;
+    auto failure = [&]() {
+        return Failure(QStringLiteral("“%1”不是字段 %2 的有效值").arg(value.toString(), def.name));
+    };
+    switch (def.type) {
+    case ColumnType::Text: {
+        const QString text = value.toString();
+        if (Schema::countsBytes(m_name))
+            return truncateToGbkBytes(text, def.width);
+        return text.size() > def.width ? text.left(def.width) : text;
+    }
+    case ColumnType::Memo:
+        return value.toString();
+    case ColumnType::Double: {
+        const double d = isText ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+        if (!ok)
+            throw failure();
+        return d;
+    }
+    case ColumnType::Boolean:
+        return value.toBool();
+    case ColumnType::SmallInt:
+    case ColumnType::Integer:
+    case ColumnType::Word:
+    case ColumnType::AutoIncrement: {
+        const double d = isText ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+        const double low = def.type == ColumnType::Word
+                               ? 0
+                               : (def.type == ColumnType::SmallInt ? -32768 : -2147483648.0);
+        const double high = def.type == ColumnType::Word
+                                ? 65535
+                                : (def.type == ColumnType::SmallInt ? 32767 : 2147483647.0);
+        if (!ok || d < low || d > high)
+            throw failure();
+        return qint64(std::llround(d));
+    }
+    case ColumnType::Computed:
+        break;
+    }
+    return value;
+}
+
+// ---- notifications -------------------------------------------------------
+
+void Table::notifyReset()
+{
+    if (m_suspended) {
+        m_changedWhileSuspended = true;
+        return;
+    }
+    emit aboutToReset();
+    emit reset();
+}
+
+void Table::notifyRowChanged(int viewIndex)
+{
+    if (m_suspended)
+        m_changedWhileSuspended = true;
+    else if (viewIndex >= 0)
+        emit rowChanged(viewIndex);
+}
+
+void Table::resumeViews()
+{
+    if (m_suspended > 0 && --m_suspended == 0 && m_changedWhileSuspended) {
+        m_changedWhileSuspended = false;
+        emit aboutToReset();
+        emit reset();
+    }
+}

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "core/storage/Schema.h"
+
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Database;
+class Statement;
+
+// One row as held in memory: its SQLite rowid and a value per column
+// (computed columns stay empty here; the hook fills them on read).
+struct Row
+{
+    qint64 rowid = 0; // 0 while an appended row is not yet posted
+    QList<QVariant> values;
+    int orderIndex = -1; // position among all rows in the current order
+    int viewIndex = -1;  // position among the rows the filter passes
+};
+
+// A table object: one table of an open database with a sort order, a filter,
+// a current row, an edit buffer and bookmarks. Rows live in memory in the
+// current order; every post writes through to SQLite at once.
+class Table : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State
+    {
+        Closed,
+        Browse,
+        Edit,
+        Insert
+    };
+    using Bookmark = qint64;
+    using RowPredicate = std::function<bool(const Table&, const Row&)>;
+    // Fills one computed column of a row; may throw Failure.
+    using ComputeHook = std::function<QVariant(const Table&, const Row&, int column)>;
+    using NewRowHook = std::function<void(Table&)>;
+
+    explicit Table(QObject* parent = nullptr);
+    ~Table() override;
+
+    // Opening and closing
+    void open(Database& db, const QString& tableName);
+    void close();
+    bool isOpen() const { return m_state != State::Closed; }
+    void setTableName(const QString& name); // only while closed
+    const QString& tableName() const { return m_name; }
+    Database* database() const { return m_db; }
+    void refresh(); // re-read all rows, keeping order, filter and the current row where possible
+
+    // Columns
+    int columnCount() const { return int(m_columns.size()); }
+    const ColumnDef& column(int index) const { return m_columns[index]; }
+    int fieldIndex(const QString& name) const; // case-insensitive; -1 when unknown
+    int requireField(const QString& name) const;
+
+    // Order: column names separated by ";", ascending, compared as stored.
+    void setSort(const QString& order);
+    const QString& sort() const { return m_sort; }
+
+    // Filter
+    void setFilterPredicate(RowPredicate predicate);
+    void setFilterExpression(const QString& expression); // "wz='value'"
+    void setFiltered(bool on);
+    bool isFiltered() const { return m_filtered; }
+    bool hasPredicateFilter() const { return m_filtered && bool(m_predicate); }
+
+    // Traversal
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int count);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return m_view.empty(); }
+    // Rows counted by the engine: a filter expression reduces them, a predicate does not.
+    int recordCount() const;
+    // The current row's 1-based position, by the same rule; 0 when there is none.
+    int recNo() const;
+    // The rows traversal sees, for views such as the grid model.
+    int viewSize() const { return int(m_view.size()); }
+    const Row& viewRow(int index) const { return *m_view[index]; }
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index);
+
+    // Locate: the first row whose column equals the value exactly.
+    bool locate(const QString& column, const QVariant& value);
+
+    // Editing
+    State state() const { return m_state; }
+    void append();
+    void appendRecord(const QList<QVariant>& values); // in column order, then post
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    void setNewRowHook(NewRowHook hook) { m_newRowHook = std::move(hook); }
+
+    // Bookmarks (the row's key; valid until the row is deleted)
+    Bookmark bookmark() const;
+    bool gotoBookmark(Bookmark mark);
+    static constexpr Bookmark NoBookmark = 0;
+
+    // Field access on the current row (the edit buffer while editing)
+    QVariant value(int column) const;
+    QVariant value(const QString& name) const { return value(requireField(name)); }
+    void setValue(int column, const QVariant& value);
+    void setValue(const QString& name, const QVariant& value)
+    {
+        setValue(requireField(name), value);
+    }
+    // Field access on any row of the view, computed columns included.
+    QVariant rowValue(const Row& row, int column) const;
+
+    // Row number shown as `xh`: position in the view under a filter
+    // expression, among all rows under a predicate, -1 for an unposted row.
+    int rowNumber(const Row& row) const;
+
+    // Computed columns
+    void setComputeHook(ComputeHook hook) { m_hook = std::move(hook); }
+    void setComputeHookAttached(bool attached) { m_hookAttached = attached; }
+    bool isComputeHookAttached() const { return m_hookAttached && bool(m_hook); }
+
+    // Views' notifications, suspended while bulk work runs (nested).
+    void suspendViews() { ++m_suspended; }
+    void resumeViews();
+    bool viewsSuspended() const { return m_suspended > 0; }
+
+signals:
+    void aboutToReset();
+    void reset();
+    void rowChanged(int viewIndex);
+    void aboutToInsertRow(int viewIndex);
+    void rowInserted(int viewIndex);
+    void aboutToRemoveRow(int viewIndex);
+    void rowRemoved(int viewIndex);
+    void currentChanged();
+
+private:
+    void requireOpen() const;
+    void loadColumns();
+    void loadRows();
+    void sortRows();
+    void rebuildView();
+    void renumberOrder();
+    bool accepts(const Row& row) const;
+    bool lessThan(const Row& a, const Row& b) const;
+    void checkBrowse(); // posts a pending edit or append
+    void setCurrent(int index);
+    QVariant coerce(int column, const QVariant& value) const;
+    void writeInsert(Row& row);
+    void writeUpdate(const Row& row);
+    void reposition(Row* row);
+    void notifyReset();
+    void notifyRowChanged(int viewIndex);
+    QVariant storedValue(int column, const QVariant& raw) const;
+
+    Database* m_db = nullptr;
+    QString m_name;
+    State m_state = State::Closed;
+    QList<ColumnDef> m_columns;
+    QHash<QString, int> m_fieldIndex; // lower-case name -> position
+    QList<int> m_storedColumns;       // positions of the stored columns, key excluded
+    int m_keyColumn = -1;
+
+    std::vector<std::unique_ptr<Row>> m_order; // all posted rows in order
+    std::vector<Row*> m_view;                  // rows the filter passes (+ a pending append)
+    QHash<qint64, Row*> m_byRowid;
+    std::unique_ptr<Row> m_pending; // row being appended
+    QList<QVariant> m_buffer;       // edit buffer
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+
+    QString m_sort;
+    QList<int> m_sortColumns;
+    bool m_filtered = false;
+    RowPredicate m_predicate;
+    int m_filterColumn = -1;
+    QString m_filterValue;
+
+    ComputeHook m_hook;
+    bool m_hookAttached = true;
+    NewRowHook m_newRowHook;
+    int m_suspended = 0;
+    bool m_changedWhileSuspended = false;
+
+    std::unique_ptr<Statement> m_insert;
+    std::unique_ptr<Statement> m_update;
+    std::unique_ptr<Statement> m_delete;
+};
+
+// Suspends a table's views for a scope; resumes them also when the work fails.
+class ViewSuspension
+{
+public:
+    explicit ViewSuspension(Table& table) : m_table(table) { m_table.suspendViews(); }
+    ~ViewSuspension() { m_table.resumeViews(); }
+    ViewSuspension(const ViewSuspension&) = delete;
+    ViewSuspension& operator=(const ViewSuspension&) = delete;
+
+private:
+    Table& m_table;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/Interaction.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Project;
+
+// The frame's side of project files: the working folder, the untitled counter,
+// the recent files and the projects open at present. It opens, saves, closes
+// and recovers projects and speaks to the user only through the Prompter.
+class Workspace : public QObject
+{
+    Q_OBJECT
+public:
+    Workspace(const QString& exeFolder, const QString& workFolder, Prompter& prompter,
+              QObject* parent = nullptr);
+    ~Workspace() override;
+
+    // Per-user folder of working copies: $XDG_STATE_HOME/veltrano/tvtmp.
+    static QString defaultWorkFolder();
+    // Creates the working folder (mode 0700); false when it cannot exist.
+    bool prepareWorkFolder();
+
+    const QString& exeFolder() const { return m_exeFolder; }
+    const QString& workFolder() const { return m_workFolder; }
+    QString templatePath() const;
+    int newDocCounter() const { return m_newDocCounter; }
+    const QStringList& recentFiles() const { return m_recentFiles; }
+    const std::vector<std::unique_ptr<Project>>& projects() const { return m_projects; }
+
+    QString makeWorkingCopyName(const QString& source) const;
+
+    // Gives every project opened from now on its quantity evaluator.
+    using EvaluatorFactory = std::function<std::function<double(const QString&)>()>;
+    void setEvaluatorFactory(EvaluatorFactory factory) { m_evaluatorFactory = std::move(factory); }
+
+    // Each returns the project (an already open one for a path opened twice)
+    // or nullptr when nothing was opened; messages went to the prompter.
+    Project* openProjectFile(const QString& path);
+    Project* newProject();
+    Project* openProject(const QString& source, const QString& working, const QString& caption);
+    QList<Project*> recoverWorkingCopies();
+
+    // 保存 and 另存为: true when the file was written.
+    bool saveProject(Project& project);
+    bool saveProjectAs(Project& project); // pending edits saved first
+    // The close query: asks to save when needed; true when the project closed.
+    bool closeProject(Project& project);
+    // Closes without asking (the window is going away regardless).
+    void discardProject(Project& project);
+
+    static QString saveDialogTitle() { return QStringLiteral("保存工程量表"); }
+    static QString saveDialogFilter() { return QStringLiteral("工程量表(*.Vlt)|*.VLT"); }
+
+signals:
+    void recentFilesChanged();
+    void projectClosing(Project* project);
+
+private:
+    bool isTemplateOrWorking(const QString& source) const;
+    bool liesInWorkFolder(const QString& path) const;
+    QString prepareWorkingCopy(const QString& source, const QString& working, bool* isProtected);
+    bool saveProjectAsImpl(Project& project);
+    bool writeBack(Project& project, const QString& target, bool compact);
+    void addRecentFile(const QString& path);
+    void destroy(Project& project);
+
+    QString m_exeFolder;
+    QString m_workFolder;
+    Prompter& m_prompter;
+    int m_newDocCounter = 1;
+    QStringList m_recentFiles;
+    std::vector<std::unique_ptr<Project>> m_projects;
+    EvaluatorFactory m_evaluatorFactory;
+};

@@ -1,0 +1,45 @@
+// Test tool: opens a project file through a working copy, posts one detail
+// row per name, prints "posted" and then waits to be killed, as a crashing
+// program would leave its working copy.
+#include "core/storage/Project.h"
+#include "core/storage/Workspace.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+
+class SilentPrompter : public Prompter
+{
+public:
+    void message(Icon, const QString&, const QString& text) override
+    {
+        QTextStream(stderr) << text << '\n';
+    }
+    Answer ask(const QString&, const QString&, int) override { return Answer::No; }
+    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    SilentPrompter prompter;
+    Workspace workspace(app.applicationDirPath(), Workspace::defaultWorkFolder(), prompter);
+    if (args.isEmpty() || !workspace.prepareWorkFolder())
+        return 2;
+    Project* project = workspace.openProjectFile(args.first());
+    if (!project)
+        return 1;
+    for (const QString& name : args.mid(1))
+        project->detail().appendRecord({QVariant(), QVariant(), QVariant(), name});
+    QTextStream(stdout) << "posted" << Qt::endl;
+    for (;;)
+        QThread::sleep(1);
+}
