@@ -1,6 +1,7 @@
 #include "cli/CliSession.h"
 
 #include "core/Failure.h"
+#include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@ CliSession::CliSession(CliIo& io)
     : m_io(io), m_prompter(io.err), m_workspace(QCoreApplication::applicationDirPath(),
                                                 Workspace::defaultWorkFolder(), m_prompter)
 {
+    installQuantityEvaluator(m_workspace);
 }
 
 Project* CliSession::open(const QString& path)

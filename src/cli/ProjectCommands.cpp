@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
@@ -41,6 +40,13 @@ QJsonValue jsonValue(const QVariant& value)
     default:
         return value.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(value.toDouble());
     }
+}
+
+// JSON text of one value (QJsonObject would sort the keys; rows keep column order).
+QString jsonText(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
 } // namespace
@@ -129,9 +135,9 @@ int runDump(const QStringList& args, CliIo& io)
     Table* table = project->tableByName(args[1]);
     if (!table)
         return reportFailure(io, QStringLiteral("找不到表 ") + args[1]);
-    QJsonArray rows;
+    io.out << '[';
     for (int r = 0; r < table->viewSize(); ++r) {
-        QJsonObject object;
+        io.out << (r ? ",\n  {" : "\n  {");
         for (int c = 0; c < table->columnCount(); ++c) {
             QVariant value;
             try {
@@ -139,11 +145,12 @@ int runDump(const QStringList& args, CliIo& io)
             } catch (const Failure& failure) {
                 reportFailure(io, failure.message());
             }
-            object.insert(table->column(c).name, jsonValue(value));
+            io.out << (c ? ", " : "") << jsonText(table->column(c).name) << ": "
+                   << jsonText(jsonValue(value));
         }
-        rows.append(object);
+        io.out << '}';
     }
-    io.out << QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented));
+    io.out << (table->viewSize() ? "\n]\n" : "]\n");
     session.workspace().discardProject(*project);
     return 0;
 }

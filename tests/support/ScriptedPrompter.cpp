@@ -33,7 +33,7 @@ std::optional<QString> ScriptedPrompter::chooseSaveFile(const QString&, const QS
         ADD_FAILURE() << "unexpected save dialog";
         return std::nullopt;
     }
-    auto path = m_files.front();
+    const std::optional<QString> path = std::move(m_files.front());
     m_files.pop_front();
     return path;
 }
