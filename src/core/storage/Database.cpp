@@ -26,6 +26,12 @@ void Statement::bind(int index, const QVariant& value)
 {
     int rc = SQLITE_OK;
     switch (value.typeId()) {
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        rc = sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * sizeof(char16_t)),
+                                 SQLITE_TRANSIENT);
+        break;
+    }
     case QMetaType::UnknownType:
     case QMetaType::Nullptr:
         rc = sqlite3_bind_null(m_stmt, index);
@@ -48,8 +54,10 @@ void Statement::bind(int index, const QVariant& value)
             rc = sqlite3_bind_null(m_stmt, index);
             break;
         }
-        const QByteArray text = value.toString().toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        // SQLite converts to the database's UTF-8 as it copies.
+        const QString text = value.toString();
+        rc = sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * sizeof(char16_t)),
+                                 SQLITE_TRANSIENT);
     }
     }
     if (rc != SQLITE_OK)
@@ -109,6 +117,8 @@ Database::Database(const QString& path) : m_path(path)
     // that was posted; WAL keeps those commits cheap.
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // Bulk passes write 100,000 rows in one transaction: keep their pages in memory.
+    exec(QStringLiteral("PRAGMA cache_size=-65536"));
 }
 
 Database::~Database()

@@ -101,11 +101,12 @@ Table* Project::tableByName(const QString& name)
 
 void Project::attachHooks()
 {
-    m_detail.setNewRowHook([](Table& table) {
-        table.setValue(QStringLiteral("Dwbs"), 1.0);
-        table.setValue(QStringLiteral("Cs"), 1.0);
-    });
     const int cs = m_detail.requireField(QStringLiteral("Cs"));
+    const int dwbs = m_detail.requireField(QStringLiteral("Dwbs"));
+    m_detail.setNewRowHook([cs, dwbs](Table& table) {
+        table.setValue(dwbs, 1.0);
+        table.setValue(cs, 1.0);
+    });
     const int slmx = m_detail.requireField(QStringLiteral("Slmx"));
     const int detailXh = m_detail.requireField(QStringLiteral("xh"));
     m_detail.setComputeHook(

@@ -11,13 +11,25 @@
 
 namespace {
 
-// Order of stored values: empty first, then numbers, then texts.
+// Order of stored values: empty first, then numbers, then texts. Reads the
+// variants in place: sorting 100,000 rows calls this millions of times.
 int typeRank(const QVariant& v)
 {
-    if (v.isNull())
+    if (!v.isValid())
         return 0;
-    const int id = v.typeId();
-    return (id == QMetaType::QString) ? 2 : 1;
+    return v.typeId() == QMetaType::QString ? 2 : 1;
+}
+
+double numberOf(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return *static_cast<const double*>(v.constData());
+    case QMetaType::LongLong:
+        return double(*static_cast<const qint64*>(v.constData()));
+    default:
+        return v.toDouble();
+    }
 }
 
 int compareValues(const QVariant& a, const QVariant& b)
@@ -26,11 +38,12 @@ int compareValues(const QVariant& a, const QVariant& b)
     if (ra != rb)
         return ra < rb ? -1 : 1;
     if (ra == 1) {
-        const double x = a.toDouble(), y = b.toDouble();
+        const double x = numberOf(a), y = numberOf(b);
         return x < y ? -1 : (y < x ? 1 : 0);
     }
     if (ra == 2)
-        return QString::compare(a.toString(), b.toString(), Qt::CaseSensitive);
+        return QString::compare(*static_cast<const QString*>(a.constData()),
+                                *static_cast<const QString*>(b.constData()), Qt::CaseSensitive);
     return 0;
 }
 
@@ -145,7 +158,7 @@ void Table::loadColumns()
 
 QVariant Table::storedValue(int column, const QVariant& raw) const
 {
-    if (raw.isNull())
+    if (!raw.isValid())
         return raw;
     switch (m_columns[column].type) {
     case ColumnType::Double:
@@ -321,7 +334,8 @@ void Table::setCurrent(int index)
 {
     m_current = index;
     m_eof = m_bof = m_view.empty();
-    emit currentChanged();
+    if (!m_suspended)
+        emit currentChanged();
 }
 
 void Table::setCurrentIndex(int index)
@@ -368,7 +382,8 @@ void Table::moveBy(int count)
     m_current = int(std::clamp<qint64>(target, 0, lastIndex));
     m_eof = target > lastIndex;
     m_bof = target < 0;
-    emit currentChanged();
+    if (!m_suspended)
+        emit currentChanged();
 }
 
 int Table::recordCount() const
@@ -400,7 +415,7 @@ bool Table::locate(const QString& column, const QVariant& value)
     checkBrowse();
     for (int i = 0; i < int(m_view.size()); ++i) {
         const QVariant& v = m_view[i]->values[c];
-        if (v.isNull() == wanted.isNull() && (v.isNull() || compareValues(v, wanted) == 0)) {
+        if (compareValues(v, wanted) == 0) {
             setCurrent(i);
             return true;
         }
@@ -438,7 +453,8 @@ void Table::append()
         m_changedWhileSuspended = true;
     else
         emit rowInserted(index);
-    emit currentChanged();
+    if (!m_suspended)
+        emit currentChanged();
 }
 
 void Table::appendRecord(const QList<QVariant>& values)
@@ -489,8 +505,7 @@ void Table::post()
         Row* row = m_view[m_current];
         bool orderChanged = false;
         for (int c : m_sortColumns)
-            orderChanged |= compareValues(row->values[c], m_buffer[c]) != 0 ||
-                            row->values[c].isNull() != m_buffer[c].isNull();
+            orderChanged |= compareValues(row->values[c], m_buffer[c]) != 0;
         Row updated = *row;
         updated.values = m_buffer;
         writeUpdate(updated); // throws with the row still in edit
@@ -683,8 +698,8 @@ void Table::setValue(int column, const QVariant& value)
 QVariant Table::coerce(int column, const QVariant& value) const
 {
     const ColumnDef& def = m_columns[column];
-    if (value.isNull())
-        return QVariant();
+    if (!value.isValid() || value.isNull())
+        return QVariant(); // empty is always the invalid variant, which sorts first
     const bool isText = value.typeId() == QMetaType::QString;
     if (isText && value.toString().isEmpty())
         return QVariant();

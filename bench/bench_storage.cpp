@@ -1,0 +1,129 @@
+// The storage layer at project scale: 100,000 detail rows appended, read back
+// in name order, saved and reopened.
+#include "core/Interaction.h"
+#include "core/storage/Project.h"
+#include "core/storage/Templates.h"
+#include "core/storage/Workspace.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+class QuietPrompter : public Prompter
+{
+public:
+    void message(Icon, const QString&, const QString&) override {}
+    Answer ask(const QString&, const QString&, int) override { return Answer::No; }
+    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
+    {
+        return target;
+    }
+    QString target;
+};
+
+// A workspace with the templates in a temporary program folder.
+struct Fixture
+{
+    Fixture()
+        : workspace(dir.filePath(QStringLiteral("bin")), dir.filePath(QStringLiteral("tvtmp")),
+                    prompter)
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("bin")));
+        Templates::writeBlankTemplate(workspace.templatePath());
+        workspace.prepareWorkFolder();
+    }
+    QTemporaryDir dir;
+    QuietPrompter prompter;
+    Workspace workspace;
+};
+
+void appendRows(Project& project)
+{
+    static const QString names[] = {QStringLiteral("空调风管"), QStringLiteral("排风管"),
+                                    QStringLiteral("新风管"), QStringLiteral("防排烟风管")};
+    Table& detail = project.detail();
+    Transaction transaction(project.database());
+    ViewSuspension quiet(detail);
+    for (int i = 0; i < kRows; ++i) {
+        detail.append();
+        detail.setValue(3, names[i % 4]);
+        detail.setValue(4, QStringLiteral("%1*%2").arg(200 + i % 1800).arg(120 + i % 900));
+        detail.setValue(5, QStringLiteral("(5+6)*8"));
+        detail.setValue(10, QStringLiteral("A-%1 区").arg(i % 20));
+        detail.post();
+    }
+    transaction.commit();
+}
+
+void BM_Append100kRows(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<Fixture>();
+        Project* project = fixture->workspace.newProject();
+        state.ResumeTiming();
+        appendRows(*project);
+        benchmark::DoNotOptimize(project->detail().recordCount());
+        state.PauseTiming();
+        fixture.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ReadBackOrderedByName(benchmark::State& state)
+{
+    Fixture fixture;
+    Project* project = fixture.workspace.newProject();
+    appendRows(*project);
+    Table& detail = project->detail();
+    for (auto _ : state) {
+        state.PauseTiming();
+        detail.setSort(QStringLiteral("master"));
+        state.ResumeTiming();
+        detail.setSort(QStringLiteral("mc"));
+        double total = 0;
+        for (detail.first(); !detail.eof(); detail.next())
+            total += detail.value(6).toDouble() + detail.value(3).toString().size();
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+void BM_Save100kRows(benchmark::State& state)
+{
+    Fixture fixture;
+    Project* project = fixture.workspace.newProject();
+    appendRows(*project);
+    fixture.prompter.target = fixture.dir.filePath(QStringLiteral("big.Vlt"));
+    fixture.workspace.saveProjectAs(*project);
+    for (auto _ : state)
+        fixture.workspace.saveProject(*project); // 保存: written back without compaction
+}
+
+void BM_Reopen100kRows(benchmark::State& state)
+{
+    Fixture fixture;
+    Project* project = fixture.workspace.newProject();
+    appendRows(*project);
+    const QString path = fixture.dir.filePath(QStringLiteral("big.Vlt"));
+    fixture.prompter.target = path;
+    fixture.workspace.saveProjectAs(*project);
+    fixture.workspace.discardProject(*project);
+    for (auto _ : state) {
+        Project* reopened = fixture.workspace.openProjectFile(path);
+        benchmark::DoNotOptimize(reopened->detail().recordCount());
+        state.PauseTiming();
+        fixture.workspace.discardProject(*reopened);
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Append100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadBackOrderedByName)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Save100kRows)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Reopen100kRows)->Unit(benchmark::kMillisecond)->Iterations(5);
