@@ -18,3 +18,5 @@ int runNew(const QStringList& args, CliIo& io);
 int runAdd(const QStringList& args, CliIo& io);
 int runOption(const QStringList& args, CliIo& io);
 int runDump(const QStringList& args, CliIo& io);
+int runImport(const QStringList& args, CliIo& io);
+int runExport(const QStringList& args, CliIo& io);

@@ -21,6 +21,8 @@ const NamedCommand kCommands[] = {
     {"option", runOption, "option FILE NAME=true|false ..."},
     {"dump", runDump, "dump FILE TABLE"},
     {"eval", runEval, "eval EXPR"},
+    {"import", runImport, "import FILE BOOK [--sheet N|NAME] --col LETTER=name|spec|qty|unit ..."},
+    {"export", runExport, "export FILE TABLE OUT.xls"},
 };
 
 int usage(CliIo& io)

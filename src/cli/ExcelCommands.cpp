@@ -1,0 +1,117 @@
+// Commands that exchange tables with Excel workbooks.
+#include "cli/CliSession.h"
+#include "cli/Commands.h"
+#include "core/Failure.h"
+#include "core/excel/ExcelExport.h"
+#include "core/excel/ExcelImport.h"
+#include "core/excel/WorkbookReader.h"
+#include "core/excel/WorkbookWriter.h"
+#include "core/storage/Project.h"
+
+namespace {
+
+std::optional<ColumnRole> roleNamed(const QString& name)
+{
+    static const QList<std::pair<QString, ColumnRole>> roles = {
+        {QStringLiteral("name"), ColumnRole::Name},
+        {QStringLiteral("spec"), ColumnRole::Specification},
+        {QStringLiteral("qty"), ColumnRole::Quantity},
+        {QStringLiteral("unit"), ColumnRole::Unit}};
+    for (const auto& [text, role] : roles) {
+        if (text == name)
+            return role;
+    }
+    return std::nullopt;
+}
+
+// "B=name": column letter A … K and a role; the unit role belongs to column A only.
+bool parseColumn(const QString& arg, ColumnRoles& roles)
+{
+    const QString letter = arg.section(QLatin1Char('='), 0, 0).toUpper();
+    const auto role = roleNamed(arg.section(QLatin1Char('='), 1));
+    if (letter.size() != 1 || !role)
+        return false;
+    const int column = letter.front().unicode() - 'A';
+    if (column < 0 || column >= kImportColumns || (*role == ColumnRole::Unit && column != 0))
+        return false;
+    roles[column] = *role;
+    return true;
+}
+
+int sheetIndex(const Workbook& workbook, const QString& wanted)
+{
+    if (wanted.isEmpty())
+        return 0;
+    const int byName = int(workbook.sheetNames().indexOf(wanted));
+    if (byName >= 0)
+        return byName;
+    bool ok = false;
+    const int number = wanted.toInt(&ok);
+    return ok && number >= 1 && number <= workbook.sheetCount() ? number - 1 : -1;
+}
+
+} // namespace
+
+int runImport(const QStringList& args, CliIo& io)
+{
+    const QString usage = QStringLiteral(
+        "用法: veltrano-cli import FILE BOOK [--sheet N|NAME] --col LETTER=name|spec|qty|unit ...");
+    if (args.size() < 2)
+        return reportFailure(io, usage);
+    ColumnRoles roles{};
+    QString sheetName;
+    for (int i = 2; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            return reportFailure(io, usage);
+        if (args[i] == QLatin1String("--sheet"))
+            sheetName = args[i + 1];
+        else if (args[i] != QLatin1String("--col") || !parseColumn(args[i + 1], roles))
+            return reportFailure(io, usage);
+    }
+    WorkbookReader reader(kImportColumns);
+    if (!reader.open(args[1]))
+        return reportFailure(
+            io, QStringLiteral("打开EXCEL文件错误，请去除文件的任何保护，重新另存后再试!"));
+    const int sheet = sheetIndex(reader.workbook(), sheetName);
+    if (sheet < 0)
+        return reportFailure(io, QStringLiteral("找不到工作表 ") + sheetName);
+    if (!canImport(roles, reader.workbook().lastUsedRow(sheet)))
+        return reportFailure(
+            io, QStringLiteral("至少需要指定名称、规格、数量三列，且工作表至少要有4行"));
+
+    CliSession session(io);
+    Project* project = session.open(args[0]);
+    if (!project)
+        return 1;
+    int status = 0;
+    try {
+        const int added = importSheet(*project, reader.workbook(), sheet, roles);
+        io.err << QStringLiteral("导入 %1 行\n").arg(added);
+    } catch (const Failure& failure) {
+        reportFailure(io, failure.message());
+        status = 1; // the rows imported before the failure are saved all the same
+    }
+    return session.save(*project) ? status : 1;
+}
+
+int runExport(const QStringList& args, CliIo& io)
+{
+    if (args.size() != 3)
+        return reportFailure(io, QStringLiteral("用法: veltrano-cli export FILE TABLE OUT.xls"));
+    CliSession session(io);
+    Project* project = session.open(args[0]);
+    if (!project)
+        return 1;
+    Table* table = project->tableByName(args[1]);
+    if (!table)
+        return reportFailure(io, QStringLiteral("找不到表 ") + args[1]);
+    WorkbookWriter writer;
+    try {
+        exportTable(*table, labelledColumns(*table), writer, ExportStyle::AsTyped);
+    } catch (const Failure& failure) {
+        return reportFailure(io, failure.message());
+    }
+    if (!writer.save(args[2]))
+        return reportFailure(io, writer.errorText());
+    return 0;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+class Project;
+class Workbook;
+
+// What a sheet column contributes to the detail row being built: the entry
+// number of the column's drop-down list in the import dialog.
+enum class ColumnRole
+{
+    None = 0,
+    Name = 1,
+    Specification = 2,
+    Quantity = 3,
+    Unit = 4
+};
+
+// Roles of the sheet columns A … K.
+constexpr int kImportColumns = 11;
+using ColumnRoles = std::array<ColumnRole, kImportColumns>;
+
+// 导入 is possible with a name, a specification and a quantity column and a
+// sheet that reaches at least its fourth row.
+bool canImport(const ColumnRoles& roles, int lastUsedRow);
+
+// Appends a detail row for every sheet row that yields a name and a quantity,
+// in one transaction. Throws Failure("导入过程中出现错误，请重新编辑后再导入！")
+// when it cannot go on; the rows posted before stay. Returns the rows added.
+int importSheet(Project& project, const Workbook& workbook, int sheet, const ColumnRoles& roles);
+
+QString importFailedMessage();
