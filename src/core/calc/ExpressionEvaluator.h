@@ -5,6 +5,7 @@
 #include <QString>
 
 // The message of the last syntax error, shared by every evaluator; empty after a math error.
+// Evaluations run on the user-interface thread only, one at a time.
 extern QString LastParseMessage;
 
 // OnGetVar handler: the three named constants, letter case ignored.
