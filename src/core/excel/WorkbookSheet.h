@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/excel/WorkbookCell.h"
+
+#include <QString>
+#include <vector>
+
+// The cells of one worksheet, kept in row order, with its used range of rows.
+class WorkbookSheet
+{
+public:
+    static constexpr int MaxRows = 65536;
+    static constexpr int MaxColumns = 256;
+
+    explicit WorkbookSheet(const QString& name = {});
+
+    const QString& name() const { return m_name; }
+    // 0-based index of the last row in use; -1 for a sheet without cells.
+    int lastUsedRow() const { return m_lastUsedRow; }
+    // The cell at (row, column); an empty cell where nothing is stored or outside the sheet.
+    WorkbookCell cell(int row, int column) const;
+
+    // Building: cells may come in any order; a later cell replaces an earlier one at the
+    // same place. finish() must be called before cells are looked up. False for a place
+    // outside the sheet.
+    bool setCell(int row, int column, const WorkbookCell& cell);
+    // The row is part of the used range even though no cell of it is stored.
+    void useRow(int row);
+    // Sets the text of the cell most recently set; for results whose text comes later.
+    void setLastCellText(const QString& text);
+    void finish();
+
+private:
+    struct StoredCell
+    {
+        double number; // the number, 0/1 for a boolean, the error code
+        quint32 text;  // index into m_texts for a text cell
+        quint16 row;
+        quint16 column;
+        quint16 xf;
+        CellKind kind;
+        bool isFormula;
+    };
+
+    const StoredCell* find(int row, int column) const;
+
+    QString m_name;
+    int m_lastUsedRow = -1;
+    std::vector<StoredCell> m_cells;
+    std::vector<QString> m_texts;
+    std::vector<quint32> m_rowStart; // m_cells[m_rowStart[r] .. m_rowStart[r+1]) are row r
+};
