@@ -1,10 +1,40 @@
+#include "core/calc/QuantityEvaluation.h"
+#include "core/storage/Workspace.h"
+#include "gui/common/MessageBoxPrompter.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/SingleInstance.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QScreen>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Veltrano"));
-    label.show();
+    QApplication::setApplicationName(QStringLiteral("Veltrano"));
+    QApplication::setOrganizationName(QStringLiteral("Korvalis"));
+    QApplication::setApplicationVersion(QStringLiteral("0.1"));
+    const QStringList arguments = app.arguments().mid(1);
+
+    SingleInstance instance;
+    if (instance.handOver(arguments.value(0)))
+        return 0;
+
+    MessageBoxPrompter prompter;
+    Workspace workspace(QApplication::applicationDirPath(), Workspace::defaultWorkFolder(),
+                        prompter);
+    if (!workspace.prepareWorkFolder()) {
+        prompter.error(QString(), QStringLiteral("磁盘只读或锁定！"));
+        return 1;
+    }
+    installQuantityEvaluator(workspace);
+
+    MainWindow window(workspace, prompter);
+    prompter.setParentWidget(&window);
+    instance.listen();
+    QObject::connect(&instance, &SingleInstance::received, &window, &MainWindow::receiveHandOver);
+    window.setGeometry(window.screen()->availableGeometry());
+    window.show();
+    QTimer::singleShot(0, &window, [&window, arguments] { window.startUp(arguments); });
     return app.exec();
 }

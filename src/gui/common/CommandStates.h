@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// What the enabling of commands depends on.
+struct CommandInputs
+{
+    bool hasWindow = false;        // a project window is active
+    bool open = false;             // its detail table is open
+    bool rows = false;             // the detail view has rows
+    bool isProtected = false;      // the document is protected
+    bool clipboardHasRows = false; // the row clipboard holds rows
+    bool summaryOpen = false;
+    bool distributionOpen = false;
+};
+
+// The rule table of UpdateMenus: for a command's name, whether it is enabled.
+// Commands the table does not name keep their own state (nullopt).
+class CommandStates
+{
+public:
+    explicit CommandStates(const CommandInputs& inputs) : m_in(inputs) {}
+    std::optional<bool> enabled(const QString& name) const;
+    const CommandInputs& inputs() const { return m_in; }
+
+private:
+    CommandInputs m_in;
+};

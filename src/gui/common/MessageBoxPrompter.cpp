@@ -1,0 +1,129 @@
+#include "gui/common/MessageBoxPrompter.h"
+
+#include "gui/common/ProgressWindow.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+QMessageBox::Icon boxIcon(Prompter::Icon icon)
+{
+    switch (icon) {
+    case Prompter::Icon::Information:
+        return QMessageBox::Information;
+    case Prompter::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompter::Icon::Error:
+        return QMessageBox::Critical;
+    case Prompter::Icon::Question:
+        return QMessageBox::Question;
+    case Prompter::Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The box's buttons carry the captions the user knows from Chinese Windows.
+void addButton(QMessageBox& box, QMessageBox::StandardButton button, const QString& text)
+{
+    box.addButton(button)->setText(text);
+}
+
+void labelFileDialog(QFileDialog& dialog, const QString& acceptText)
+{
+    dialog.setLabelText(QFileDialog::Accept, acceptText);
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围(&I):"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("文件名(&N):"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型(&T):"));
+}
+
+} // namespace
+
+QString MessageBoxPrompter::boxTitle(const QString& title)
+{
+    return title.isEmpty() ? QStringLiteral("Veltrano") : title;
+}
+
+void MessageBoxPrompter::message(Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::NoButton, m_parent);
+    addButton(box, QMessageBox::Ok, QStringLiteral("确定"));
+    box.exec();
+}
+
+Prompter::Answer MessageBoxPrompter::ask(const QString& title, const QString& text, int buttons)
+{
+    QMessageBox box(QMessageBox::Question, boxTitle(title), text, QMessageBox::NoButton, m_parent);
+    if (buttons & YesButton)
+        addButton(box, QMessageBox::Yes, QStringLiteral("是(&Y)"));
+    if (buttons & NoButton)
+        addButton(box, QMessageBox::No, QStringLiteral("否(&N)"));
+    if (buttons & CancelButton)
+        addButton(box, QMessageBox::Cancel, QStringLiteral("取消"));
+    if (buttons & OkButton)
+        addButton(box, QMessageBox::Ok, QStringLiteral("确定"));
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    default:
+        // Escape or the window's close button: the safest answer offered.
+        return (buttons & CancelButton) || !(buttons & NoButton) ? Answer::Cancel : Answer::No;
+    }
+}
+
+QStringList MessageBoxPrompter::nameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& text = parts[i];
+        const QString pattern = parts[i + 1];
+        // Qt reads the patterns from the parentheses of the text itself.
+        const QString shown = QLatin1Char('(') + pattern + QLatin1Char(')');
+        if (text.endsWith(shown, Qt::CaseInsensitive))
+            filters.append(text);
+        else
+            filters.append(text + QLatin1Char(' ') + shown);
+    }
+    return filters;
+}
+
+std::optional<QString> MessageBoxPrompter::chooseSaveFile(const QString& title,
+                                                          const QString& filter,
+                                                          const QString& suggestedName)
+{
+    QFileDialog dialog(m_parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(nameFilters(filter));
+    dialog.setDefaultSuffix(QStringLiteral("Vlt"));
+    labelFileDialog(dialog, QStringLiteral("保存(&S)"));
+    dialog.selectFile(suggestedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+QStringList MessageBoxPrompter::chooseOpenFiles(const QString& title, const QString& filter)
+{
+    QFileDialog dialog(m_parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(nameFilters(filter));
+    labelFileDialog(dialog, QStringLiteral("打开(&O)"));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+std::unique_ptr<Progress> MessageBoxPrompter::createProgress()
+{
+    return std::make_unique<ProgressWindow>(m_parent);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "gui/common/GuiPrompter.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// Answers the interaction seam with message boxes and file dialogs.
+class MessageBoxPrompter : public GuiPrompter
+{
+public:
+    explicit MessageBoxPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
+
+    void message(Icon icon, const QString& title, const QString& text) override;
+    Answer ask(const QString& title, const QString& text, int buttons) override;
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
+                                          const QString& suggestedName) override;
+    QStringList chooseOpenFiles(const QString& title, const QString& filter) override;
+    std::unique_ptr<Progress> createProgress() override;
+
+    // "描述|模式|描述|模式" as the dialogs of the program give it, in Qt's form.
+    static QStringList nameFilters(const QString& filter);
+    // The program title stands in for an empty one.
+    static QString boxTitle(const QString& title);
+
+private:
+    QPointer<QWidget> m_parent;
+};

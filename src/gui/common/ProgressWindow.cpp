@@ -1,0 +1,37 @@
+#include "gui/common/ProgressWindow.h"
+
+#include <QApplication>
+#include <QProgressDialog>
+
+ProgressWindow::ProgressWindow(QWidget* parent) : m_parent(parent) {}
+
+ProgressWindow::~ProgressWindow() = default;
+
+void ProgressWindow::start(const QString& caption, int total)
+{
+    m_dialog = std::make_unique<QProgressDialog>(caption, QStringLiteral("取消(&C)"), 0,
+                                                 std::max(total, 0), m_parent);
+    m_dialog->setWindowTitle(QStringLiteral("Veltrano"));
+    m_dialog->setWindowModality(Qt::WindowModal);
+    m_dialog->setMinimumDuration(0);
+    m_dialog->setAutoClose(false);
+    m_dialog->setAutoReset(false);
+    m_done = 0;
+    m_dialog->setValue(0);
+}
+
+bool ProgressWindow::step()
+{
+    if (!m_dialog)
+        return false;
+    if (m_done < m_dialog->maximum())
+        m_dialog->setValue(++m_done);
+    // Lets pending input through, the cancel button among it.
+    QApplication::processEvents();
+    return m_dialog->wasCanceled();
+}
+
+void ProgressWindow::finish()
+{
+    m_dialog.reset();
+}

@@ -1,0 +1,19 @@
+#include "gui/main/FrameSettings.h"
+
+#include <QSettings>
+
+void FrameSettings::write(QSettings& settings, const QStringList& recentFiles)
+{
+    settings.beginGroup(QStringLiteral("NearOpenFile"));
+    for (int i = 0; i < std::min<qsizetype>(4, recentFiles.size()); ++i)
+        settings.setValue(QString::number(i), recentFiles[i]);
+    settings.endGroup();
+    settings.setValue(QStringLiteral("AlwaysCheckExt/Value"), 0);
+    settings.setValue(QStringLiteral("Autocreatenew/Value"), 1);
+    // Autoshownav is only ever opened, never created; where it is missing the
+    // writing ends there.
+    if (!settings.childGroups().contains(QStringLiteral("Autoshownav")))
+        return;
+    settings.setValue(QStringLiteral("Autoshownav/Value"), 0);
+    settings.setValue(QStringLiteral("isautojshz/Value"), 1);
+}

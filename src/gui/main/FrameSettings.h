@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+
+class QSettings;
+
+// The settings the frame writes at exit (never read back): the recent files
+// and the fixed start-up choices, below the organisation "Korvalis".
+namespace FrameSettings {
+
+void write(QSettings& settings, const QStringList& recentFiles);
+
+} // namespace FrameSettings

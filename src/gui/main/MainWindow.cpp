@@ -1,0 +1,430 @@
+#include "gui/main/MainWindow.h"
+
+#include "core/Failure.h"
+#include "core/storage/Project.h"
+#include "core/storage/Workspace.h"
+#include "gui/common/CommandStates.h"
+#include "gui/common/GuiPrompter.h"
+#include "gui/main/AboutDialog.h"
+#include "gui/main/FrameMenus.h"
+#include "gui/main/FrameSettings.h"
+#include "gui/project/ProjectMenus.h"
+#include "gui/project/ProjectWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QUrl>
+
+namespace {
+
+const QString kOpenTitle = QStringLiteral("打开文件");
+
+// The hourglass for the length of a file operation.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* parent)
+    : QMainWindow(parent), m_workspace(workspace), m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("MForm"));
+    setWindowTitle(QStringLiteral("Veltrano"));
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdiarea"));
+    m_mdi->viewport()->installEventFilter(this);
+    setCentralWidget(m_mdi);
+    m_menus = std::make_unique<FrameMenus>(this);
+    buildStatusBar();
+    connectCommands();
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
+    connect(&m_workspace, &Workspace::recentFilesChanged, this, &MainWindow::rebuildRecentMenu);
+    updateMenus();
+}
+
+MainWindow::~MainWindow()
+{
+    // Windows still open go without asking; their projects are discarded.
+    for (ProjectWindow* window : projectWindows()) {
+        if (Project* project = window->project())
+            m_workspace.discardProject(*project);
+    }
+}
+
+QString MainWindow::restingText()
+{
+    return QStringLiteral("提醒：请您对已确认的修改及时存盘,点击保存按钮.取得当前界面的更多帮助,"
+                          "请按F1键.");
+}
+
+void MainWindow::buildStatusBar()
+{
+    const int widths[3] = {400, 200, 50};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("statuspanel%1").arg(i));
+        m_panels[i]->setMinimumWidth(widths[i]);
+        statusBar()->addWidget(m_panels[i], i == 0 ? 1 : 0);
+    }
+    m_panels[1]->setAlignment(Qt::AlignCenter);
+    m_panels[0]->setText(restingText());
+}
+
+QString MainWindow::statusPanelText(int panel) const
+{
+    return m_panels[panel]->text();
+}
+
+void MainWindow::connectCommands()
+{
+    auto on = [this](const QString& name, auto slot) {
+        connect(m_menus->action(name), &QAction::triggered, this, slot);
+    };
+    on(QStringLiteral("mennew"), &MainWindow::newProject);
+    on(QStringLiteral("menopen"), &MainWindow::openProjects);
+    on(QStringLiteral("menclose"), &MainWindow::closeActiveProject);
+    on(QStringLiteral("mensave"), &MainWindow::saveProject);
+    on(QStringLiteral("mensaveas"), &MainWindow::saveProjectAs);
+    on(QStringLiteral("menexit"), &QWidget::close);
+    on(QStringLiteral("N18"), &MainWindow::showAbout);
+    on(QStringLiteral("H1"), &MainWindow::showHelp);
+    on(QStringLiteral("R1"), &MainWindow::showReadme);
+    on(QStringLiteral("mencascade"), [this] { m_mdi->cascadeSubWindows(); });
+    on(QStringLiteral("mentilehorz"), [this] { m_mdi->tileSubWindows(); });
+    on(QStringLiteral("mentilevert"), [this] { m_mdi->tileSubWindows(); });
+    on(QStringLiteral("menminimizeall"), [this] {
+        for (QMdiSubWindow* window : m_mdi->subWindowList())
+            window->showMinimized();
+    });
+    // QMdiArea keeps minimised windows in a row of its own; nothing to arrange.
+    on(QStringLiteral("menarrange"), [] {});
+    connect(m_menus->windowMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &MainWindow::showHelp);
+}
+
+// ---- project windows -----------------------------------------------------------
+
+QList<ProjectWindow*> MainWindow::projectWindows() const
+{
+    QList<ProjectWindow*> windows;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (auto* window = qobject_cast<ProjectWindow*>(sub->widget()))
+            windows.append(window);
+    }
+    return windows;
+}
+
+ProjectWindow* MainWindow::activeProjectWindow() const
+{
+    QMdiSubWindow* sub = m_mdi->currentSubWindow();
+    return sub ? qobject_cast<ProjectWindow*>(sub->widget()) : nullptr;
+}
+
+QMdiSubWindow* MainWindow::subWindowOf(Project* project) const
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        auto* window = qobject_cast<ProjectWindow*>(sub->widget());
+        if (window && window->project() == project)
+            return sub;
+    }
+    return nullptr;
+}
+
+void MainWindow::showProject(Project* project)
+{
+    if (!project)
+        return;
+    if (QMdiSubWindow* existing = subWindowOf(project)) {
+        existing->showNormal();
+        m_mdi->setActiveSubWindow(existing);
+        return;
+    }
+    auto* window = new ProjectWindow(*project, m_workspace, m_prompter);
+    window->setWindowTitle(project->caption);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(m_mdi->size() * 3 / 4);
+    connect(window, &ProjectWindow::stateChanged, this, &MainWindow::updateMenus);
+    // A window going away re-evaluates the commands once it is gone.
+    connect(sub, &QObject::destroyed, this, &MainWindow::updateMenus, Qt::QueuedConnection);
+    sub->showNormal();
+    m_mdi->setActiveSubWindow(sub);
+    updateMenus();
+}
+
+void MainWindow::subWindowActivated(QMdiSubWindow* sub)
+{
+    if (!sub && m_mdi->currentSubWindow())
+        return; // the frame lost the focus; the current window stays
+    mergeMenus(sub ? qobject_cast<ProjectWindow*>(sub->widget()) : nullptr);
+    updateMenus();
+}
+
+// The active project window's 编辑 and 计算 stand between 工程 and 设置.
+void MainWindow::mergeMenus(ProjectWindow* window)
+{
+    if (m_merged == window)
+        return;
+    if (m_merged) {
+        menuBar()->removeAction(m_merged->menus().editMenu()->menuAction());
+        menuBar()->removeAction(m_merged->menus().calcMenu()->menuAction());
+        disconnect(m_merged, &QObject::destroyed, this, nullptr);
+    }
+    m_merged = window;
+    if (!window)
+        return;
+    connect(window, &QObject::destroyed, this, [this] { m_merged = nullptr; });
+    menuBar()->insertAction(m_menus->mergePoint(), window->menus().editMenu()->menuAction());
+    menuBar()->insertAction(m_menus->mergePoint(), window->menus().calcMenu()->menuAction());
+}
+
+void MainWindow::setRowClipboardHasRows(bool hasRows)
+{
+    m_clipboardHasRows = hasRows;
+    updateMenus();
+}
+
+void MainWindow::updateMenus()
+{
+    ProjectWindow* window = activeProjectWindow();
+    if (window && !window->project())
+        window = nullptr; // closing
+    if (!window)
+        mergeMenus(nullptr);
+    CommandInputs inputs = window ? window->commandInputs() : CommandInputs();
+    inputs.clipboardHasRows = m_clipboardHasRows;
+    const CommandStates states(inputs);
+    m_menus->apply(states);
+    if (window) {
+        window->applyStates(states);
+        window->setWindowTitle(window->project()->caption);
+    }
+    m_panels[1]->setText(window ? window->statusText() : QString());
+}
+
+// ---- file commands --------------------------------------------------------------
+
+void MainWindow::newProject()
+{
+    try {
+        showProject(m_workspace.newProject());
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+}
+
+void MainWindow::openFile(const QString& path)
+{
+    BusyCursor busy;
+    try {
+        showProject(m_workspace.openProjectFile(path));
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+}
+
+void MainWindow::openIfExists(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        openFile(path);
+    else
+        m_prompter.warn(kOpenTitle, path + QStringLiteral("文件不存在!"));
+}
+
+void MainWindow::openProjects()
+{
+    const QStringList files = m_prompter.chooseOpenFiles(
+        QStringLiteral("打开工程量表"), QStringLiteral("工程量表(*.Vlt)|*.Vlt|全部文件(*.*)|*.*"));
+    for (const QString& file : files)
+        openIfExists(file);
+}
+
+void MainWindow::saveProject()
+{
+    ProjectWindow* window = activeProjectWindow();
+    if (!window || !window->project())
+        return;
+    try {
+        m_workspace.saveProject(*window->project());
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+    updateMenus();
+}
+
+void MainWindow::saveProjectAs()
+{
+    ProjectWindow* window = activeProjectWindow();
+    if (!window || !window->project())
+        return;
+    try {
+        m_workspace.saveProjectAs(*window->project());
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+    updateMenus();
+}
+
+void MainWindow::closeActiveProject()
+{
+    if (QMdiSubWindow* sub = m_mdi->currentSubWindow())
+        sub->close();
+}
+
+// ---- start-up and hand-over -------------------------------------------------------
+
+void MainWindow::startUp(const QStringList& arguments)
+{
+    for (Project* project : m_workspace.recoverWorkingCopies())
+        showProject(project);
+    for (const QString& argument : arguments)
+        openIfExists(argument);
+    if (projectWindows().isEmpty() && QFileInfo::exists(m_workspace.templatePath()))
+        newProject();
+    m_mdi->cascadeSubWindows();
+    updateMenus();
+}
+
+void MainWindow::receiveHandOver(const QString& text)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (text.size() > 4)
+        openIfExists(text);
+}
+
+// ---- menus of lists -----------------------------------------------------------------
+
+void MainWindow::rebuildRecentMenu()
+{
+    QMenu* menu = m_menus->recentMenu();
+    menu->clear();
+    const QStringList& files = m_workspace.recentFiles();
+    for (int i = 0; i < std::min<qsizetype>(4, files.size()); ++i) {
+        if (files[i].isEmpty())
+            continue;
+        const QString path = files[i];
+        QAction* item = menu->addAction(path);
+        connect(item, &QAction::triggered, this, [this, path] { openIfExists(path); });
+    }
+}
+
+void MainWindow::rebuildWindowList()
+{
+    QMenu* menu = m_menus->windowMenu();
+    const QList<QAction*> items = menu->actions();
+    for (int i = 5; i < items.size(); ++i) {
+        menu->removeAction(items[i]);
+        items[i]->deleteLater();
+    }
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    if (!windows.isEmpty())
+        menu->addSeparator();
+    for (int i = 0; i < windows.size(); ++i) {
+        QMdiSubWindow* sub = windows[i];
+        QAction* item = menu->addAction(QStringLiteral("&%1 ").arg(i + 1) + sub->windowTitle());
+        item->setCheckable(true);
+        item->setChecked(sub == m_mdi->currentSubWindow());
+        connect(item, &QAction::triggered, this, [this, sub] { m_mdi->setActiveSubWindow(sub); });
+    }
+}
+
+// ---- help ---------------------------------------------------------------------------
+
+void MainWindow::showHelp()
+{
+    const QString path = QDir(m_workspace.exeFolder()).filePath(QStringLiteral("help.hlp"));
+    if (QFileInfo::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    else
+        m_prompter.inform(QStringLiteral("帮助"), QStringLiteral("没有找到帮助文件(Help.hlp)!"));
+}
+
+void MainWindow::showReadme()
+{
+    const QString path = QDir(m_workspace.exeFolder()).filePath(QStringLiteral("请先阅读.txt"));
+    if (QFileInfo::exists(path))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    else
+        m_prompter.inform(QStringLiteral("帮助"), QStringLiteral("没有找到文件(请先阅读.txt)!"));
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog about(this);
+    about.exec();
+}
+
+// ---- exit ---------------------------------------------------------------------------
+
+bool MainWindow::closeAllProjects()
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (!sub->close())
+            return false;
+    }
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!closeAllProjects()) {
+        event->ignore();
+        updateMenus();
+        return;
+    }
+    writeSettings();
+    event->accept();
+}
+
+void MainWindow::writeSettings()
+{
+    std::unique_ptr<QSettings> settings =
+        m_settingsFile.isEmpty()
+            ? std::make_unique<QSettings>()
+            : std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
+    FrameSettings::write(*settings, m_workspace.recentFiles());
+}
+
+// ---- events -------------------------------------------------------------------------
+
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        m_panels[0]->setText(tip.isEmpty() ? restingText() : tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+// A double click on the empty frame acts as 打开.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_mdi->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        QAction* open = m_menus->action(QStringLiteral("menopen"));
+        if (open->isEnabled())
+            open->trigger();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

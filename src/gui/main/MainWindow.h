@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+class FrameMenus;
+class GuiPrompter;
+class Project;
+class ProjectWindow;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class Workspace;
+
+// The frame "Veltrano": project windows in an MDI area, the menus, the status
+// bar, and the file commands over the workspace.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    FrameMenus& menus() const { return *m_menus; }
+    QMdiArea* mdiArea() const { return m_mdi; }
+    QList<ProjectWindow*> projectWindows() const;
+    ProjectWindow* activeProjectWindow() const;
+    QString statusPanelText(int panel) const;
+    static QString restingText();
+
+    // Settings are written here at exit; by default the user's own.
+    void setSettingsFile(const QString& path) { m_settingsFile = path; }
+    // The row clipboard's state, for enabling paste.
+    void setRowClipboardHasRows(bool hasRows);
+
+    // The frame's first showing: recovery, the files named, an untitled project.
+    void startUp(const QStringList& arguments);
+    // A later start handed this text over.
+    void receiveHandOver(const QString& text);
+
+public slots:
+    void newProject();
+    void openProjects();
+    void openFile(const QString& path);
+    void saveProject();
+    void saveProjectAs();
+    void closeActiveProject();
+    void updateMenus();
+    void showAbout();
+    void showHelp();
+    void showReadme();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildStatusBar();
+    void connectCommands();
+    void showProject(Project* project);
+    QMdiSubWindow* subWindowOf(Project* project) const;
+    void subWindowActivated(QMdiSubWindow* window);
+    void mergeMenus(ProjectWindow* window);
+    void rebuildRecentMenu();
+    void rebuildWindowList();
+    bool closeAllProjects();
+    void writeSettings();
+    void openIfExists(const QString& path);
+
+    Workspace& m_workspace;
+    GuiPrompter& m_prompter;
+    std::unique_ptr<FrameMenus> m_menus;
+    QMdiArea* m_mdi = nullptr;
+    QLabel* m_panels[3] = {};
+    ProjectWindow* m_merged = nullptr;
+    QString m_settingsFile;
+    bool m_clipboardHasRows = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+
+class QLocalServer;
+
+// One running program per user. A later start hands its first argument to
+// the running one over a local socket and waits until it has been handled.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString& serverName = defaultServerName(),
+                            QObject* parent = nullptr);
+
+    // The user's own socket name for the frame's window class "Pylox.exe".
+    static QString defaultServerName();
+
+    // True when a running instance took the text.
+    bool handOver(const QString& text, int timeoutMs = 30000) const;
+    // Starts answering later starts; false when that is impossible.
+    bool listen();
+
+signals:
+    void received(const QString& text);
+
+private:
+    void serveConnection();
+
+    QString m_name;
+    QLocalServer* m_server = nullptr;
+};

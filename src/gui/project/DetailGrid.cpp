@@ -1,0 +1,169 @@
+#include "gui/project/DetailGrid.h"
+
+#include "core/Failure.h"
+#include "core/storage/Table.h"
+#include "gui/project/GridDelegate.h"
+#include "gui/project/TableModel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace {
+
+const int kDefaultWidth = 64;
+
+} // namespace
+
+DetailGrid::DetailGrid(QWidget* parent) : QTableView(parent)
+{
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(ExtendedSelection);
+    setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setHighlightSections(false);
+    auto* delegate = new GridDelegate(this);
+    setItemDelegate(delegate);
+    connect(delegate, &GridDelegate::enterPressed, this, &DetailGrid::moveDownOrAppend,
+            Qt::QueuedConnection);
+}
+
+void DetailGrid::setTableModel(TableModel* model)
+{
+    m_model = model;
+    setModel(model);
+    applyColumns();
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { followCurrentRow(current); });
+}
+
+void DetailGrid::applyColumns()
+{
+    const auto& columns = m_model->columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        setColumnWidth(i, columns[i].width > 0 ? columns[i].width : kDefaultWidth);
+        setColumnHidden(i, !columns[i].shown);
+    }
+}
+
+void DetailGrid::setReadOnly(bool readOnly)
+{
+    if (m_model)
+        m_model->setReadOnly(readOnly);
+    setEditTriggers(readOnly ? NoEditTriggers : DoubleClicked | EditKeyPressed | AnyKeyPressed);
+}
+
+// The table's current row follows the grid's, which posts a pending edit.
+void DetailGrid::followCurrentRow(const QModelIndex& current)
+{
+    Table* table = m_model ? m_model->table() : nullptr;
+    if (!table || !current.isValid() || table->currentIndex() == current.row())
+        return;
+    try {
+        table->setCurrentIndex(current.row());
+    } catch (const Failure& failure) {
+        emit failed(failure.message());
+    }
+}
+
+QList<qint64> DetailGrid::selectedBookmarks() const
+{
+    QList<qint64> marks;
+    Table* table = m_model ? m_model->table() : nullptr;
+    if (!table || !selectionModel())
+        return marks;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (row < table->viewSize() && table->viewRow(row).rowid != 0)
+                marks.append(table->viewRow(row).rowid);
+        }
+    }
+    return marks;
+}
+
+bool DetailGrid::hasSelectedRows() const
+{
+    return selectionModel() && selectionModel()->hasSelection();
+}
+
+void DetailGrid::selectAllRows()
+{
+    if (!m_model || m_model->rowCount() == 0)
+        return;
+    const QItemSelection all(m_model->index(0, 0),
+                             m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
+    selectionModel()->select(all, QItemSelectionModel::ClearAndSelect);
+}
+
+void DetailGrid::invertSelection()
+{
+    if (!m_model || m_model->rowCount() == 0)
+        return;
+    const QModelIndex current = currentIndex();
+    const QItemSelection all(m_model->index(0, 0),
+                             m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
+    selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+    if (current.isValid())
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+}
+
+void DetailGrid::moveDownOrAppend()
+{
+    if (!m_model || !m_model->table())
+        return;
+    const QModelIndex current = currentIndex();
+    int column = current.isValid() ? current.column() : 0;
+    if (isColumnHidden(column))
+        column = horizontalHeader()->logicalIndexAt(0);
+    const int next = current.isValid() ? current.row() + 1 : 0;
+    if (next >= m_model->rowCount()) {
+        if (m_model->isReadOnly())
+            return;
+        try {
+            m_model->table()->append();
+        } catch (const Failure& failure) {
+            emit failed(failure.message());
+            return;
+        }
+        emit appended();
+    }
+    const QModelIndex target = m_model->index(std::min(next, m_model->rowCount() - 1), column);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::Clear);
+    scrollTo(target);
+}
+
+void DetailGrid::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        state() != EditingState) {
+        moveDownOrAppend();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+// Rows join the selection with Ctrl (toggle) and Shift (range) only; a plain
+// click or cursor move makes a cell current and clears the selection.
+QItemSelectionModel::SelectionFlags DetailGrid::selectionCommand(const QModelIndex& index,
+                                                                 const QEvent* event) const
+{
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    bool userMove = false;
+    if (event) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            modifiers = static_cast<const QInputEvent*>(event)->modifiers();
+            userMove = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (userMove && !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)))
+        return QItemSelectionModel::Clear;
+    return QTableView::selectionCommand(index, event);
+}

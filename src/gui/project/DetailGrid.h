@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QTableView>
+
+class TableModel;
+
+// A grid over a table object: rows are selected several at a time (a plain
+// click only moves the current cell), Enter moves down and appends a row
+// past the last one, and the selection is read as a list of bookmarks.
+class DetailGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DetailGrid(QWidget* parent = nullptr);
+
+    void setTableModel(TableModel* model);
+    TableModel* tableModel() const { return m_model; }
+    void setReadOnly(bool readOnly);
+
+    QList<qint64> selectedBookmarks() const;
+    bool hasSelectedRows() const;
+    void selectAllRows();
+    void invertSelection();
+    // Moves the current cell one row down; past the last row a row is appended.
+    void moveDownOrAppend();
+
+signals:
+    void appended();
+    void failed(const QString& message);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+
+private:
+    void applyColumns();
+    void followCurrentRow(const QModelIndex& current);
+
+    TableModel* m_model = nullptr;
+};

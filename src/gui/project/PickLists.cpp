@@ -1,0 +1,94 @@
+#include "gui/project/PickLists.h"
+
+#include "core/storage/Table.h"
+
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+// An ordered list of distinct texts, compared without letter case.
+class DistinctList
+{
+public:
+    explicit DistinctList(QStringList& list) : m_list(list) { m_list.clear(); }
+    bool add(const QString& text)
+    {
+        if (m_seen.contains(text.toCaseFolded()))
+            return false;
+        m_seen.insert(text.toCaseFolded());
+        m_list.append(text);
+        return true;
+    }
+
+private:
+    QStringList& m_list;
+    QSet<QString> m_seen;
+};
+
+} // namespace
+
+PickLists::PickLists()
+{
+    entryNames = predefinedNames();
+}
+
+const QStringList& PickLists::predefinedNames()
+{
+    static const QStringList names = {
+        QStringLiteral("空调风管"),   QStringLiteral("送排风风管"),   QStringLiteral("防排烟风管"),
+        QStringLiteral("不锈钢风管"), QStringLiteral("普通钢板风管"), QStringLiteral("复合风管"),
+        QStringLiteral("无缝钢管"),   QStringLiteral("焊接钢管"),     QStringLiteral("镀锌钢管"),
+        QStringLiteral("螺旋钢管"),   QStringLiteral("静压箱"),       QStringLiteral("其他...")};
+    return names;
+}
+
+void PickLists::rebuild(Table& detail)
+{
+    DistinctList nameList(names), locationList(locations), systemList(systems), codeList(codes),
+        remarkList(remarks), specList(specifications);
+    QSet<QString> entrySeen;
+    for (const QString& name : predefinedNames())
+        entrySeen.insert(name.toCaseFolded());
+    QStringList newEntries;
+    if (!detail.isOpen()) {
+        entryNames = predefinedNames();
+        return;
+    }
+    const int mc = detail.requireField(QStringLiteral("Mc"));
+    const int wz = detail.requireField(QStringLiteral("Wz"));
+    const int xt = detail.requireField(QStringLiteral("Xt"));
+    const int bz = detail.requireField(QStringLiteral("Bz"));
+    const int isjs = detail.requireField(QStringLiteral("Isjs"));
+    const int gg = detail.requireField(QStringLiteral("Gg"));
+
+    const bool wasFiltered = detail.isFiltered();
+    const Table::Bookmark mark = detail.bookmark();
+    ViewSuspension suspension(detail);
+    if (wasFiltered)
+        detail.setFiltered(false);
+    for (int i = 0; i < detail.viewSize(); ++i) {
+        const Row& row = detail.viewRow(i);
+        if (row.rowid == 0)
+            continue; // an appended row not yet posted
+        auto text = [&row](int column) { return row.values[column].toString().trimmed(); };
+        const QString name = text(mc);
+        nameList.add(name);
+        if (!entrySeen.contains(name.toCaseFolded())) {
+            entrySeen.insert(name.toCaseFolded());
+            newEntries.append(name);
+        }
+        locationList.add(text(wz));
+        systemList.add(text(xt));
+        remarkList.add(text(bz));
+        codeList.add(text(isjs));
+        specList.add(text(gg));
+    }
+    if (wasFiltered) {
+        detail.setFiltered(true);
+        detail.gotoBookmark(mark);
+    }
+    // Each new name went to the top, so the later rows' names stand first.
+    std::reverse(newEntries.begin(), newEntries.end());
+    entryNames = newEntries + predefinedNames();
+}

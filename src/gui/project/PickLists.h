@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringList>
+
+class Table;
+
+// The distinct values of the detail table that the entry dialog and the
+// filter panel offer. Membership ignores letter case; an empty value counts.
+class PickLists
+{
+public:
+    PickLists();
+
+    QStringList names;
+    QStringList locations;
+    QStringList systems;
+    QStringList codes;
+    QStringList remarks;
+    QStringList specifications;
+    QStringList entryNames; // names of the table, later rows first, then the predefined ones
+
+    static const QStringList& predefinedNames();
+
+    // Walks every row of the detail table in its order (the filter is lifted
+    // for the walk); the table's view and current row are left as they were.
+    void rebuild(Table& detail);
+};

@@ -1,0 +1,353 @@
+#include "gui/project/ProjectWindow.h"
+
+#include "core/Failure.h"
+#include "core/storage/Project.h"
+#include "core/storage/Workspace.h"
+#include "gui/common/GuiPrompter.h"
+#include "gui/project/DetailGrid.h"
+#include "gui/project/DetailModel.h"
+#include "gui/project/ProjectMenus.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter& prompter,
+                             QWidget* parent)
+    : QWidget(parent), m_project(&project), m_workspace(workspace), m_prompter(prompter),
+      m_menus(std::make_unique<ProjectMenus>(this))
+{
+    setWindowTitle(QStringLiteral("工程"));
+    m_pages = new QTabWidget(this);
+    m_pages->setObjectName(QStringLiteral("pages"));
+    m_pages->setTabPosition(QTabWidget::South);
+    m_detailModel = new DetailModel(project.detail(), this);
+    m_detailGrid = addTablePage(m_detailModel, QStringLiteral("工程量明细表"));
+    m_detailGrid->setObjectName(QStringLiteral("detailgrid"));
+    m_summaryModel = new TableModel(project.summary(), {}, this);
+    m_summaryGrid = addTablePage(m_summaryModel, QStringLiteral("工程量汇总表"));
+    m_distributionModel = new TableModel(project.distribution(), {}, this);
+    addTablePage(m_distributionModel, QStringLiteral("工程量分布一览表"));
+    m_detailGrid->setReadOnly(project.isProtected);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(m_pages, 1);
+    layout->addWidget(buildBottomPanel());
+
+    m_detailGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_detailGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        m_menus->contextMenu()->popup(m_detailGrid->mapToGlobal(pos));
+    });
+    connect(&workspace, &Workspace::projectClosing, this, &ProjectWindow::detachProject);
+    connect(m_pages, &QTabWidget::currentChanged, this, &ProjectWindow::stateChanged);
+    connectCommands();
+    rebuildPickLists();
+}
+
+ProjectWindow::~ProjectWindow() = default;
+
+DetailGrid* ProjectWindow::addTablePage(TableModel* model, const QString& title)
+{
+    auto* grid = new DetailGrid(m_pages);
+    grid->setTableModel(model);
+    m_pages->addTab(grid, title);
+    connectModel(model);
+    connect(grid, &DetailGrid::failed, this,
+            [this](const QString& message) { m_prompter.error(QString(), message); });
+    return grid;
+}
+
+void ProjectWindow::connectModel(TableModel* model)
+{
+    connect(model, &TableModel::valueFailed, this, &ProjectWindow::reportValueFailure,
+            Qt::QueuedConnection);
+    connect(model, &TableModel::editFailed, this,
+            [this](const QString& message) { m_prompter.error(QString(), message); });
+    connect(model, &TableModel::edited, this, &ProjectWindow::markModified);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &ProjectWindow::stateChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &ProjectWindow::stateChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &ProjectWindow::stateChanged);
+}
+
+QWidget* ProjectWindow::buildBottomPanel()
+{
+    auto* panel = new QWidget(this);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 0, 4, 4);
+    auto* group = new QGroupBox(QStringLiteral("风管类别选择"), panel);
+    group->setObjectName(QStringLiteral("rgpcategory"));
+    auto* groupRow = new QHBoxLayout(group);
+    m_category = new QButtonGroup(this);
+    const QStringList categories = {QStringLiteral("空调风管"), QStringLiteral("防排烟风管")};
+    for (int i = 0; i < categories.size(); ++i) {
+        auto* radio = new QRadioButton(categories[i], group);
+        m_category->addButton(radio, i);
+        groupRow->addWidget(radio);
+    }
+    m_category->button(0)->setChecked(true);
+    connect(m_category, &QButtonGroup::idClicked, this, &ProjectWindow::showCategoryParameters);
+    row->addWidget(group);
+    row->addStretch(1);
+    auto button = [panel, row](const QString& name, const QString& text) {
+        auto* b = new QPushButton(text, panel);
+        b->setObjectName(name);
+        row->addWidget(b);
+        return b;
+    };
+    m_importButton = button(QStringLiteral("btnfromexcel"), QStringLiteral("从excel导入(&X)..."));
+    m_calculateButton = button(QStringLiteral("BitBtn4"), QStringLiteral("计算(&J)"));
+    m_summarizeButton = button(QStringLiteral("BitBtn7"), QStringLiteral("汇总(&Z)"));
+    connect(m_importButton, &QPushButton::clicked, this, &ProjectWindow::importFromExcel);
+    connect(m_calculateButton, &QPushButton::clicked, this, &ProjectWindow::calculate);
+    connect(m_summarizeButton, &QPushButton::clicked, this, [this] { summarize(true); });
+    return panel;
+}
+
+void ProjectWindow::connectCommands()
+{
+    auto on = [this](const QString& name, auto slot) {
+        connect(m_menus->action(name), &QAction::triggered, this, slot);
+    };
+    on(QStringLiteral("mainmenselectall"), &ProjectWindow::selectAllRows);
+    on(QStringLiteral("mainmeninvert"), &ProjectWindow::invertSelection);
+    on(QStringLiteral("mainmenadd"), &ProjectWindow::addRecords);
+    on(QStringLiteral("mainmenedit"), &ProjectWindow::editRecord);
+    on(QStringLiteral("mainmenjs"), &ProjectWindow::calculate);
+    on(QStringLiteral("mainmenhzmc"), [this] { summarize(true); });
+    on(QStringLiteral("mainmenhzcur"), [this] { summarize(false); });
+    on(QStringLiteral("popfromexcel"), &ProjectWindow::importFromExcel);
+    on(QStringLiteral("mainmengclhz"), [this] { m_pages->setCurrentIndex(SummaryPage); });
+    on(QStringLiteral("mainmengclylb"), [this] { m_pages->setCurrentIndex(DistributionPage); });
+    for (const auto& [text, code] : ProjectMenus::colourEntries()) {
+        const QString name = QStringLiteral("mainmencolor") +
+                             (code ? QString::number(code) : QStringLiteral("auto"));
+        on(name, [this, code = code] { setRowColour(code); });
+    }
+    connect(m_detailGrid, &QAbstractItemView::pressed, this, &ProjectWindow::updateCopyCut);
+    connect(m_detailGrid, &DetailGrid::appended, this, &ProjectWindow::markModified);
+}
+
+// ---- state -------------------------------------------------------------------
+
+QList<qint64> ProjectWindow::selectedBookmarks() const
+{
+    return m_detailGrid->selectedBookmarks();
+}
+
+int ProjectWindow::ductCategory() const
+{
+    return m_category->checkedId();
+}
+
+int ProjectWindow::rowCount() const
+{
+    if (!m_project || !m_project->detail().isOpen())
+        return 0;
+    const Table& detail = m_project->detail();
+    const bool appending = detail.state() == Table::State::Insert;
+    return detail.viewSize() - (appending ? 1 : 0);
+}
+
+CommandInputs ProjectWindow::commandInputs() const
+{
+    CommandInputs in;
+    in.hasWindow = true;
+    if (!m_project)
+        return in;
+    in.open = m_project->detail().isOpen();
+    in.rows = rowCount() > 0;
+    in.isProtected = m_project->isProtected;
+    in.summaryOpen = m_project->summary().isOpen();
+    in.distributionOpen = m_project->distribution().isOpen();
+    return in;
+}
+
+void ProjectWindow::applyStates(const CommandStates& states)
+{
+    m_menus->apply(states);
+    for (QPushButton* b : {m_importButton, m_calculateButton, m_summarizeButton})
+        b->setEnabled(states.enabled(b->objectName()).value_or(true));
+    m_pages->setTabEnabled(DetailPage, states.enabled(QStringLiteral("detailpage")).value_or(true));
+    m_pages->setTabEnabled(SummaryPage,
+                           states.enabled(QStringLiteral("summarypage")).value_or(true));
+    m_detailGrid->setReadOnly(states.inputs().isProtected);
+}
+
+QString ProjectWindow::statusText() const
+{
+    if (!m_project)
+        return QString();
+    if (m_pages->currentIndex() == SummaryPage)
+        return QStringLiteral("共有 ") + QString::number(m_project->summary().viewSize()) +
+               QStringLiteral(" 条记录");
+    if (m_pages->currentIndex() == DistributionPage)
+        return QStringLiteral("共有 ") + QString::number(m_project->distribution().viewSize()) +
+               QStringLiteral(" 条记录");
+    const QString state =
+        m_project->detail().isFiltered() ? QStringLiteral("筛选状态") : QStringLiteral("全部记录");
+    return QStringLiteral("共有 ") + QString::number(rowCount()) + QStringLiteral(" 条记录(") +
+           state + QStringLiteral(")");
+}
+
+// Cell click: copy and cut follow the selection.
+void ProjectWindow::updateCopyCut()
+{
+    const bool on = m_detailGrid->hasSelectedRows() && m_project && !m_project->isProtected;
+    for (const QString& name : {QStringLiteral("mainmencopy"), QStringLiteral("mainmencut"),
+                                QStringLiteral("popmencopy"), QStringLiteral("popmencut")})
+        m_menus->action(name)->setEnabled(on);
+}
+
+void ProjectWindow::markModified()
+{
+    if (m_project)
+        m_project->isModified = true;
+    emit stateChanged();
+}
+
+// ---- entry points ------------------------------------------------------------
+
+void ProjectWindow::rebuildPickLists()
+{
+    if (m_project)
+        m_pickLists.rebuild(m_project->detail());
+}
+
+void ProjectWindow::refreshAfterDialog()
+{
+    if (!m_project)
+        return;
+    try {
+        m_project->detail().refresh();
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+    emit stateChanged();
+}
+
+void ProjectWindow::requestRefresh()
+{
+    QMetaObject::invokeMethod(this, &ProjectWindow::refreshAfterDialog, Qt::QueuedConnection);
+}
+
+void ProjectWindow::showDetailPage()
+{
+    m_pages->setCurrentIndex(DetailPage);
+}
+
+void ProjectWindow::selectAllRows()
+{
+    if (m_pages->currentIndex() == SummaryPage)
+        m_summaryGrid->selectAllRows();
+    else
+        m_detailGrid->selectAllRows();
+}
+
+void ProjectWindow::invertSelection()
+{
+    if (m_pages->currentIndex() == SummaryPage) {
+        m_summaryGrid->invertSelection();
+        return;
+    }
+    m_detailGrid->invertSelection();
+    updateCopyCut();
+}
+
+void ProjectWindow::setRowColour(int code)
+{
+    showDetailPage();
+    const QList<qint64> marks = selectedBookmarks();
+    if (marks.isEmpty() || !m_project)
+        return;
+    Table& detail = m_project->detail();
+    const int color = detail.requireField(QStringLiteral("color"));
+    const Table::Bookmark current = detail.bookmark();
+    try {
+        Transaction transaction(m_project->database());
+        for (qint64 mark : marks) {
+            if (!detail.gotoBookmark(mark))
+                continue;
+            detail.setValue(color, code ? QVariant(code) : QVariant());
+            detail.post();
+        }
+        transaction.commit();
+    } catch (const Failure& failure) {
+        detail.cancel();
+        m_prompter.error(QString(), failure.message());
+    }
+    detail.gotoBookmark(current);
+    markModified();
+}
+
+// A quantity expression that does not evaluate is reported once per row and
+// text; the grid shows the cell empty and keeps working.
+void ProjectWindow::reportValueFailure(qint64 rowid, const QString& expression,
+                                       const QString& message)
+{
+    const QPair<qint64, QString> key(rowid, expression);
+    if (m_reporting || m_reportedFailures.contains(key))
+        return;
+    m_reportedFailures.insert(key);
+    m_reporting = true;
+    m_prompter.error(QString(), message);
+    m_reporting = false;
+}
+
+// The calculation pass, the summary, the import and the entry dialog are
+// provided by their own parts; these are the places they plug into.
+void ProjectWindow::calculate()
+{
+    if (rowCount() == 0)
+        return;
+    showDetailPage();
+}
+
+void ProjectWindow::summarize(bool byName)
+{
+    Q_UNUSED(byName);
+    if (rowCount() == 0)
+        return;
+    showDetailPage();
+}
+
+void ProjectWindow::importFromExcel() {}
+
+void ProjectWindow::addRecords() {}
+
+void ProjectWindow::editRecord()
+{
+    if (m_project && rowCount() > 0)
+        m_project->isModified = true;
+}
+
+void ProjectWindow::showCategoryParameters() {}
+
+// ---- closing -----------------------------------------------------------------
+
+void ProjectWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_project && !m_workspace.closeProject(*m_project)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void ProjectWindow::detachProject(Project* closing)
+{
+    if (closing != m_project)
+        return;
+    for (TableModel* model :
+         {static_cast<TableModel*>(m_detailModel), m_summaryModel, m_distributionModel})
+        model->detach();
+    m_project = nullptr;
+}

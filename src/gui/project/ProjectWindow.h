@@ -1,0 +1,106 @@
+#pragma once
+
+#include "gui/common/CommandStates.h"
+#include "gui/project/PickLists.h"
+
+#include <QSet>
+#include <QWidget>
+#include <memory>
+
+class DetailGrid;
+class DetailModel;
+class GuiPrompter;
+class Project;
+class ProjectMenus;
+class QButtonGroup;
+class QPushButton;
+class QTabWidget;
+class TableModel;
+class Workspace;
+
+// The content of one project's child window: the detail, summary and
+// distribution pages over the project's tables, the bottom panel, and the
+// commands of its merged menus.
+class ProjectWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Page
+    {
+        DetailPage,
+        SummaryPage,
+        DistributionPage
+    };
+
+    ProjectWindow(Project& project, Workspace& workspace, GuiPrompter& prompter,
+                  QWidget* parent = nullptr);
+    ~ProjectWindow() override;
+
+    Project* project() const { return m_project; }
+    ProjectMenus& menus() const { return *m_menus; }
+    DetailGrid* detailGrid() const { return m_detailGrid; }
+    QTabWidget* pages() const { return m_pages; }
+    const PickLists& pickLists() const { return m_pickLists; }
+    QList<qint64> selectedBookmarks() const;
+    // 0 for 空调风管, 1 for 防排烟风管.
+    int ductCategory() const;
+
+    int rowCount() const; // rows of the detail table's current view
+    CommandInputs commandInputs() const;
+    void applyStates(const CommandStates& states);
+    QString statusText() const;
+
+public slots:
+    void rebuildPickLists();
+    // Re-reads the detail table, recounts and asks for UpdateMenus; dialogs
+    // that change the table ask for it through requestRefresh when they close.
+    void refreshAfterDialog();
+    void requestRefresh();
+    void showDetailPage();
+    void selectAllRows();
+    void invertSelection();
+    void setRowColour(int code); // 0 clears the colour
+
+    // Commands whose work other parts of the program provide.
+    void calculate();
+    void summarize(bool byName);
+    void importFromExcel();
+    void addRecords();
+    void editRecord();
+    void showCategoryParameters();
+
+signals:
+    // The command states or the status text may have changed.
+    void stateChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildBottomPanel();
+    DetailGrid* addTablePage(TableModel* model, const QString& title);
+    void connectCommands();
+    void connectModel(TableModel* model);
+    void detachProject(Project* closing);
+    void reportValueFailure(qint64 rowid, const QString& expression, const QString& message);
+    void markModified();
+    void updateCopyCut();
+
+    Project* m_project;
+    Workspace& m_workspace;
+    GuiPrompter& m_prompter;
+    std::unique_ptr<ProjectMenus> m_menus;
+    PickLists m_pickLists;
+    QTabWidget* m_pages = nullptr;
+    DetailModel* m_detailModel = nullptr;
+    TableModel* m_summaryModel = nullptr;
+    TableModel* m_distributionModel = nullptr;
+    DetailGrid* m_detailGrid = nullptr;
+    DetailGrid* m_summaryGrid = nullptr;
+    QButtonGroup* m_category = nullptr;
+    QPushButton* m_importButton = nullptr;
+    QPushButton* m_calculateButton = nullptr;
+    QPushButton* m_summarizeButton = nullptr;
+    QSet<QPair<qint64, QString>> m_reportedFailures;
+    bool m_reporting = false;
+};

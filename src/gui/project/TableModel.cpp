@@ -1,0 +1,164 @@
+#include "gui/project/TableModel.h"
+
+#include "core/Failure.h"
+#include "core/calc/NumberText.h"
+#include "core/storage/Table.h"
+
+namespace {
+
+QList<GridColumn> labelledColumns(const Table& table)
+{
+    QList<GridColumn> columns;
+    for (int i = 0; i < table.columnCount(); ++i) {
+        const ColumnDef& def = table.column(i);
+        if (!def.label.isEmpty())
+            columns.append({def.name, def.label, 0, true});
+    }
+    return columns;
+}
+
+} // namespace
+
+TableModel::TableModel(Table& table, QList<GridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), m_table(&table),
+      m_columns(columns.isEmpty() ? labelledColumns(table) : std::move(columns))
+{
+    for (const GridColumn& column : m_columns)
+        m_fields.append(table.fieldIndex(column.field));
+    connectTable();
+}
+
+void TableModel::connectTable()
+{
+    Table* t = m_table;
+    connect(t, &Table::aboutToReset, this, [this] { beginResetModel(); });
+    connect(t, &Table::reset, this, [this] { endResetModel(); });
+    connect(t, &Table::rowChanged, this,
+            [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
+    connect(t, &Table::aboutToInsertRow, this,
+            [this](int row) { beginInsertRows(QModelIndex(), row, row); });
+    connect(t, &Table::rowInserted, this, [this] { endInsertRows(); });
+    connect(t, &Table::aboutToRemoveRow, this,
+            [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
+    connect(t, &Table::rowRemoved, this, [this] { endRemoveRows(); });
+}
+
+void TableModel::detach()
+{
+    beginResetModel();
+    if (m_table)
+        disconnect(m_table, nullptr, this, nullptr);
+    m_table = nullptr;
+    endResetModel();
+}
+
+int TableModel::columnOfField(const QString& field) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid() || !m_table || !m_table->isOpen())
+        return 0;
+    return m_table->viewSize();
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant TableModel::displayValue(const Row& row, int field) const
+{
+    QVariant value;
+    try {
+        value = m_table->rowValue(row, field);
+    } catch (const Failure& failure) {
+        const int slmx = m_table->fieldIndex(QStringLiteral("Slmx"));
+        emit valueFailed(row.rowid, slmx >= 0 ? row.values[slmx].toString() : QString(),
+                         failure.message());
+        return QVariant();
+    }
+    if (value.typeId() == QMetaType::Double)
+        return formatNumber(value.toDouble());
+    return value;
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || !m_table || !m_table->isOpen())
+        return QVariant();
+    const int field = m_fields[index.column()];
+    if (field < 0)
+        return QVariant();
+    const Row& row = m_table->viewRow(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return displayValue(row, field);
+    case Qt::ForegroundRole: {
+        const QColor colour = rowForeground(row);
+        return colour.isValid() ? QVariant(colour) : QVariant();
+    }
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || section >= m_columns.size())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_columns[section].title;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    return QVariant();
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (!index.isValid() || !m_table || m_readOnly)
+        return flags;
+    const int field = m_fields[index.column()];
+    if (field < 0)
+        return flags;
+    const ColumnType type = m_table->column(field).type;
+    if (type != ColumnType::Computed && type != ColumnType::AutoIncrement)
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const int field = m_fields[index.column()];
+    Table& table = *m_table;
+    try {
+        if (table.currentIndex() != index.row())
+            table.setCurrentIndex(index.row());
+        table.setValue(field, value);
+        table.post();
+    } catch (const Failure& failure) {
+        if (table.state() == Table::State::Edit)
+            table.cancel();
+        emit editFailed(failure.message());
+        return false;
+    }
+    emit edited();
+    return true;
+}
+
+QColor TableModel::rowForeground(const Row&) const
+{
+    return QColor();
+}
