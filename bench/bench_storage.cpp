@@ -41,19 +41,33 @@ struct Fixture
     Workspace workspace;
 };
 
+// Texts of the rows, made once so that the benchmark times the table alone.
+struct RowTexts
+{
+    RowTexts()
+    {
+        for (int i = 0; i < kRows; ++i) {
+            sizes.append(QStringLiteral("%1*%2").arg(200 + i % 1800).arg(120 + i % 900));
+            locations.append(QStringLiteral("A-%1 区").arg(i % 20));
+        }
+    }
+    QStringList sizes, locations;
+};
+
 void appendRows(Project& project)
 {
     static const QString names[] = {QStringLiteral("空调风管"), QStringLiteral("排风管"),
                                     QStringLiteral("新风管"), QStringLiteral("防排烟风管")};
+    static const RowTexts texts;
     Table& detail = project.detail();
     Transaction transaction(project.database());
     ViewSuspension quiet(detail);
     for (int i = 0; i < kRows; ++i) {
         detail.append();
         detail.setValue(3, names[i % 4]);
-        detail.setValue(4, QStringLiteral("%1*%2").arg(200 + i % 1800).arg(120 + i % 900));
+        detail.setValue(4, texts.sizes[i]);
         detail.setValue(5, QStringLiteral("(5+6)*8"));
-        detail.setValue(10, QStringLiteral("A-%1 区").arg(i % 20));
+        detail.setValue(10, texts.locations[i]);
         detail.post();
     }
     transaction.commit();

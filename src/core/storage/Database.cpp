@@ -15,6 +15,7 @@ Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
         throwSqliteError(db, sql);
+    m_texts.resize(sqlite3_bind_parameter_count(m_stmt));
 }
 
 Statement::~Statement()
@@ -27,9 +28,11 @@ void Statement::bind(int index, const QVariant& value)
     int rc = SQLITE_OK;
     switch (value.typeId()) {
     case QMetaType::QString: {
-        const QString& text = *static_cast<const QString*>(value.constData());
-        rc = sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                 SQLITE_TRANSIENT);
+        // UTF-8, the database's encoding, kept alive until the next bind of
+        // this parameter: SQLite neither converts nor copies it.
+        QByteArray& text = m_texts[index - 1];
+        text = static_cast<const QString*>(value.constData())->toUtf8();
+        rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
         break;
     }
     case QMetaType::UnknownType:
@@ -55,9 +58,9 @@ void Statement::bind(int index, const QVariant& value)
             break;
         }
         // SQLite converts to the database's UTF-8 as it copies.
-        const QString text = value.toString();
-        rc = sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                 SQLITE_TRANSIENT);
+        QByteArray& text = m_texts[index - 1];
+        text = value.toString().toUtf8();
+        rc = sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC);
     }
     }
     if (rc != SQLITE_OK)
@@ -106,7 +109,8 @@ QVariant Statement::column(int index) const
 Database::Database(const QString& path) : m_path(path)
 {
     const QByteArray name = path.toUtf8();
-    if (sqlite3_open_v2(name.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    if (sqlite3_open_v2(name.constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_close(m_db);
