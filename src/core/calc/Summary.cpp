@@ -1,0 +1,624 @@
+#include "core/calc/Summary.h"
+
+#include "core/Failure.h"
+#include "core/Interaction.h"
+#include "core/calc/CategoryMatching.h"
+#include "core/calc/LongPassGuard.h"
+#include "core/calc/NumberText.h"
+#include "core/calc/RowContext.h"
+#include "core/calc/SummaryLines.h"
+#include "core/storage/Project.h"
+#include "core/storage/Rounding.h"
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kRowsWithoutProgress = 5;
+constexpr int kUnmatchedColor = 18;
+constexpr int kDetailGroup = 1;
+
+// Statistic codes; a multiple of 1000 marks a total.
+enum StatisticCode
+{
+    AreaTotal = 11000,
+    AreaByThickness = 11001,
+    AreaByName = 11501,
+    AreaByNameAndThickness = 12001,
+    InsulationTotal = 13000,
+    InsulationByName = 13001,
+    WeightTotal = 14000,
+    WeightByThickness = 14001,
+    WeightByName = 15001,
+    WeightByNameAndThickness = 16001,
+    SupportCountTotal = 24000,
+    SupportCountByName = 24001,
+    SupportWeightTotal = 25000,
+    SupportWeightByName = 25001,
+    ExtensionTotal = 30000,
+    ExtensionByName = 30001,
+};
+
+// The summary options of the project, read once per run.
+struct SummaryOptions
+{
+    explicit SummaryOptions(const Project& project)
+    {
+        auto on = [&project](const char* name) {
+            return project.option(QString::fromLatin1(name));
+        };
+        byNameAndSize = on("mcgghzall");
+        byNameOnly = on("mchzall");
+        areaTotal = on("fgmjall");
+        areaByThickness = on("fgmjfhd");
+        areaByName = on("fgmjfmc");
+        areaByNameAndThickness = on("fgmjfmchd");
+        insulationTotal = on("fgbwall");
+        insulationByName = on("fgbwfmc");
+        weightTotal = on("fgzlall");
+        weightByThickness = on("fgzlfhd");
+        weightByName = on("fgzlfmc");
+        weightByNameAndThickness = on("fgzlfmchd");
+        supportCountTotal = on("fgzjslall");
+        supportCountByName = on("fgzjslfmc");
+        supportWeightTotal = on("fgzjzlall");
+        supportWeightByName = on("fgzjzlfmc");
+        extensionTotal = on("hzextall");
+        extensionByName = on("hzextfmc");
+    }
+    bool needsWeights() const
+    {
+        return supportCountTotal || supportWeightTotal || weightTotal || supportCountByName ||
+               supportWeightByName || weightByName || weightByThickness || weightByNameAndThickness;
+    }
+
+    bool byNameAndSize, byNameOnly;
+    bool areaTotal, areaByThickness, areaByName, areaByNameAndThickness;
+    bool insulationTotal, insulationByName;
+    bool weightTotal, weightByThickness, weightByName, weightByNameAndThickness;
+    bool supportCountTotal, supportCountByName, supportWeightTotal, supportWeightByName;
+    bool extensionTotal, extensionByName;
+};
+
+// Unrounded sums of the total lines.
+struct Totals
+{
+    long double area = 0, insulation = 0, supportCount = 0, supportWeight = 0, weight = 0,
+                extension = 0;
+};
+
+// Positions of the detail fields the summary reads, resolved once.
+struct DetailFields
+{
+    explicit DetailFields(const Table& detail)
+        : name(detail.requireField(QStringLiteral("Mc"))),
+          size(detail.requireField(QStringLiteral("Gg"))),
+          unit(detail.requireField(QStringLiteral("Dw"))),
+          location(detail.requireField(QStringLiteral("Wz"))),
+          system(detail.requireField(QStringLiteral("Xt"))),
+          remark(detail.requireField(QStringLiteral("Bz"))),
+          unitMultiplier(detail.requireField(QStringLiteral("Dwbs"))),
+          quantity(detail.requireField(QStringLiteral("sl"))),
+          quotaCode(detail.requireField(QStringLiteral("Deh"))),
+          thickness(detail.requireField(QStringLiteral("Jssl1"))),
+          area(detail.requireField(QStringLiteral("Jssl2"))),
+          insulation(detail.requireField(QStringLiteral("Jssl3"))),
+          extension(detail.requireField(QStringLiteral("Ext"))),
+          color(detail.requireField(QStringLiteral("color")))
+    {
+    }
+    int name, size, unit, location, system, remark, unitMultiplier, quantity, quotaCode, thickness,
+        area, insulation, extension, color;
+};
+
+// Closes a shown progress window when the walk ends, also by an error.
+class ProgressWindow
+{
+public:
+    ProgressWindow(Progress& progress, bool shown) : m_progress(progress), m_shown(shown) {}
+    ~ProgressWindow()
+    {
+        if (m_shown)
+            m_progress.finish();
+    }
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+    bool cancelled() { return m_shown && m_progress.step(); }
+
+private:
+    Progress& m_progress;
+    bool m_shown;
+};
+
+double sumOfSizeNumbers(const SizeSpec& size)
+{
+    if (size.count < 1 || size.count > 6)
+        return 0;
+    long double sum = 0;
+    for (int i = 0; i < size.count; ++i)
+        sum += size.numbers[i];
+    return double(sum);
+}
+
+} // namespace
+
+QString CategoryShortName(const QString& categoryCode)
+{
+    static const QString separators[] = {QStringLiteral("-"), QStringLiteral("－"),
+                                         QStringLiteral("("), QStringLiteral("（")};
+    for (const QString& separator : separators) {
+        const qsizetype at = categoryCode.indexOf(separator);
+        if (at > 0)
+            return categoryCode.left(at);
+        if (at == 0)
+            return categoryCode;
+    }
+    return categoryCode;
+}
+
+// One run of RunSummary over the visible detail rows.
+class Summarizer::Walk
+{
+public:
+    Walk(Summarizer& owner, Table& target, const QString& quantityField)
+        : m_owner(owner), m_project(owner.m_project), m_detail(m_project.detail()),
+          m_fields(m_detail), m_options(m_project), m_prompter(owner.m_prompter),
+          m_lines(target, quantityField, owner.m_prompter)
+    {
+    }
+
+    bool run();
+
+private:
+    bool walkRows();
+    bool summariseRow(const Row& row);
+    void fillContext(const Row& row);
+    void addCategorisedLine();
+    void addUncategorisedLine();
+    void addStatistics();
+    bool addWeights(const Row& row);
+    void addTotals();
+    void markUnmatched(const Row& row);
+    QString text(const Row& row, int field) const { return row.values[field].toString(); }
+    double number(const Row& row, int field) const { return row.values[field].toDouble(); }
+
+    Summarizer& m_owner;
+    Project& m_project;
+    Table& m_detail;
+    const DetailFields m_fields;
+    const SummaryOptions m_options;
+    Prompter& m_prompter;
+    SummaryLines m_lines;
+    std::optional<Category> m_category;
+    QString m_categoryShortName;
+    QList<MatchItem> m_items;
+    RowContext m_context;
+    QString m_thickness; // [JG1] as text
+    double m_sizeSum = 0;
+    Totals m_totals;
+};
+
+bool Summarizer::Walk::run()
+{
+    m_owner.clearStatistics();
+    bool completed = false;
+    try {
+        completed = walkRows();
+    } catch (...) {
+        m_lines.flush();
+        m_owner.writeStatistics();
+        throw;
+    }
+    m_lines.flush();
+    m_owner.writeStatistics();
+    return completed;
+}
+
+bool Summarizer::Walk::walkRows()
+{
+    m_detail.post();
+    const Table::Bookmark remembered = m_detail.bookmark();
+    const int rowCount = m_detail.viewSize();
+    const bool showsProgress = rowCount > kRowsWithoutProgress;
+    if (showsProgress)
+        m_owner.m_progress.start(QStringLiteral("正在汇总") + m_owner.SummaryScopeName +
+                                     QStringLiteral("工程量,请稍候..."),
+                                 rowCount);
+    ProgressWindow window(m_owner.m_progress, showsProgress);
+    m_category = FindCategory(m_project.categories(), m_owner.m_categoryCode);
+    if (m_category) {
+        m_categoryShortName = CategoryShortName(m_category->code);
+        if (m_options.needsWeights()) {
+            m_project.matchItems().post();
+            m_items = LoadMatchItems(m_project.database(), m_category->code);
+        }
+    }
+    m_detail.first();
+    std::vector<const Row*> rows;
+    rows.reserve(rowCount);
+    for (int i = 0; i < rowCount; ++i)
+        rows.push_back(&m_detail.viewRow(i));
+    for (const Row* row : rows) {
+        if (!summariseRow(*row))
+            return false;
+        if (window.cancelled()) {
+            m_detail.gotoBookmark(remembered);
+            return false;
+        }
+    }
+    addTotals();
+    return true;
+}
+
+// False when the run stops at this row.
+bool Summarizer::Walk::summariseRow(const Row& row)
+{
+    if (!(number(row, m_fields.unitMultiplier) > 0)) {
+        m_detail.gotoBookmark(row.rowid);
+        m_detail.setValue(m_fields.unitMultiplier, 1.0);
+        m_detail.post();
+    }
+    fillContext(row);
+    if (!m_category) {
+        addUncategorisedLine();
+        return true;
+    }
+    addCategorisedLine();
+    addStatistics();
+    return !m_options.needsWeights() || addWeights(row);
+}
+
+void Summarizer::Walk::fillContext(const Row& row)
+{
+    m_context.clear();
+    m_context.name = text(row, m_fields.name);
+    m_context.size = text(row, m_fields.size);
+    m_context.categoryCode = m_owner.m_categoryCode;
+    m_context.location = text(row, m_fields.location);
+    m_context.system = text(row, m_fields.system);
+    m_context.remark = text(row, m_fields.remark);
+    m_context.unit = text(row, m_fields.unit);
+    const long double shown = m_detail.rowValue(row, m_fields.quantity).toDouble();
+    m_context.quantity = double(shown * number(row, m_fields.unitMultiplier));
+    m_context.quotaCode = text(row, m_fields.quotaCode);
+    m_context.results = {number(row, m_fields.thickness), number(row, m_fields.area),
+                         number(row, m_fields.insulation)};
+    m_context.extension = number(row, m_fields.extension);
+    m_context.geometry = ParseSizeSpec(m_context.size, m_context.quantity);
+    m_sizeSum = sumOfSizeNumbers(m_context.geometry);
+    m_thickness = formatNumber(m_context.results[0]);
+}
+
+void Summarizer::Walk::addCategorisedLine()
+{
+    SummaryContribution line;
+    line.extension = m_context.extension;
+    line.name = m_context.name;
+    if (m_options.byNameAndSize) {
+        line.sortValue = m_sizeSum;
+        line.quantity = m_context.quantity;
+        line.unit = m_context.unit;
+        line.quotaCode = m_context.quotaCode;
+        line.spec = m_context.size;
+    } else if (m_options.byNameOnly) {
+        line.quantity = m_context.results[1];
+        line.unit = QStringLiteral("㎡");
+    } else {
+        line.sortValue = m_context.results[0];
+        line.quantity = m_context.results[1];
+        line.unit = m_context.unit;
+        line.quotaCode = m_context.quotaCode;
+        line.spec = QStringLiteral("δ") + m_thickness;
+        line.categoryShortName = m_categoryShortName;
+    }
+    m_lines.AddSummaryRow(line);
+}
+
+void Summarizer::Walk::addUncategorisedLine()
+{
+    SummaryContribution line;
+    line.extension = m_context.extension;
+    line.quantity = m_context.quantity;
+    line.unit = m_context.unit;
+    line.name = m_context.name;
+    if (!m_options.byNameOnly) {
+        line.sortValue = m_sizeSum;
+        line.quotaCode = m_context.quotaCode;
+        line.spec = m_context.size;
+    }
+    m_lines.AddSummaryRow(line);
+}
+
+void Summarizer::Walk::addStatistics()
+{
+    const QString& name = m_context.name;
+    const double area = m_context.results[1];
+    const double insulation = m_context.results[2];
+    const double extension = m_context.extension;
+    const QString space = QStringLiteral(" ");
+    if (m_options.areaTotal)
+        m_totals.area += area;
+    if (m_options.insulationTotal)
+        m_totals.insulation += insulation;
+    if (m_options.areaByThickness)
+        m_owner.AddStatistic(QStringLiteral(" δ") + m_thickness + QStringLiteral(" 面积(㎡)"),
+                             QStringLiteral("㎡"), AreaByThickness, area, 2);
+    if (m_options.areaByName)
+        m_owner.AddStatistic(space + name + QStringLiteral(" 面积(㎡)"), QStringLiteral("㎡"),
+                             AreaByName, area, 2);
+    if (m_options.insulationByName)
+        m_owner.AddStatistic(space + name + QStringLiteral("保温体积(立米)"),
+                             QStringLiteral("立米"), InsulationByName, insulation, 4);
+    if (m_options.areaByNameAndThickness)
+        m_owner.AddStatistic(space + name + QStringLiteral("δ") + m_thickness +
+                                 QStringLiteral(" 面积(㎡)"),
+                             QStringLiteral("㎡"), AreaByNameAndThickness, area, 2);
+    if (m_options.extensionByName)
+        m_owner.AddStatistic(space + name + QStringLiteral(" 扩展值"), QString(), ExtensionByName,
+                             extension, 2);
+    if (m_options.extensionTotal)
+        m_totals.extension += extension;
+}
+
+// False when the run stops at this row.
+bool Summarizer::Walk::addWeights(const Row& row)
+{
+    const double value = MatchValue(m_project, *m_category, m_context);
+    if (value == 0) {
+        m_prompter.plain(QStringLiteral("类别编码代号\"") + m_category->code +
+                         QStringLiteral("\"的匹配值计算错误!"));
+        return false;
+    }
+    const MatchItem* item = FindMatchItem(m_items, value);
+    if (!item) {
+        markUnmatched(row);
+        const Prompter::Answer answer =
+            m_prompter.ask(QStringLiteral("计算"),
+                           QStringLiteral("在匹配项列表中没有匹配到 ") + formatNumber(value) +
+                               QStringLiteral(",是否继续?"),
+                           Prompter::YesButton | Prompter::NoButton);
+        return answer == Prompter::Answer::Yes;
+    }
+    const QString& name = m_context.name;
+    const QString space = QStringLiteral(" ");
+    const long double quantity = m_context.quantity;
+    const long double supports = quantity * item->supportsPerMetre;
+    const long double supportWeight = supports * item->supportWeight;
+    const double weight = roundK(
+        static_cast<long double>(item->density) * m_context.results[0] * m_context.results[1], 2);
+    if (m_options.supportCountTotal)
+        m_totals.supportCount += supports;
+    if (m_options.supportWeightTotal)
+        m_totals.supportWeight += supportWeight;
+    if (m_options.weightTotal)
+        m_totals.weight += weight;
+    if (m_options.supportCountByName)
+        m_owner.AddStatistic(space + name + QStringLiteral(" 支吊架数量(个)"), QStringLiteral("个"),
+                             SupportCountByName, double(supports), 2);
+    if (m_options.supportWeightByName)
+        m_owner.AddStatistic(space + name + QStringLiteral(" 支吊架重量(㎏)"), QStringLiteral("㎏"),
+                             SupportWeightByName, double(supportWeight), 2);
+    if (m_options.weightByName)
+        m_owner.AddStatistic(space + name + QStringLiteral(" 重量(㎏)"), QStringLiteral("㎏"),
+                             WeightByName, weight, 2);
+    if (m_options.weightByThickness)
+        m_owner.AddStatistic(QStringLiteral(" δ") + m_thickness + QStringLiteral(" 重量(㎏)"),
+                             QStringLiteral("㎏"), WeightByThickness, weight, 2);
+    if (m_options.weightByNameAndThickness)
+        m_owner.AddStatistic(space + name + QStringLiteral("δ") + m_thickness +
+                                 QStringLiteral(" 重量(㎏)"),
+                             QStringLiteral("㎏"), WeightByNameAndThickness, weight, 2);
+    return true;
+}
+
+void Summarizer::Walk::markUnmatched(const Row& row)
+{
+    m_detail.gotoBookmark(row.rowid);
+    m_detail.setValue(m_fields.color, kUnmatchedColor);
+    m_detail.post();
+}
+
+void Summarizer::Walk::addTotals()
+{
+    struct Total
+    {
+        bool on;
+        const char16_t* name;
+        const char16_t* unit;
+        int code;
+        long double value;
+        int decimals;
+    };
+    const Total totals[] = {
+        {m_options.insulationTotal, u"风管类总保温体积(立米)", u"立米", InsulationTotal,
+         m_totals.insulation, 4},
+        {m_options.areaTotal, u"风管类总面积(㎡)", u"㎡", AreaTotal, m_totals.area, 2},
+        {m_options.supportCountTotal, u"风管类支吊架总数量(个)", u"个", SupportCountTotal,
+         m_totals.supportCount, 2},
+        {m_options.supportWeightTotal, u"风管类支吊架总重量(㎏)", u"㎏", SupportWeightTotal,
+         m_totals.supportWeight, 2},
+        {m_options.weightTotal, u"风管类总重量(㎏)", u"㎏", WeightTotal, m_totals.weight, 2},
+        {m_options.extensionTotal, u"扩展值汇总", u"", ExtensionTotal, m_totals.extension, 2},
+    };
+    for (const Total& total : totals) {
+        if (total.on)
+            m_owner.AddStatistic(QString::fromUtf16(total.name), QString::fromUtf16(total.unit),
+                                 total.code, roundK(total.value, total.decimals), total.decimals);
+    }
+}
+
+// ---- Summarizer -----------------------------------------------------------
+
+Summarizer::Summarizer(Project& project, const QString& categoryCode, Prompter& prompter,
+                       Progress& progress)
+    : m_project(project), m_categoryCode(categoryCode), m_prompter(prompter), m_progress(progress)
+{
+}
+
+bool Summarizer::RunSummary(Table& target, const QString& quantityField)
+{
+    return Walk(*this, target, quantityField).run();
+}
+
+void Summarizer::AddStatistic(const QString& name, const QString& unit, int code, double value,
+                              int decimals)
+{
+    if (!(value > 0))
+        return;
+    const double rounded = roundK(value, decimals);
+    if (const auto same = m_statisticByName.constFind(name); same != m_statisticByName.constEnd()) {
+        Statistic& statistic = m_statistics[*same];
+        statistic.value = statistic.value + rounded;
+        return;
+    }
+    m_statisticByName.insert(name, int(m_statistics.size()));
+    m_statistics.append({name, rounded, unit, code});
+}
+
+void Summarizer::clearStatistics()
+{
+    m_statistics.clear();
+    m_statisticByName.clear();
+}
+
+// Replaces the lines of `tpgclls` by the statistics collected.
+void Summarizer::writeStatistics()
+{
+    Table& scratch = m_project.scratch();
+    scratch.post();
+    if (!scratch.isEmpty()) {
+        m_project.database().exec(QStringLiteral("DELETE FROM tpgclls"));
+        scratch.refresh();
+    }
+    const int name = scratch.requireField(QStringLiteral("Gg"));
+    const int value = scratch.requireField(QStringLiteral("Sl"));
+    const int unit = scratch.requireField(QStringLiteral("Dw"));
+    const int code = scratch.requireField(QStringLiteral("Px"));
+    for (const Statistic& statistic : std::as_const(m_statistics)) {
+        scratch.append();
+        scratch.setValue(name, statistic.name);
+        scratch.setValue(value, statistic.value);
+        scratch.setValue(unit, statistic.unit);
+        scratch.setValue(code, statistic.code);
+        scratch.post();
+    }
+}
+
+void Summarizer::MoveStatisticsToSummary(Table& target, const QString& quantityField)
+{
+    Table& scratch = m_project.scratch();
+    scratch.post();
+    const int name = scratch.requireField(QStringLiteral("Gg"));
+    const int value = scratch.requireField(QStringLiteral("Sl"));
+    const int unit = scratch.requireField(QStringLiteral("Dw"));
+    const int code = scratch.requireField(QStringLiteral("Px"));
+    SummaryLines lines(target, quantityField, m_prompter);
+    for (int i = 0; i < scratch.viewSize(); ++i) {
+        const Row& row = scratch.viewRow(i);
+        lines.addStatistic(row.values[name].toString(), row.values[unit].toString(),
+                           row.values[code].toInt(), row.values[value].toDouble());
+    }
+    lines.flush();
+}
+
+// ---- the command ----------------------------------------------------------
+
+namespace {
+
+// Empties the summary table, or in progress mode sets every current quantity to 0.
+void clearSummary(Project& project)
+{
+    Table& summary = project.summary();
+    summary.post();
+    if (summary.isEmpty())
+        return;
+    const QString table = summary.tableName();
+    if (project.option(QStringLiteral("isbfs")))
+        project.database().exec(QStringLiteral("UPDATE %1 SET Sl=0").arg(table));
+    else
+        project.database().exec(QStringLiteral("DELETE FROM %1").arg(table));
+    summary.refresh();
+}
+
+QString summaryCaption(const Table& detail, const QString& filterDescription)
+{
+    const QString title = QStringLiteral("工程量汇总表");
+    if (!detail.isFiltered())
+        return title;
+    return title + QStringLiteral("(") + filterDescription + QStringLiteral(")");
+}
+
+// Detaches the summary's computed columns for a scope.
+class HookDetached
+{
+public:
+    explicit HookDetached(Table& table) : m_table(table) { m_table.setComputeHookAttached(false); }
+    ~HookDetached() { m_table.setComputeHookAttached(true); }
+    HookDetached(const HookDetached&) = delete;
+    HookDetached& operator=(const HookDetached&) = delete;
+
+private:
+    Table& m_table;
+};
+
+bool summarise(Project& project, Summarizer& summarizer, SummaryOrder order,
+               const QString& filterDescription)
+{
+    Table& detail = project.detail();
+    Table& summary = project.summary();
+    clearSummary(project);
+    project.isModified = true;
+    detail.post();
+    const Table::Bookmark remembered = detail.bookmark();
+    summarizer.SummaryScopeName.clear();
+    if (!summarizer.RunSummary(summary, QStringLiteral("sl")))
+        return false;
+    summarizer.MoveStatisticsToSummary(summary, QStringLiteral("sl"));
+    summary.setSort(order == SummaryOrder::ByName ? QStringLiteral("px;zmm;pxgg;gg")
+                                                  : QStringLiteral("px"));
+    detail.gotoBookmark(remembered);
+    const bool progressMode = project.option(QStringLiteral("isbfs"));
+    project.setParam(progressMode ? QStringLiteral("hzbbfscapstr") : QStringLiteral("hzbcapstr"),
+                     summaryCaption(detail, filterDescription));
+    return true;
+}
+
+} // namespace
+
+SummaryResult RunSummaryCommand(Project& project, const QString& categoryCode, SummaryOrder order,
+                                const QString& filterDescription, Prompter& prompter,
+                                Progress& progress)
+{
+    LongPassGuard guard(project);
+    if (!guard.acquired())
+        return SummaryResult::Busy;
+    SummaryResult result = SummaryResult::Failed;
+    QString failure;
+    {
+        ViewSuspension detailViews(project.detail());
+        ViewSuspension summaryViews(project.summary());
+        ViewSuspension itemViews(project.matchItems());
+        ViewSuspension scratchViews(project.scratch());
+        HookDetached detached(project.summary());
+        Transaction transaction(project.database());
+        Summarizer summarizer(project, categoryCode, prompter, progress);
+        try {
+            result = summarise(project, summarizer, order, filterDescription)
+                         ? SummaryResult::Completed
+                         : SummaryResult::Stopped;
+        } catch (const Failure& error) {
+            failure = error.message();
+        }
+        try {
+            transaction.commit(); // a stopped run keeps the detail lines written so far
+        } catch (const Failure& error) {
+            result = SummaryResult::Failed;
+            failure = error.message();
+        }
+        project.summary().first();
+    }
+    if (!failure.isEmpty())
+        prompter.error(QString(), failure);
+    return result;
+}

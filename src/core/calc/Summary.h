@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class Progress;
+class Project;
+class Prompter;
+class Table;
+
+// The category code cut before its first separator, the separators tried in
+// the order "-", "－", "(", "（"; the whole code when none occurs or the one
+// found is its first character.
+QString CategoryShortName(const QString& categoryCode);
+
+// The summary engine of a project: walks the visible detail rows, merges
+// their detail lines into a target table and collects the statistic lines
+// the project's options ask for in `tpgclls`. The distribution list runs it
+// once per column with another quantity field.
+class Summarizer
+{
+public:
+    // `categoryCode` is the active duct category (ActiveCategoryCode).
+    Summarizer(Project& project, const QString& categoryCode, Prompter& prompter,
+               Progress& progress);
+
+    // Shown in the progress caption "正在汇总" + name + "工程量,请稍候...".
+    QString SummaryScopeName;
+
+    // Merges every visible detail row into `target`, adding into
+    // `quantityField`. False when the run stopped (match error, "否", cancel);
+    // the detail lines merged so far are written either way. Throws Failure
+    // for evaluator and size errors, after writing what was merged.
+    bool RunSummary(Table& target, const QString& quantityField);
+
+    // Merges one statistic contribution into `tpgclls`: values of 0 or less
+    // are ignored, each contribution is rounded to `decimals` on its own.
+    void AddStatistic(const QString& name, const QString& unit, int code, double value,
+                      int decimals);
+
+    // Merges the lines of `tpgclls`, in order, into `target`.
+    void MoveStatisticsToSummary(Table& target, const QString& quantityField);
+
+private:
+    struct Statistic
+    {
+        QString name;
+        double value = 0;
+        QString unit;
+        int code = 0;
+    };
+    class Walk;
+
+    void clearStatistics();
+    void writeStatistics();
+
+    Project& m_project;
+    QString m_categoryCode;
+    Prompter& m_prompter;
+    Progress& m_progress;
+    QList<Statistic> m_statistics;
+    QHash<QString, int> m_statisticByName;
+};
+
+enum class SummaryOrder
+{
+    ByName,  // "px;zmm;pxgg;gg"
+    AsTable, // "px": lines of a group in the order they were first written
+};
+
+enum class SummaryResult
+{
+    Completed,
+    Stopped, // a match error, "否" or cancel; the detail lines so far stay
+    Failed,  // an error was raised and shown
+    Busy,    // another long pass of the project is running; nothing was done
+};
+
+// "汇总": empties the summary table in use (in progress mode keeps its lines
+// with the current quantity 0), summarises the visible detail rows into it,
+// moves the statistics after them, orders it and sets its caption, which
+// names `filterDescription` when the detail table is filtered.
+SummaryResult RunSummaryCommand(Project& project, const QString& categoryCode, SummaryOrder order,
+                                const QString& filterDescription, Prompter& prompter,
+                                Progress& progress);
