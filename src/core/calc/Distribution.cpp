@@ -1,0 +1,270 @@
+#include "core/calc/Distribution.h"
+
+#include "core/Failure.h"
+#include "core/Interaction.h"
+#include "core/calc/LongPassGuard.h"
+#include "core/calc/Summary.h"
+#include "core/storage/GbkText.h"
+#include "core/storage/Project.h"
+#include "core/storage/Schema.h"
+
+namespace {
+
+constexpr int kMaxValueBytes = 24; // 12 Chinese characters
+const char16_t kListTitle[] = u"工程量分布一览表";
+
+QString fieldOf(DistributionGrouping grouping)
+{
+    return grouping == DistributionGrouping::Location ? QStringLiteral("Wz") : QStringLiteral("Xt");
+}
+
+// "“所在位置”" or "“所在系统”", as the messages quote the field.
+QString quotedFieldLabel(DistributionGrouping grouping)
+{
+    return grouping == DistributionGrouping::Location ? QStringLiteral("“所在位置”")
+                                                      : QStringLiteral("“所在系统”");
+}
+
+// A column name as an SQL identifier: no value can change the statement.
+QString quotedIdentifier(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+class Generation
+{
+public:
+    Generation(Project& project, const QString& categoryCode, DistributionGrouping grouping,
+               bool sorted, Prompter& prompter, Progress& progress)
+        : m_project(project), m_detail(project.detail()), m_list(project.distribution()),
+          m_grouping(grouping), m_sorted(sorted), m_prompter(prompter),
+          m_summarizer(project, categoryCode, prompter, progress)
+    {
+    }
+
+    DistributionResult run();
+
+private:
+    void unfilterDetail();
+    bool rebuildStructure();
+    void reportStructureFailure();
+    bool addValueColumns();
+    bool summarise(const QString& scope, const QString& quantityField);
+    bool runColumnPasses();
+    void numberLines();
+
+    Project& m_project;
+    Table& m_detail;
+    Table& m_list;
+    const DistributionGrouping m_grouping;
+    const bool m_sorted;
+    Prompter& m_prompter;
+    Summarizer m_summarizer;
+    QStringList m_values;
+    QHash<qint64, int> m_groupOfRow;
+};
+
+DistributionResult Generation::run()
+{
+    m_project.isModified = true;
+    m_detail.post();
+    const Table::Bookmark remembered = m_detail.bookmark();
+    unfilterDetail();
+    m_list.setSort(m_sorted ? QStringLiteral("px;zmm;pxgg;gg") : QStringLiteral("px"));
+    m_values = CollectGroupingValues(m_detail, fieldOf(m_grouping), &m_groupOfRow);
+    if (m_values.isEmpty()) {
+        m_prompter.warn(QString::fromUtf16(kListTitle),
+                        QStringLiteral("工程量明细表中没有输入任何") +
+                            quotedFieldLabel(m_grouping) + QStringLiteral("的信息!"));
+        return DistributionResult::NoValues;
+    }
+    if (!rebuildStructure())
+        return DistributionResult::Failed;
+    if (!addValueColumns())
+        return DistributionResult::Stopped;
+    m_list.open(m_project.database(), QStringLiteral("gclylb"));
+    if (!summarise(QStringLiteral("全部"), QStringLiteral("sl")) || !runColumnPasses())
+        return DistributionResult::Stopped;
+    unfilterDetail();
+    m_detail.gotoBookmark(remembered);
+    numberLines();
+    return DistributionResult::Completed;
+}
+
+void Generation::unfilterDetail()
+{
+    m_detail.setFiltered(false);
+    m_detail.setFilterPredicate(nullptr);
+    m_detail.first();
+}
+
+// False (and the message shown) when the database refuses the structure.
+bool Generation::rebuildStructure()
+{
+    try {
+        m_list.close();
+        m_project.database().exec(QStringLiteral("DROP TABLE IF EXISTS gclylb"));
+        m_project.database().exec(Schema::createDistributionListStatement());
+        return true;
+    } catch (const Failure&) {
+        reportStructureFailure();
+        return false;
+    }
+}
+
+void Generation::reportStructureFailure()
+{
+    m_prompter.error(QString::fromUtf16(kListTitle),
+                     QStringLiteral("创建工程量分布一览表结构时出错,") +
+                         quotedFieldLabel(m_grouping) +
+                         QStringLiteral("中不能有半角的+,-,*,/,[,]及标点符号,空格等符号!"
+                                        "请通过批量修改等方式把这些半角符号转换为全角符号。"));
+}
+
+// False when a value is too long for a column or the database refuses one.
+bool Generation::addValueColumns()
+{
+    for (const QString& value : std::as_const(m_values)) {
+        if (gbkByteLength(value) > kMaxValueBytes) {
+            const QString limit =
+                quotedFieldLabel(m_grouping) + QStringLiteral("信息不能超过12个中文字符长！");
+            m_prompter.plain(QStringLiteral("注意：") + limit +
+                             QStringLiteral("请在工程量明细表的分类查看中右键点击“") + value +
+                             QStringLiteral("”进行重命名."));
+            return false;
+        }
+        try {
+            m_project.database().exec(QStringLiteral("ALTER TABLE gclylb ADD COLUMN %1 DOUBLE")
+                                          .arg(quotedIdentifier(DistributionColumnName(value))));
+        } catch (const Failure&) {
+            reportStructureFailure();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Generation::summarise(const QString& scope, const QString& quantityField)
+{
+    m_summarizer.SummaryScopeName = scope;
+    if (!m_summarizer.RunSummary(m_list, quantityField))
+        return false;
+    m_summarizer.MoveStatisticsToSummary(m_list, quantityField);
+    return true;
+}
+
+bool Generation::runColumnPasses()
+{
+    for (int group = 0; group < m_values.size(); ++group) {
+        const QHash<qint64, int>& groups = m_groupOfRow;
+        m_detail.setFilterPredicate([&groups, group](const Table&, const Row& row) {
+            return groups.value(row.rowid, -1) == group;
+        });
+        m_detail.setFiltered(true);
+        const QString column = DistributionColumnName(m_values[group]);
+        if (!summarise(column, column))
+            return false;
+    }
+    return true;
+}
+
+void Generation::numberLines()
+{
+    const int xh = m_list.requireField(QStringLiteral("xh"));
+    for (int i = 0; i < m_list.viewSize(); ++i) {
+        m_list.setCurrentIndex(i);
+        m_list.setValue(xh, i + 1);
+        m_list.post();
+    }
+}
+
+} // namespace
+
+QString TrimBlanksAndControls(const QString& text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QStringList CollectGroupingValues(const Table& detail, const QString& field,
+                                  QHash<qint64, int>* groupOfRow)
+{
+    const int column = detail.requireField(field);
+    QStringList values;
+    QHash<QString, int> byKey;
+    for (int i = 0; i < detail.viewSize(); ++i) {
+        const Row& row = detail.viewRow(i);
+        const QString value = TrimBlanksAndControls(row.values[column].toString());
+        const QString key = value.toCaseFolded();
+        auto found = byKey.constFind(key);
+        if (found == byKey.constEnd()) {
+            found = byKey.insert(key, int(values.size()));
+            values.append(value);
+        }
+        if (groupOfRow)
+            groupOfRow->insert(row.rowid, *found);
+    }
+    return values;
+}
+
+QString DistributionColumnName(const QString& value)
+{
+    return value.isEmpty() ? QStringLiteral("未知部位") : value;
+}
+
+QString DistributionCommandCaption(DistributionGrouping grouping, bool sorted)
+{
+    const QString field = grouping == DistributionGrouping::Location ? QStringLiteral("按所在位置")
+                                                                     : QStringLiteral("按所在系统");
+    return field + (sorted ? QStringLiteral("(排序)") : QStringLiteral("(不排序)"));
+}
+
+DistributionResult GenerateDistributionList(Project& project, const QString& categoryCode,
+                                            DistributionGrouping grouping, bool sorted,
+                                            Prompter& prompter, Progress& progress)
+{
+    LongPassGuard guard(project);
+    if (!guard.acquired())
+        return DistributionResult::Busy;
+    Table& list = project.distribution();
+    list.post();
+    const QString question =
+        list.recordCount() >= 2
+            ? QStringLiteral("当前工程量分布一览表中已经存在,是否现在重新生成？")
+            : QStringLiteral("是否现在生成工程量分布一览表？");
+    if (prompter.ask(DistributionCommandCaption(grouping, sorted), question,
+                     Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+        return DistributionResult::Declined;
+    DistributionResult result = DistributionResult::Failed;
+    QString failure;
+    {
+        ViewSuspension detailViews(project.detail());
+        ViewSuspension listViews(list);
+        ViewSuspension itemViews(project.matchItems());
+        ViewSuspension scratchViews(project.scratch());
+        Transaction transaction(project.database());
+        try {
+            result = Generation(project, categoryCode, grouping, sorted, prompter, progress).run();
+        } catch (const Failure& error) {
+            result = DistributionResult::Failed;
+            failure = error.message();
+        }
+        try {
+            if (!list.isOpen())
+                list.open(project.database(), QStringLiteral("gclylb"));
+            list.first();
+            transaction.commit(); // what the passes wrote before a stop stays
+        } catch (const Failure& error) {
+            result = DistributionResult::Failed;
+            failure = error.message();
+        }
+    }
+    if (!failure.isEmpty())
+        prompter.error(QString(), failure);
+    return result;
+}

@@ -1,0 +1,224 @@
+#include "core/calc/Distribution.h"
+#include "CalcProjectFixture.h"
+#include "support/ScriptedPrompter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDuct = QStringLiteral("空调风管");
+
+// A calculated detail row: name, thickness and area decide its summary line.
+struct Placed
+{
+    QString name;
+    double thickness;
+    double area;
+    QVariant location;
+    QVariant system = QVariant();
+};
+
+class DistributionTest : public CalcProject
+{
+protected:
+    void SetUp() override
+    {
+        CalcProject::SetUp();
+        addCategory(kDuct, QStringLiteral("[db]"));
+    }
+
+    void place(const Placed& row)
+    {
+        Table& t = project->detail();
+        t.append();
+        t.setValue(QStringLiteral("Mc"), row.name);
+        t.setValue(QStringLiteral("Gg"), QStringLiteral("1000*630"));
+        t.setValue(QStringLiteral("Slmx"), QStringLiteral("1"));
+        t.setValue(QStringLiteral("Dw"), QStringLiteral("㎡"));
+        t.setValue(QStringLiteral("Deh"), QStringLiteral("7-3"));
+        t.setValue(QStringLiteral("Jssl1"), row.thickness);
+        t.setValue(QStringLiteral("Jssl2"), row.area);
+        t.setValue(QStringLiteral("Wz"), row.location);
+        t.setValue(QStringLiteral("Xt"), row.system);
+        t.post();
+    }
+
+    DistributionResult generate(bool sorted = true,
+                                DistributionGrouping grouping = DistributionGrouping::Location)
+    {
+        prompter.answerNext(Prompter::Answer::Yes);
+        return GenerateDistributionList(*project, kDuct, grouping, sorted, prompter, progress);
+    }
+
+    Table& list() { return project->distribution(); }
+
+    QStringList valueColumns()
+    {
+        QStringList names;
+        for (int c = 11; c < list().columnCount(); ++c)
+            names.append(list().column(c).name);
+        return names;
+    }
+
+    // Each line as "xh name sl | column values", null shown as "-".
+    QStringList rows()
+    {
+        QStringList result;
+        Table& t = list();
+        for (int i = 0; i < t.viewSize(); ++i) {
+            const Row& r = t.viewRow(i);
+            auto text = [&](int c) {
+                const QVariant v = t.rowValue(r, c);
+                return v.isNull() ? QStringLiteral("-") : v.toString();
+            };
+            QString line = text(0) + QLatin1Char(' ') + text(3) + QLatin1Char(' ') + text(5) +
+                           QStringLiteral(" |");
+            for (int c = 11; c < t.columnCount(); ++c)
+                line += QLatin1Char(' ') + text(c);
+            result.append(line);
+        }
+        return result;
+    }
+
+    ScriptedPrompter prompter;
+    SilentProgress progress;
+};
+
+TEST(TrimBlanksAndControls, RemovesBlanksAndControlCharactersAtBothEnds)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("  A区 "), QStringLiteral("A区")},
+        {QStringLiteral("\tA 区\r\n"), QStringLiteral("A 区")},
+        {QStringLiteral("   "), QString()},
+        {QStringLiteral("　A区"), QStringLiteral("　A区")}, // a full-width blank is text
+        {QString(), QString()},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(TrimBlanksAndControls(text), expected) << text.toStdString();
+}
+
+TEST_F(DistributionTest, RowsWithoutLocationFillOneUnknownColumnEqualToTheTotal)
+{
+    place({QStringLiteral("风管"), 0.75, 3, QString()});
+    place({QStringLiteral("风管"), 0.75, 4, QStringLiteral("  ")});
+    place({QStringLiteral("弯头"), 0.5, 2, QVariant()});
+    ASSERT_EQ(generate(), DistributionResult::Completed);
+    EXPECT_EQ(valueColumns(), QStringList{QStringLiteral("未知部位")});
+    // sorted by px, zmm: 弯 (U+5F2F) before 风 (U+98CE)
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("1 弯头 2 | 2"), QStringLiteral("2 风管 7 | 7")}));
+    EXPECT_EQ(prompter.shown.value(0).text, QStringLiteral("是否现在生成工程量分布一览表？"));
+    EXPECT_EQ(prompter.shown.value(0).title, QStringLiteral("按所在位置(排序)"));
+}
+
+TEST_F(DistributionTest, ValuesDifferingInCaseOrBlanksShareTheColumnOfTheFirstSpelling)
+{
+    project->setOption(QStringLiteral("fgmjall"), true);
+    place({QStringLiteral("风管"), 0.75, 1, QStringLiteral("A区")});
+    place({QStringLiteral("风管"), 0.75, 2, QStringLiteral("a区")});
+    place({QStringLiteral("风管"), 0.75, 4, QStringLiteral(" B区 ")});
+    place({QStringLiteral("风管"), 0.75, 8, QStringLiteral("B区")});
+    place({QStringLiteral("弯头"), 0.5, 16, QStringLiteral("a区")});
+    ASSERT_EQ(generate(), DistributionResult::Completed);
+    EXPECT_EQ(valueColumns(), (QStringList{QStringLiteral("A区"), QStringLiteral("B区")}));
+    // sl = A区 + B区 on every line; the area total follows the detail lines.
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("1 弯头 16 | 16 -"), QStringLiteral("2 风管 15 | 3 12"),
+                           QStringLiteral("3 风管类总面积(㎡) 31 | 19 12")}));
+}
+
+TEST_F(DistributionTest, SortedAndUnsortedListsHoldTheSameLinesInTheirOwnOrder)
+{
+    place({QStringLiteral("风管"), 0.75, 1, QStringLiteral("一层")});
+    place({QStringLiteral("弯头"), 0.5, 2, QStringLiteral("二层")});
+    place({QStringLiteral("风管"), 0.5, 4, QStringLiteral("一层")});
+    ASSERT_EQ(generate(false), DistributionResult::Completed);
+    EXPECT_EQ(list().sort(), QStringLiteral("px"));
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("1 风管 1 | 1 -"), QStringLiteral("2 弯头 2 | - 2"),
+                           QStringLiteral("3 风管 4 | 4 -")}));
+    ASSERT_EQ(generate(true), DistributionResult::Completed);
+    EXPECT_EQ(list().sort(), QStringLiteral("px;zmm;pxgg;gg"));
+    // 风管 δ0.5 (pxgg 0.5) before 风管 δ0.75
+    EXPECT_EQ(rows(),
+              (QStringList{QStringLiteral("1 弯头 2 | - 2"), QStringLiteral("2 风管 4 | 4 -"),
+                           QStringLiteral("3 风管 1 | 1 -")}));
+    EXPECT_EQ(prompter.shown.value(1).text,
+              QStringLiteral("当前工程量分布一览表中已经存在,是否现在重新生成？"));
+}
+
+TEST_F(DistributionTest, TwelveChineseCharactersAreAcceptedThirteenEndTheGeneration)
+{
+    const QString twelve = QStringLiteral("一二三四五六七八九十甲乙");
+    const QString thirteen = twelve + QStringLiteral("丙");
+    place({QStringLiteral("风管"), 0.75, 1, twelve});
+    place({QStringLiteral("风管"), 0.75, 2, thirteen});
+    EXPECT_EQ(generate(), DistributionResult::Stopped);
+    EXPECT_EQ(prompter.shown.value(1),
+              (ScriptedPrompter::Shown{
+                  Prompter::Icon::None, QString(),
+                  QStringLiteral("注意：“所在位置”信息不能超过12个中文字符长！请在工程量明细表的"
+                                 "分类查看中右键点击“") +
+                      thirteen + QStringLiteral("”进行重命名.")}));
+    ASSERT_TRUE(list().isOpen());
+    EXPECT_EQ(valueColumns(), QStringList{twelve});
+    EXPECT_EQ(list().viewSize(), 0);
+}
+
+TEST_F(DistributionTest, ValuesWithHyphensBlanksAndQuotesBecomeQuotedColumns)
+{
+    const QString hyphen = QStringLiteral("A-1 区");
+    const QString quote = QStringLiteral("B\"区'); DROP TABLE tpgcl; --");
+    place({QStringLiteral("风管"), 0.75, 1, QVariant(), hyphen});
+    place({QStringLiteral("风管"), 0.75, 2, QVariant(), quote.left(11)});
+    ASSERT_EQ(generate(true, DistributionGrouping::System), DistributionResult::Completed);
+    EXPECT_EQ(valueColumns(), (QStringList{hyphen, quote.left(11)}));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("1 风管 3 | 1 2")});
+    EXPECT_TRUE(project->database().tableExists(QStringLiteral("tpgcl")));
+}
+
+TEST_F(DistributionTest, AnEmptyDetailTableWarnsAndLeavesTheListAsItWas)
+{
+    place({QStringLiteral("风管"), 0.75, 1, QStringLiteral("一层")});
+    ASSERT_EQ(generate(), DistributionResult::Completed);
+    project->database().exec(QStringLiteral("DELETE FROM tpgcl"));
+    project->detail().refresh();
+    prompter.shown.clear();
+    EXPECT_EQ(generate(true, DistributionGrouping::System), DistributionResult::NoValues);
+    EXPECT_EQ(
+        prompter.shown.value(1),
+        (ScriptedPrompter::Shown{Prompter::Icon::Warning, QStringLiteral("工程量分布一览表"),
+                                 QStringLiteral("工程量明细表中没有输入任何“所在系统”的信息!")}));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("1 风管 1 | 1")});
+}
+
+TEST_F(DistributionTest, NoLeavesEverythingUnchanged)
+{
+    place({QStringLiteral("风管"), 0.75, 1, QStringLiteral("一层")});
+    prompter.answerNext(Prompter::Answer::No);
+    EXPECT_EQ(GenerateDistributionList(*project, kDuct, DistributionGrouping::System, false,
+                                       prompter, progress),
+              DistributionResult::Declined);
+    EXPECT_EQ(prompter.shown.value(0).title, QStringLiteral("按所在系统(不排序)"));
+    EXPECT_TRUE(valueColumns().isEmpty());
+    EXPECT_FALSE(project->isModified);
+}
+
+TEST_F(DistributionTest, TheDetailTableEndsUnfilteredOnTheRowThatWasCurrent)
+{
+    place({QStringLiteral("风管"), 0.75, 1, QStringLiteral("一层")});
+    place({QStringLiteral("风管"), 0.75, 2, QStringLiteral("二层")});
+    place({QStringLiteral("风管"), 0.75, 4, QStringLiteral("一层")});
+    Table& detail = project->detail();
+    detail.setFilterExpression(QStringLiteral("wz='一层'"));
+    detail.setFiltered(true);
+    detail.last();
+    const Table::Bookmark current = detail.bookmark();
+    ASSERT_EQ(generate(), DistributionResult::Completed);
+    EXPECT_FALSE(detail.isFiltered());
+    EXPECT_EQ(detail.bookmark(), current);
+    // every row counts, not only the ones the filter showed
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("1 风管 7 | 5 2")});
+}
+
+} // namespace
