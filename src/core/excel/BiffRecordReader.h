@@ -23,6 +23,8 @@ public:
     quint16 type() const { return m_type; }
     // Bytes of the record and its CONTINUE records not read yet.
     qsizetype remaining() const;
+    // Bytes of the stream after the current record.
+    qsizetype streamRemaining() const { return m_stream.size() - m_next; }
     // A field ran past the end of the record or a string was malformed.
     bool failed() const { return m_failed; }
 

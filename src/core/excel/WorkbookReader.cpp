@@ -9,6 +9,7 @@
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
 
 namespace {
@@ -37,9 +38,11 @@ GObjectPtr<GsfInput> childStream(GsfInfile* root, const char* name)
 
 // Reads in chunks, so that a size claimed by a damaged directory costs nothing until the
 // data is really there.
-bool readAll(GsfInput* input, QByteArray& bytes)
+bool readAll(GsfInput* input, gsf_off_t containerSize, QByteArray& bytes)
 {
     constexpr gsf_off_t Chunk = 1 << 16;
+    // A stream is never larger than the file holding it.
+    bytes.reserve(qsizetype(std::min(gsf_input_size(input), containerSize)));
     while (gsf_input_remaining(input) > 0) {
         const gsf_off_t count = std::min(gsf_input_remaining(input), Chunk);
         const guint8* data = gsf_input_read(input, size_t(count), nullptr);
@@ -51,18 +54,16 @@ bool readAll(GsfInput* input, QByteArray& bytes)
 }
 
 // Takes the BIFF8 "Workbook" stream out of the compound file. Excel 5.0/95 named it "Book".
-Problem workbookStream(const QByteArray& file, QByteArray& stream)
+Problem workbookStream(GsfInput* file, QByteArray& stream)
 {
-    GObjectPtr<GsfInput> input(gsf_input_memory_new(
-        reinterpret_cast<const guint8*>(file.constData()), file.size(), false));
     GError* error = nullptr;
-    GObjectPtr<GsfInfile> root(gsf_infile_msole_new(input.get(), &error));
+    GObjectPtr<GsfInfile> root(gsf_infile_msole_new(file, &error));
     if (error)
         g_error_free(error);
     if (!root)
         return Problem::NotWorkbook;
     if (GObjectPtr<GsfInput> book = childStream(root.get(), "Workbook"))
-        return readAll(book.get(), stream) ? Problem::None : Problem::Damaged;
+        return readAll(book.get(), gsf_input_size(file), stream) ? Problem::None : Problem::Damaged;
     return childStream(root.get(), "Book") ? Problem::OldFormat : Problem::NotWorkbook;
 }
 
@@ -163,20 +164,35 @@ bool WorkbookReader::fail(Problem problem)
 
 bool WorkbookReader::open(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    GError* error = nullptr;
+    GObjectPtr<GsfInput> file(gsf_input_stdio_new(QFile::encodeName(path).constData(), &error));
+    if (error)
+        g_error_free(error);
+    if (!file)
         return fail(Problem::Unreadable);
-    return openData(file.readAll());
+    return openInput(file.get());
 }
 
 bool WorkbookReader::openData(const QByteArray& bytes)
 {
-    m_workbook = Workbook();
-    m_problem = Problem::None;
+    GObjectPtr<GsfInput> file(gsf_input_memory_new(
+        reinterpret_cast<const guint8*>(bytes.constData()), bytes.size(), false));
+    return openInput(file.get());
+}
+
+bool WorkbookReader::openInput(GsfInput* file)
+{
     QByteArray stream;
-    const Problem problem = workbookStream(bytes, stream);
+    const Problem problem = workbookStream(file, stream);
     if (problem != Problem::None)
         return fail(problem);
+    return openStream(stream);
+}
+
+bool WorkbookReader::openStream(const QByteArray& stream)
+{
+    m_workbook = Workbook();
+    m_problem = Problem::None;
     const bool ok = parse(stream);
     m_sharedStrings.clear();
     m_sheetEntries.clear();
@@ -317,11 +333,22 @@ bool WorkbookReader::readCell(BiffRecordReader& records, WorkbookSheet& sheet)
 
 bool WorkbookReader::readDimensions(BiffRecordReader& records, WorkbookSheet& sheet)
 {
-    records.skip(4); // first row
-    const quint32 rowsEnd = records.u32();
+    const quint32 firstRow = records.u32();
+    const quint32 rowsEnd = std::min<quint32>(records.u32(), WorkbookSheet::MaxRows);
+    const quint16 firstColumn = records.u16();
+    const quint16 columnsEnd = records.u16();
+    if (!checked(records))
+        return false;
     if (rowsEnd > 0)
-        sheet.useRow(int(std::min<quint32>(rowsEnd, WorkbookSheet::MaxRows) - 1));
-    return checked(records);
+        sheet.useRow(int(rowsEnd) - 1);
+    // Room for the cells the range announces, but never more than the stream can hold.
+    constexpr qsizetype SmallestCellRecord = 10;
+    const qint64 rows = qint64(rowsEnd) - firstRow;
+    const qint64 columns = qint64(std::min<int>(columnsEnd, m_columnCount)) - firstColumn;
+    if (rows > 0 && columns > 0)
+        sheet.reserve(
+            size_t(std::min(rows * columns, records.streamRemaining() / SmallestCellRecord)));
+    return true;
 }
 
 bool WorkbookReader::readStringResult(BiffRecordReader& records, WorkbookSheet& sheet)

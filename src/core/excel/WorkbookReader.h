@@ -6,6 +6,7 @@
 #include <QString>
 
 class BiffRecordReader;
+typedef struct _GsfInput GsfInput;
 
 // Reads an Excel 97-2003 (BIFF8) workbook: the worksheets in workbook order with the cells of
 // their first columns. Anything else - other formats, protected or damaged files - is refused
@@ -30,6 +31,8 @@ public:
     bool open(const QString& path);
     // Reads a whole file's bytes.
     bool openData(const QByteArray& bytes);
+    // Reads a BIFF8 workbook stream already taken out of its compound file.
+    bool openStream(const QByteArray& stream);
 
     Problem problem() const { return m_problem; }
     // The user's message when open() failed, else empty.
@@ -38,6 +41,7 @@ public:
 
 private:
     bool fail(Problem problem);
+    bool openInput(GsfInput* file);
     bool parse(const QByteArray& stream);
     bool readGlobals(BiffRecordReader& records);
     bool readGlobalRecord(BiffRecordReader& records);

@@ -54,12 +54,14 @@ void WorkbookSheet::finish()
     if (!std::is_sorted(m_cells.begin(), m_cells.end(), before))
         std::stable_sort(m_cells.begin(), m_cells.end(), before);
     // Of cells at the same place keep the last one read.
-    const auto samePlace = [](const StoredCell& a, const StoredCell& b) {
-        return a.row == b.row && a.column == b.column;
-    };
-    std::reverse(m_cells.begin(), m_cells.end());
-    m_cells.erase(std::unique(m_cells.begin(), m_cells.end(), samePlace), m_cells.end());
-    std::reverse(m_cells.begin(), m_cells.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        const bool replaced = i + 1 < m_cells.size() && m_cells[i + 1].row == m_cells[i].row &&
+                              m_cells[i + 1].column == m_cells[i].column;
+        if (!replaced)
+            m_cells[kept++] = m_cells[i];
+    }
+    m_cells.resize(kept);
 
     const int rows = m_cells.empty() ? 0 : m_cells.back().row + 1;
     m_rowStart.assign(rows + 1, 0);

@@ -26,6 +26,8 @@ public:
     bool setCell(int row, int column, const WorkbookCell& cell);
     // The row is part of the used range even though no cell of it is stored.
     void useRow(int row);
+    // Makes room for the given number of cells.
+    void reserve(size_t cells) { m_cells.reserve(cells); }
     // Sets the text of the cell most recently set; for results whose text comes later.
     void setLastCellText(const QString& text);
     void finish();
