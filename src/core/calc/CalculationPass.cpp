@@ -1,0 +1,314 @@
+#include "core/calc/CalculationPass.h"
+
+#include "core/Failure.h"
+#include "core/Interaction.h"
+#include "core/calc/CategoryMatching.h"
+#include "core/calc/LongPassGuard.h"
+#include "core/calc/NumberText.h"
+#include "core/calc/RowContext.h"
+#include "core/storage/Project.h"
+#include "core/storage/Rounding.h"
+
+#include <optional>
+
+namespace {
+
+constexpr int kUnmatchedColor = 18;
+constexpr int kRowsWithoutProgress = 5;
+
+// Positions of the detail columns the pass reads and writes, resolved once.
+struct DetailColumns
+{
+    explicit DetailColumns(const Table& detail)
+        : name(detail.requireField(QStringLiteral("Mc"))),
+          size(detail.requireField(QStringLiteral("Gg"))),
+          unit(detail.requireField(QStringLiteral("Dw"))),
+          location(detail.requireField(QStringLiteral("Wz"))),
+          system(detail.requireField(QStringLiteral("Xt"))),
+          remark(detail.requireField(QStringLiteral("Bz"))),
+          multiplier(detail.requireField(QStringLiteral("Cs"))),
+          unitMultiplier(detail.requireField(QStringLiteral("Dwbs"))),
+          quantity(detail.requireField(QStringLiteral("sl"))),
+          quotaCode(detail.requireField(QStringLiteral("Deh"))),
+          label(detail.requireField(QStringLiteral("Jslb"))),
+          thickness(detail.requireField(QStringLiteral("Jssl1"))),
+          area(detail.requireField(QStringLiteral("Jssl2"))),
+          insulation(detail.requireField(QStringLiteral("Jssl3"))),
+          extension(detail.requireField(QStringLiteral("Ext"))),
+          color(detail.requireField(QStringLiteral("color")))
+    {
+    }
+    int name, size, unit, location, system, remark, multiplier, unitMultiplier, quantity, quotaCode,
+        label, thickness, area, insulation, extension, color;
+};
+
+class CalculationPass
+{
+public:
+    CalculationPass(Project& project, const QString& categoryCode, Prompter& prompter,
+                    Progress& progress)
+        : m_project(project), m_detail(project.detail()), m_columns(m_detail),
+          m_categoryCode(categoryCode), m_prompter(prompter), m_progress(progress),
+          m_actualUse(!project.option(QStringLiteral("fgde"))),
+          m_computesExtension(project.option(QStringLiteral("jsext")))
+    {
+    }
+
+    CalculationResult run();
+
+private:
+    CalculationResult calculateRows();
+    void startProgress();
+    bool calculateRow();
+    void repairMultiplier(int column);
+    void fillContext();
+    void clearResults();
+    std::optional<double> ductArea() const;
+    double insulationVolume(double area, int thickness) const;
+    void writeMatched(const MatchItem& item, double area);
+    void writeUnmatched(double area);
+    void clearUnmatchedMark();
+    QString text(int column) const { return m_detail.value(column).toString(); }
+
+    Project& m_project;
+    Table& m_detail;
+    const DetailColumns m_columns;
+    const QString m_categoryCode;
+    Prompter& m_prompter;
+    Progress& m_progress;
+    const bool m_actualUse;         // `fgde` off: insulation by the shape formulas
+    const bool m_computesExtension; // `jsext`
+    bool m_showsProgress = false;
+    Table::Bookmark m_remembered = Table::NoBookmark;
+    std::optional<Category> m_category;
+    QList<MatchItem> m_items;
+    RowContext m_context;
+};
+
+CalculationResult CalculationPass::run()
+{
+    CalculationResult result = CalculationResult::Failed;
+    QString failure;
+    {
+        ViewSuspension detailViews(m_detail);
+        ViewSuspension itemViews(m_project.matchItems());
+        Transaction transaction(m_project.database());
+        try {
+            result = calculateRows();
+        } catch (const Failure& error) {
+            failure = error.message();
+        }
+        try {
+            m_detail.post(); // the row that stopped the pass keeps what was written to it
+            transaction.commit();
+        } catch (const Failure& error) {
+            m_detail.cancel();
+            result = CalculationResult::Failed;
+            failure = error.message();
+        }
+        if (m_showsProgress)
+            m_progress.finish();
+    }
+    if (!failure.isEmpty())
+        m_prompter.error(QString(), failure);
+    return result;
+}
+
+CalculationResult CalculationPass::calculateRows()
+{
+    m_detail.post(); // a row being typed joins the pass
+    m_remembered = m_detail.bookmark();
+    startProgress();
+    m_category = FindCategory(m_project.categories(), m_categoryCode);
+    if (m_category) {
+        m_project.matchItems().post();
+        m_items = LoadMatchItems(m_project.database(), m_category->code);
+    }
+    // Bookmarks, because a row whose sort key changes moves when it is saved.
+    QList<Table::Bookmark> rows;
+    rows.reserve(m_detail.viewSize());
+    for (int i = 0; i < m_detail.viewSize(); ++i)
+        rows.append(m_detail.viewRow(i).rowid);
+    for (const Table::Bookmark row : rows) {
+        if (!m_detail.gotoBookmark(row))
+            continue; // an earlier row's new results moved it out of the filter
+        if (!calculateRow())
+            return CalculationResult::Stopped;
+        if (m_showsProgress && m_progress.step()) {
+            m_detail.gotoBookmark(m_remembered);
+            return CalculationResult::Cancelled;
+        }
+    }
+    m_detail.gotoBookmark(m_remembered);
+    return CalculationResult::Completed;
+}
+
+void CalculationPass::startProgress()
+{
+    const int rowCount = m_detail.recordCount();
+    m_showsProgress = rowCount > kRowsWithoutProgress;
+    if (m_showsProgress)
+        m_progress.start(QStringLiteral("正在计算工程量,请稍候..."), rowCount);
+}
+
+// False when the pass stops at this row.
+bool CalculationPass::calculateRow()
+{
+    repairMultiplier(m_columns.unitMultiplier);
+    repairMultiplier(m_columns.multiplier);
+    fillContext();
+    clearResults();
+    m_context.geometry = ParseSizeSpec(m_context.size, m_context.quantity);
+    if (!m_category) {
+        clearUnmatchedMark();
+        m_detail.post();
+        return true;
+    }
+    const double value = MatchValue(m_project, *m_category, m_context);
+    if (value == 0) {
+        m_prompter.plain(QStringLiteral("参数") + m_category->code +
+                         QStringLiteral("\"的匹配错误!"));
+        return false;
+    }
+    const std::optional<double> area = ductArea();
+    if (!area) {
+        m_prompter.error(QStringLiteral("计算"),
+                         QStringLiteral("规格“") + m_context.size +
+                             QStringLiteral("”不符合风管类材料输入要求。一条边为圆形风管，"
+                                            "二条边为方形风管，三条边为静压箱"));
+        return false;
+    }
+    if (const MatchItem* item = FindMatchItem(m_items, value)) {
+        writeMatched(*item, *area);
+        return true;
+    }
+    writeUnmatched(*area);
+    const Prompter::Answer answer =
+        m_prompter.ask(QStringLiteral("计算"),
+                       QStringLiteral("在匹配项列表中没有匹配到 ") + formatNumber(value) +
+                           QStringLiteral(",是否继续?"),
+                       Prompter::YesButton | Prompter::NoButton);
+    return answer == Prompter::Answer::Yes;
+}
+
+// A multiplier that is not above 0 (empty included) becomes 1 and is saved at once.
+void CalculationPass::repairMultiplier(int column)
+{
+    if (m_detail.value(column).toDouble() > 0)
+        return;
+    m_detail.setValue(column, 1.0);
+    m_detail.post();
+}
+
+void CalculationPass::fillContext()
+{
+    m_context.clear();
+    m_context.name = text(m_columns.name);
+    m_context.size = text(m_columns.size);
+    m_context.categoryCode = m_categoryCode;
+    m_context.location = text(m_columns.location);
+    m_context.system = text(m_columns.system);
+    m_context.remark = text(m_columns.remark);
+    m_context.unit = text(m_columns.unit);
+    const long double shown = m_detail.value(m_columns.quantity).toDouble();
+    m_context.quantity = double(shown * m_detail.value(m_columns.unitMultiplier).toDouble());
+}
+
+void CalculationPass::clearResults()
+{
+    m_detail.setValue(m_columns.label, QVariant());
+    for (int column :
+         {m_columns.thickness, m_columns.area, m_columns.insulation, m_columns.extension})
+        m_detail.setValue(column, 0.0);
+}
+
+// The duct's surface for the row quantity; nothing for a size that is no duct shape.
+std::optional<double> CalculationPass::ductArea() const
+{
+    const SizeSpec& size = m_context.geometry;
+    const long double a = size.numbers[0], b = size.numbers[1], c = size.numbers[2];
+    const long double quantity = m_context.quantity;
+    switch (size.count) {
+    case 1:
+        return roundK(a * 3.1416L / 1000 * quantity, 2);
+    case 2:
+        return roundK(quantity * ((a + b) / 500), 2);
+    case 3:
+        return roundK(quantity * ((a * b + b * c + a * c) / 500000), 2);
+    default:
+        return std::nullopt;
+    }
+}
+
+// "常用算法用量" (`fgde`) takes area times thickness; "实际材料用量" the shell of each shape.
+double CalculationPass::insulationVolume(double area, int thickness) const
+{
+    const long double t = thickness;
+    if (!m_actualUse)
+        return roundK(area * t / 1000, 4);
+    const SizeSpec& size = m_context.geometry;
+    const long double a = size.numbers[0], b = size.numbers[1], c = size.numbers[2];
+    const long double quantity = m_context.quantity;
+    switch (size.count) {
+    case 1:
+        return roundK(3.14159L * t * (a + t) * quantity / 1000000, 4);
+    case 2:
+        return roundK((a + b + 2 * t) * t * quantity / 500000, 4);
+    default: // plenum box, kept to two decimals
+        return roundK((3 * t * t + (a + b + c) * 2 * t + a * b + b * c + a * c) * t * quantity /
+                          500000000,
+                      2);
+    }
+}
+
+void CalculationPass::writeMatched(const MatchItem& item, double area)
+{
+    m_context.quotaCode = item.quotaCode;
+    m_context.density = item.density;
+    m_context.insulationThickness = item.insulationThickness;
+    m_context.supportsPerMetre = item.supportsPerMetre;
+    m_context.supportWeight = item.supportWeight;
+    m_context.results[0] = item.thickness;
+    m_context.results[1] = area;
+    m_context.wallThickness = item.thickness;
+    m_detail.setValue(m_columns.quotaCode, item.quotaCode);
+    m_detail.setValue(m_columns.label, QStringLiteral("δ/面积/(") +
+                                           formatNumber(item.insulationThickness) +
+                                           QStringLiteral(")保温量"));
+    m_detail.setValue(m_columns.thickness, item.thickness);
+    m_detail.setValue(m_columns.area, area);
+    clearUnmatchedMark();
+    m_context.results[2] = insulationVolume(area, item.insulationThickness);
+    m_detail.setValue(m_columns.insulation, m_context.results[2]);
+    if (m_computesExtension) {
+        const QString formula = ExtensionFormula(*m_category, &item);
+        m_detail.setValue(m_columns.extension,
+                          m_project.evaluate(m_context.SubstituteCodes(formula)));
+    }
+    m_detail.post();
+}
+
+void CalculationPass::writeUnmatched(double area)
+{
+    m_detail.setValue(m_columns.color, kUnmatchedColor);
+    m_detail.setValue(m_columns.label, QStringLiteral("δ?"));
+    m_detail.setValue(m_columns.area, area);
+    m_detail.post();
+}
+
+void CalculationPass::clearUnmatchedMark()
+{
+    if (m_detail.value(m_columns.color).toInt() == kUnmatchedColor)
+        m_detail.setValue(m_columns.color, QVariant());
+}
+
+} // namespace
+
+CalculationResult RunCalculationPass(Project& project, const QString& categoryCode,
+                                     Prompter& prompter, Progress& progress)
+{
+    LongPassGuard guard(project);
+    if (!guard.acquired())
+        return CalculationResult::Busy;
+    return CalculationPass(project, categoryCode, prompter, progress).run();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+class Progress;
+class Project;
+class Prompter;
+
+// How a calculation pass ended. Only Completed lets the summary be enabled.
+enum class CalculationResult
+{
+    Completed, // every visible detail row was computed
+    Stopped,   // a match error, a size the duct shapes do not fit, or "否" to a row without match
+    Cancelled, // "取消(&C)" in the progress window; the row that was current is current again
+    Failed,    // an error was raised (evaluator, undefined code, size number) and shown
+    Busy,      // a pass or summary of the project was already running; nothing was done
+};
+
+// "计算": computes every visible detail row, in the detail table's order, as a
+// duct of the category whose code is `categoryCode` (see ActiveCategoryCode)
+// and writes its quota code, result label, sheet thickness, duct area,
+// insulation volume, extension value and the marker `color` 18 of a row whose
+// size finds no match item. The pass runs in one transaction and keeps every
+// row computed before a stop. A progress window appears for more than five
+// rows; messages, questions and errors go to the prompter.
+CalculationResult RunCalculationPass(Project& project, const QString& categoryCode,
+                                     Prompter& prompter, Progress& progress);

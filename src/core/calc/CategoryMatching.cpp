@@ -1,0 +1,72 @@
+#include "core/calc/CategoryMatching.h"
+
+#include "core/calc/RowContext.h"
+#include "core/storage/Database.h"
+#include "core/storage/Project.h"
+#include "core/storage/Table.h"
+
+bool MatchItem::holds(double value) const
+{
+    return (above < value && value <= upTo) || (above == value && value == upTo);
+}
+
+QString ActiveCategoryCode(int index)
+{
+    return index == 1 ? QStringLiteral("防排烟风管") : QStringLiteral("空调风管");
+}
+
+std::optional<Category> FindCategory(Table& categories, const QString& code)
+{
+    if (categories.isFiltered())
+        categories.setFiltered(false);
+    if (!categories.locate(QStringLiteral("Dh"), code))
+        return std::nullopt;
+    return Category{categories.value(QStringLiteral("Dh")).toString(),
+                    categories.value(QStringLiteral("Dependgs")).toString(),
+                    categories.value(QStringLiteral("Extgs")).toString()};
+}
+
+QList<MatchItem> LoadMatchItems(Database& database, const QString& categoryCode)
+{
+    // SQLite orders empty values first, then numbers, then texts, as the table objects do.
+    auto query = database.prepare(
+        QStringLiteral("SELECT Ggs, Fwx, Fwd, Deh, Bwhd, Md, Zjsl, Zjzl, Extgs FROM tphd "
+                       "WHERE Dh = ? ORDER BY Ggs, Ggt, Fwx, Fwd, rowid"));
+    query->bind(1, categoryCode);
+    QList<MatchItem> items;
+    while (query->step()) {
+        MatchItem item;
+        item.thickness = query->column(0).toDouble();
+        item.above = query->column(1).toDouble();
+        item.upTo = query->column(2).toDouble();
+        item.quotaCode = query->column(3).toString();
+        item.insulationThickness = query->column(4).toInt();
+        item.density = query->column(5).toDouble();
+        item.supportsPerMetre = query->column(6).toDouble();
+        item.supportWeight = query->column(7).toDouble();
+        item.extensionFormula = query->column(8).toString();
+        items.append(item);
+    }
+    return items;
+}
+
+const MatchItem* FindMatchItem(const QList<MatchItem>& items, double value)
+{
+    for (const MatchItem& item : items) {
+        if (item.holds(value))
+            return &item;
+    }
+    return nullptr;
+}
+
+QString ExtensionFormula(const Category& category, const MatchItem* item)
+{
+    if (item && !item->extensionFormula.isEmpty() && item->extensionFormula != QLatin1String("0"))
+        return item->extensionFormula;
+    return category.extensionFormula;
+}
+
+double MatchValue(const Project& project, const Category& category, const RowContext& context)
+{
+    return project.evaluate(context.SubstituteCodes(category.matchFormula));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/calc/SizeSpec.h"
+
+#include <QString>
+#include <array>
+
+// The values of the detail row being calculated or summarised. Category
+// formulas address them by bracketed codes such as "[DB]" or "[jg1]"; letter
+// case does not matter. Cleared before each row.
+struct RowContext
+{
+    QString name;                    // [MC]
+    QString size;                    // [GG]
+    QString unit;                    // [DW]
+    QString location;                // [WZ]
+    QString system;                  // [XT]
+    QString remark;                  // [BZ]
+    QString categoryCode;            // [LB]
+    QString quotaCode;               // [DEH]
+    double quantity = 0;             // [SL]: displayed quantity times the unit multiplier
+    SizeSpec geometry;               // [A] to [F], [DB], [XB], [ZC], [JMJ], [BMJ]
+    std::array<double, 3> results{}; // [JG1] to [JG3]
+    double extension = 0;            // [KZ]
+    double weight = 0;               // [ZL]
+    double wallThickness = 0;        // [BH]
+    double insulationThickness = 0;  // [BWHD], millimetres
+    double density = 0;              // [MD]
+    double supportsPerMetre = 0;     // [ZJSL]
+    double supportWeight = 0;        // [ZJZL]
+    // [WJ], the outer diameter, is always 0 for ducts.
+
+    void clear() { *this = RowContext(); }
+
+    // Replaces every code of a formula by its value: numbers as the shortest
+    // decimal text, texts as they are. Throws Failure "未定义的系统变量: " and
+    // the piece for a piece that starts with "[" but is no code.
+    QString SubstituteCodes(const QString& formula) const;
+};
