@@ -20,3 +20,4 @@ int runOption(const QStringList& args, CliIo& io);
 int runDump(const QStringList& args, CliIo& io);
 int runImport(const QStringList& args, CliIo& io);
 int runExport(const QStringList& args, CliIo& io);
+int runCalc(const QStringList& args, CliIo& io);
