@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace {
 
@@ -75,11 +76,17 @@ QList<qint64> DetailGrid::selectedBookmarks() const
     Table* table = m_model ? m_model->table() : nullptr;
     if (!table || !selectionModel())
         return marks;
+    QList<int> rows;
     for (const QItemSelectionRange& range : selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row) {
-            if (row < table->viewSize() && table->viewRow(row).rowid != 0)
-                marks.append(table->viewRow(row).rowid);
-        }
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int row : rows) {
+        // An appended row not yet posted has no bookmark.
+        if (row < table->viewSize() && table->viewRow(row).rowid != 0)
+            marks.append(table->viewRow(row).rowid);
     }
     return marks;
 }

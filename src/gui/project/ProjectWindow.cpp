@@ -34,8 +34,10 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_summaryModel = new TableModel(project.summary(), {}, this);
     m_summaryGrid = addTablePage(m_summaryModel, QStringLiteral("工程量汇总表"));
     m_distributionModel = new TableModel(project.distribution(), {}, this);
-    addTablePage(m_distributionModel, QStringLiteral("工程量分布一览表"));
+    // The list is generated, never typed into.
+    addTablePage(m_distributionModel, QStringLiteral("工程量分布一览表"))->setReadOnly(true);
     m_detailGrid->setReadOnly(project.isProtected);
+    m_summaryGrid->setReadOnly(project.isProtected);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -74,6 +76,11 @@ void ProjectWindow::connectModel(TableModel* model)
             [this](const QString& message) { m_prompter.error(QString(), message); });
     connect(model, &TableModel::edited, this, &ProjectWindow::markModified);
     connect(model, &QAbstractItemModel::rowsInserted, this, &ProjectWindow::stateChanged);
+    // Posting an appended row changes the count without inserting a row.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] {
+        if (rowCount() != m_lastRowCount)
+            emit stateChanged();
+    });
     connect(model, &QAbstractItemModel::rowsRemoved, this, &ProjectWindow::stateChanged);
     connect(model, &QAbstractItemModel::modelReset, this, &ProjectWindow::stateChanged);
 }
@@ -173,6 +180,7 @@ CommandInputs ProjectWindow::commandInputs() const
 
 void ProjectWindow::applyStates(const CommandStates& states)
 {
+    m_lastRowCount = rowCount();
     m_menus->apply(states);
     for (QPushButton* b : {m_importButton, m_calculateButton, m_summarizeButton})
         b->setEnabled(states.enabled(b->objectName()).value_or(true));
@@ -180,6 +188,7 @@ void ProjectWindow::applyStates(const CommandStates& states)
     m_pages->setTabEnabled(SummaryPage,
                            states.enabled(QStringLiteral("summarypage")).value_or(true));
     m_detailGrid->setReadOnly(states.inputs().isProtected);
+    m_summaryGrid->setReadOnly(states.inputs().isProtected);
 }
 
 QString ProjectWindow::statusText() const

@@ -103,4 +103,5 @@ private:
     QPushButton* m_summarizeButton = nullptr;
     QSet<QPair<qint64, QString>> m_reportedFailures;
     bool m_reporting = false;
+    int m_lastRowCount = -1; // the count the command states were computed for
 };

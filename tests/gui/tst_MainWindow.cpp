@@ -1,0 +1,523 @@
+// The main window driven as a user would: menus, start-up, file commands,
+// close questions, settings at exit and the hand-over of a later start.
+#include "core/calc/QuantityEvaluation.h"
+#include "core/storage/Project.h"
+#include "core/storage/ProjectFile.h"
+#include "core/storage/Workspace.h"
+#include "gui/common/GuiPrompter.h"
+#include "gui/main/FrameMenus.h"
+#include "gui/main/MainWindow.h"
+#include "gui/main/SingleInstance.h"
+#include "gui/project/DetailGrid.h"
+#include "gui/project/ProjectMenus.h"
+#include "gui/project/ProjectWindow.h"
+#include "gui/project/TableModel.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <deque>
+#include <thread>
+
+namespace {
+
+// Records every box and dialog; answers from a script. Anything asked that
+// the script did not expect is noted and fails the test in cleanup().
+class ScriptedGuiPrompter : public GuiPrompter
+{
+public:
+    struct Shown
+    {
+        Icon icon;
+        QString title;
+        QString text;
+    };
+    QList<Shown> shown;
+    QStringList dialogs; // "title|filter" of every file dialog
+    QStringList unexpected;
+    std::deque<Answer> answers;
+    std::deque<std::optional<QString>> saveFiles;
+    std::deque<QStringList> openFiles;
+
+    void message(Icon icon, const QString& title, const QString& text) override
+    {
+        shown.append({icon, title, text});
+    }
+    Answer ask(const QString& title, const QString& text, int) override
+    {
+        shown.append({Icon::Question, title, text});
+        if (answers.empty()) {
+            unexpected.append(text);
+            return Answer::Cancel;
+        }
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
+                                          const QString&) override
+    {
+        dialogs.append(title + QLatin1Char('|') + filter);
+        if (saveFiles.empty()) {
+            unexpected.append(title);
+            return std::nullopt;
+        }
+        const QString file = saveFiles.front().value_or(QString());
+        const bool chosen = saveFiles.front().has_value();
+        saveFiles.pop_front();
+        return chosen ? std::optional<QString>(file) : std::nullopt;
+    }
+    QStringList chooseOpenFiles(const QString& title, const QString& filter) override
+    {
+        dialogs.append(title + QLatin1Char('|') + filter);
+        if (openFiles.empty()) {
+            unexpected.append(title);
+            return {};
+        }
+        auto files = openFiles.front();
+        openFiles.pop_front();
+        return files;
+    }
+    std::unique_ptr<Progress> createProgress() override
+    {
+        return std::make_unique<SilentProgress>();
+    }
+    bool finished() const
+    {
+        return unexpected.isEmpty() && answers.empty() && saveFiles.empty() && openFiles.empty();
+    }
+};
+
+QStringList subWindowTitles(const MainWindow& window)
+{
+    QStringList titles;
+    for (QMdiSubWindow* sub : window.mdiArea()->subWindowList())
+        titles.append(sub->widget()->windowTitle());
+    return titles;
+}
+
+QStringList menuBarTitles(const MainWindow& window)
+{
+    QStringList titles;
+    for (QAction* action : window.menuBar()->actions()) {
+        if (action->isVisible())
+            titles.append(action->text());
+    }
+    return titles;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void frameMenus_data();
+    void frameMenus();
+    void menuBarMergesProjectMenus();
+    void hiddenItemsKeepTheirShortcuts();
+    void statusBarRests();
+    void noWindowDisablesDocumentCommands();
+    void startUpCreatesUntitledProject();
+    void ctrlNCreatesNextUntitledProject();
+    void missingArgumentIsReportedAndStartUpGoesOn();
+    void recoveredCopiesOpenInsteadOfUntitled();
+    void freshProjectEnablesOnlyAddSaveAndFilter();
+    void closeQuestionAfterChange();
+    void saveAsGivesFileNameCaptionAndOpenBringsItToFront();
+    void exitWritesSettings();
+    void laterStartHandsOverItsFile();
+    void aboutBox();
+
+private:
+    void makeWindow();
+    Project* activeProject() const;
+
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<ScriptedGuiPrompter> m_prompter;
+    std::unique_ptr<Workspace> m_workspace;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestMainWindow::init()
+{
+    m_folder = std::make_unique<TestFolder>();
+    m_prompter = std::make_unique<ScriptedGuiPrompter>();
+    m_workspace = std::make_unique<Workspace>(binaryFolder(),
+                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
+    QVERIFY(m_workspace->prepareWorkFolder());
+    installQuantityEvaluator(*m_workspace);
+}
+
+void TestMainWindow::makeWindow()
+{
+    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
+    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
+    m_window->resize(1000, 700);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    for (const auto& shown : m_prompter->unexpected)
+        qWarning() << "unexpected:" << shown;
+    const bool finished = m_prompter->finished();
+    m_window.reset();
+    m_workspace.reset();
+    m_prompter.reset();
+    m_folder.reset();
+    QVERIFY2(finished, "a question, file choice or answer did not go as scripted");
+}
+
+Project* TestMainWindow::activeProject() const
+{
+    ProjectWindow* window = m_window->activeProjectWindow();
+    return window ? window->project() : nullptr;
+}
+
+void TestMainWindow::frameMenus_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("shown");
+    auto row = [](const char* name, const QString& text, const char* shortcut, bool shown) {
+        QTest::newRow(name) << QString::fromLatin1(name) << text << QString::fromLatin1(shortcut)
+                            << shown;
+    };
+    row("mennew", QStringLiteral("新建(&N)"), "Ctrl+N", true);
+    row("menopen", QStringLiteral("打开(&O)..."), "Ctrl+O", true);
+    row("menclose", QStringLiteral("关闭(&C)"), "", false);
+    row("mennearopen", QStringLiteral("最近打开工程"), "", false);
+    row("mensave", QStringLiteral("保存(&S)"), "Ctrl+S", true);
+    row("mensaveas", QStringLiteral("另存为(&A)..."), "", true);
+    row("menfromexcel", QStringLiteral("从EXCEL导入(&D)..."), "", false);
+    row("EXCELC1", QStringLiteral("导出明细表(&M)"), "", true);
+    row("EXCELZ1", QStringLiteral("导出汇总表(&H)"), "", true);
+    row("mentoexcel", QStringLiteral("导出到EXCEL"), "", false);
+    row("Y2", QStringLiteral("工程量分布一览表(&Y)"), "", true);
+    row("menprnset", QStringLiteral("打印设置(&P)..."), "", false);
+    row("menprn", QStringLiteral("打印预览"), "", false);
+    row("M1", QStringLiteral("工程量明细表(&M)..."), "Ctrl+P", true);
+    row("H2", QStringLiteral("工程量汇总表(&H)"), "", true);
+    row("N8", QStringLiteral("工程量汇总格式..."), "", true);
+    row("N6", QStringLiteral("工程量清单格式..."), "", true);
+    row("Y1", QStringLiteral("工程量分布一览表(&Y)..."), "", true);
+    row("menexit", QStringLiteral("退出(&E)"), "Ctrl+Q", true);
+    row("mensetup", QStringLiteral("设置(&S)"), "", false);
+    row("mentreeexp", QStringLiteral("分类查看(&F)"), "", true);
+    row("mennav", QStringLiteral("操作导航(&N)"), "", true);
+    row("mensetkey", QStringLiteral("文档密码设置(&M)"), "", true);
+    row("mainmenopenpass", QStringLiteral("打开权限..."), "", true);
+    row("mainmenprotectpass", QStringLiteral("文档保护..."), "", true);
+    row("mainmencancelpass", QStringLiteral("取消文档保护..."), "", true);
+    row("mensetlb", QStringLiteral("类别模板库管理(&L)..."), "Ctrl+L", true);
+    row("menoption", QStringLiteral("选项(&O)..."), "Ctrl+M", true);
+    row("menwindow", QStringLiteral("窗口(&W)"), "", true);
+    row("mencascade", QStringLiteral("层叠(&C)"), "", true);
+    row("mentilehorz", QStringLiteral("水平平铺(&H)"), "", true);
+    row("mentilevert", QStringLiteral("垂直平铺(&V)"), "", true);
+    row("menminimizeall", QStringLiteral("全部最小化(&A)"), "", true);
+    row("menarrange", QStringLiteral("排列图标(&P)"), "", true);
+    row("mengy", QStringLiteral("关于(&H)"), "", true);
+    row("R1", QStringLiteral("请先阅读(&R)"), "", false);
+    row("H1", QStringLiteral("帮助(&Z)"), "", false);
+    row("N18", QStringLiteral("关于本软件(&A)..."), "", true);
+}
+
+void TestMainWindow::frameMenus()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, shortcut);
+    QFETCH(bool, shown);
+    makeWindow();
+    QAction* action = m_window->menus().action(name);
+    QVERIFY(action);
+    QCOMPARE(action->text(), text);
+    QCOMPARE(action->shortcut().toString(), shortcut);
+    QCOMPARE(m_window->menus().isShown(name), shown);
+}
+
+void TestMainWindow::menuBarMergesProjectMenus()
+{
+    makeWindow();
+    QCOMPARE(menuBarTitles(*m_window),
+             (QStringList{QStringLiteral("工程(&F)"), QStringLiteral("窗口(&W)"),
+                          QStringLiteral("关于(&H)")}));
+    m_window->startUp({});
+    QCOMPARE(menuBarTitles(*m_window),
+             (QStringList{QStringLiteral("工程(&F)"), QStringLiteral("编辑(&E)"),
+                          QStringLiteral("计算(&J)"), QStringLiteral("窗口(&W)"),
+                          QStringLiteral("关于(&H)")}));
+    // The 工程 menu shows exactly its visible entries.
+    QStringList fileEntries;
+    for (QAction* action : m_window->menus().fileMenu()->actions()) {
+        if (!action->isSeparator())
+            fileEntries.append(action->text());
+    }
+    QCOMPARE(fileEntries,
+             (QStringList{QStringLiteral("新建(&N)"), QStringLiteral("打开(&O)..."),
+                          QStringLiteral("保存(&S)"), QStringLiteral("另存为(&A)..."),
+                          QStringLiteral("导出明细表(&M)"), QStringLiteral("导出汇总表(&H)"),
+                          QStringLiteral("退出(&E)")}));
+    m_prompter->answers.push_back(Prompter::Answer::No);
+    activeProject()->isModified = true;
+    m_window->closeActiveProject();
+    QCOMPARE(menuBarTitles(*m_window).size(), 3);
+}
+
+void TestMainWindow::hiddenItemsKeepTheirShortcuts()
+{
+    makeWindow();
+    m_window->startUp({});
+    QSignalSpy library(m_window->menus().action(QStringLiteral("mensetlb")), &QAction::triggered);
+    QTest::keyClick(m_window.get(), Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(library.count(), 1);
+    // A hidden entry of the project window's 编辑 menu, with the grid focused.
+    ProjectWindow* project = m_window->activeProjectWindow();
+    project->project()->detail().appendRecord({}); // 参数设置 needs rows
+    QSignalSpy params(project->menus().action(QStringLiteral("mainmenbsjl")), &QAction::triggered);
+    QVERIFY(!project->menus().isShown(QStringLiteral("mainmenbsjl")));
+    project->detailGrid()->setFocus();
+    QTest::keyClick(project->detailGrid(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(params.count(), 1);
+}
+
+void TestMainWindow::statusBarRests()
+{
+    makeWindow();
+    QCOMPARE(m_window->statusPanelText(0),
+             QStringLiteral(
+                 "提醒：请您对已确认的修改及时存盘,点击保存按钮.取得当前界面的更多帮助,请按F1键."));
+}
+
+void TestMainWindow::noWindowDisablesDocumentCommands()
+{
+    makeWindow();
+    for (const char* name :
+         {"mensave", "mensaveas", "menclose", "menprnset", "menprn", "mentoexcel", "menfromexcel",
+          "mentreeexp", "mennav", "mensetkey", "menoption"})
+        QVERIFY2(!m_window->menus().action(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(m_window->menus().action(QStringLiteral("mennew"))->isEnabled());
+    QVERIFY(m_window->menus().action(QStringLiteral("menopen"))->isEnabled());
+    QCOMPARE(m_window->statusPanelText(1), QString());
+
+    // The same once the last project window has closed.
+    m_window->startUp({});
+    QVERIFY(m_window->menus().action(QStringLiteral("mensave"))->isEnabled());
+    QVERIFY(!m_window->statusPanelText(1).isEmpty());
+    m_window->closeActiveProject();
+    QTRY_COMPARE(m_window->projectWindows().size(), 0);
+    QVERIFY(!m_window->menus().action(QStringLiteral("mensave"))->isEnabled());
+    QVERIFY(!m_window->menus().action(QStringLiteral("mensaveas"))->isEnabled());
+    QCOMPARE(m_window->statusPanelText(1), QString());
+}
+
+void TestMainWindow::startUpCreatesUntitledProject()
+{
+    makeWindow();
+    m_window->startUp({});
+    QCOMPARE(subWindowTitles(*m_window), QStringList{QStringLiteral("未命名 1")});
+    QVERIFY(m_prompter->shown.isEmpty());
+    QCOMPARE(m_window->statusPanelText(1), QStringLiteral("共有 0 条记录(全部记录)"));
+}
+
+void TestMainWindow::ctrlNCreatesNextUntitledProject()
+{
+    makeWindow();
+    m_window->startUp({});
+    QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(subWindowTitles(*m_window),
+             (QStringList{QStringLiteral("未命名 1"), QStringLiteral("未命名 2")}));
+    QCOMPARE(m_window->activeProjectWindow()->windowTitle(), QStringLiteral("未命名 2"));
+}
+
+void TestMainWindow::missingArgumentIsReportedAndStartUpGoesOn()
+{
+    makeWindow();
+    const QString missing = m_folder->file(QStringLiteral("gone.Vlt"));
+    m_window->startUp({missing});
+    QCOMPARE(m_prompter->shown.size(), 1);
+    QCOMPARE(m_prompter->shown[0].icon, Prompter::Icon::Warning);
+    QCOMPARE(m_prompter->shown[0].title, QStringLiteral("打开文件"));
+    QCOMPARE(m_prompter->shown[0].text, missing + QStringLiteral("文件不存在!"));
+    QCOMPARE(subWindowTitles(*m_window), QStringList{QStringLiteral("未命名 1")});
+}
+
+void TestMainWindow::recoveredCopiesOpenInsteadOfUntitled()
+{
+    const QString copy = m_workspace->workFolder() + QStringLiteral("/!~plant.tvp");
+    QVERIFY(QFile::copy(m_workspace->templatePath(), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    QVERIFY(ProjectFile::restoreEngineHeader(copy));
+    makeWindow();
+    m_window->startUp({});
+    QCOMPARE(subWindowTitles(*m_window), QStringList{QStringLiteral("plant.tvp（安全恢复）")});
+    QVERIFY(activeProject()->isModified);
+    // Closing a recovered document asks, and 否 deletes the copy.
+    m_prompter->answers.push_back(Prompter::Answer::No);
+    m_window->closeActiveProject();
+    QCOMPARE(m_prompter->shown.last().text,
+             QStringLiteral("是否保存对 plant.tvp（安全恢复） 的修改？"));
+    QVERIFY(!QFile::exists(copy));
+}
+
+void TestMainWindow::freshProjectEnablesOnlyAddSaveAndFilter()
+{
+    makeWindow();
+    m_window->startUp({});
+    ProjectWindow* window = m_window->activeProjectWindow();
+    auto enabled = [&](const char* name) {
+        const QString n = QString::fromLatin1(name);
+        QAction* a = window->menus().action(n);
+        if (!a)
+            a = m_window->menus().action(n);
+        return a->isEnabled();
+    };
+    for (const char* name : {"mainmenadd", "mensave", "mainmengl"})
+        QVERIFY2(enabled(name), name);
+    for (const char* name :
+         {"mainmenedit",   "mainmencopy",      "mainmencut",     "mainmenpaste",  "mainmendel",
+          "mainmendeldh",  "mainmencolor",     "mainmencolor16", "mainmenjs",     "mainmenpx",
+          "mainmenselect", "mainmenselectall", "mainmenhz",      "mainbatchedit", "mainmengclbs",
+          "popmencopy",    "popmencut",        "popmenpaste",    "popmendel",     "mainmenundo"})
+        QVERIFY2(!enabled(name), name);
+    QVERIFY(enabled("mensaveas"));
+    QVERIFY(!enabled("mainmencancelpass"));
+}
+
+void TestMainWindow::closeQuestionAfterChange()
+{
+    makeWindow();
+    m_window->startUp({});
+    ProjectWindow* window = m_window->activeProjectWindow();
+    TableModel* model = window->detailGrid()->tableModel();
+    window->detailGrid()->setFocus();
+    QTest::keyClick(window->detailGrid(), Qt::Key_Return); // appends the first row
+    const int name = model->columnOfField(QStringLiteral("Mc"));
+    QVERIFY(model->setData(model->index(0, name), QStringLiteral("空调风管")));
+    QVERIFY(activeProject()->isModified);
+
+    m_prompter->answers.push_back(Prompter::Answer::Cancel);
+    m_window->closeActiveProject();
+    QCOMPARE(m_prompter->shown.last().icon, Prompter::Icon::Question);
+    QCOMPARE(m_prompter->shown.last().title, QStringLiteral("关闭文件"));
+    QCOMPARE(m_prompter->shown.last().text, QStringLiteral("是否保存对 未命名 1 的修改？"));
+    QCOMPARE(m_window->projectWindows().size(), 1);
+
+    // Exit asks again; 取消 cancels the exit too.
+    m_prompter->answers.push_back(Prompter::Answer::Cancel);
+    QVERIFY(!m_window->close());
+    QCOMPARE(m_window->projectWindows().size(), 1);
+
+    m_prompter->answers.push_back(Prompter::Answer::No);
+    m_window->closeActiveProject();
+    QTRY_COMPARE(m_window->projectWindows().size(), 0);
+}
+
+void TestMainWindow::saveAsGivesFileNameCaptionAndOpenBringsItToFront()
+{
+    makeWindow();
+    m_window->startUp({});
+    const QString target = m_folder->file(QStringLiteral("大厦.Vlt"));
+    m_prompter->saveFiles.push_back(target);
+    QTest::keyClick(m_window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_prompter->dialogs,
+             QStringList{QStringLiteral("保存工程量表|工程量表(*.Vlt)|*.VLT")});
+    QCOMPARE(m_window->activeProjectWindow()->windowTitle(), QStringLiteral("大厦.Vlt"));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.read(16), QByteArray("TavrinPyloxZuvo."));
+    QCOMPARE(m_workspace->recentFiles(), QStringList{target});
+    QCOMPARE(m_window->menus().recentMenu()->actions().size(), 1);
+    QCOMPARE(m_window->menus().recentMenu()->actions()[0]->text(), target);
+
+    m_prompter->openFiles.push_back({target});
+    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_prompter->dialogs.last(),
+             QStringLiteral("打开工程量表|工程量表(*.Vlt)|*.Vlt|全部文件(*.*)|*.*"));
+    QCOMPARE(m_window->projectWindows().size(), 1);
+}
+
+void TestMainWindow::exitWritesSettings()
+{
+    makeWindow();
+    m_window->startUp({});
+    const QString target = m_folder->file(QStringLiteral("a.Vlt"));
+    m_prompter->saveFiles.push_back(target);
+    m_window->saveProjectAs();
+    QVERIFY(m_window->close());
+    QSettings settings(m_folder->file(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("NearOpenFile/0")).toString(), target);
+    QCOMPARE(settings.value(QStringLiteral("AlwaysCheckExt/Value")).toInt(), 0);
+    QCOMPARE(settings.value(QStringLiteral("Autocreatenew/Value")).toInt(), 1);
+    // Autoshownav is never created, and the writing stops where it is missing.
+    QVERIFY(!settings.contains(QStringLiteral("Autoshownav/Value")));
+    QVERIFY(!settings.contains(QStringLiteral("isautojshz/Value")));
+}
+
+void TestMainWindow::laterStartHandsOverItsFile()
+{
+    makeWindow();
+    m_window->startUp({});
+    const QString file = m_folder->file(QStringLiteral("second.Vlt"));
+    QVERIFY(QFile::copy(m_workspace->templatePath(), file));
+    const QString name = QStringLiteral("veltrano-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance running(name);
+    QVERIFY(running.listen());
+    connect(&running, &SingleInstance::received, m_window.get(), &MainWindow::receiveHandOver);
+
+    std::atomic<int> handed{-1};
+    std::thread later([&] { handed = SingleInstance(name).handOver(file, 10000) ? 1 : 0; });
+    QTRY_COMPARE(m_window->projectWindows().size(), 2);
+    QTRY_VERIFY(handed >= 0);
+    later.join();
+    QCOMPARE(int(handed), 1);
+    QCOMPARE(m_window->activeProjectWindow()->windowTitle(), QStringLiteral("second.Vlt"));
+
+    // A short text only brings the program to the front.
+    std::atomic<bool> done{false};
+    std::thread empty([&] {
+        SingleInstance(name).handOver(QString(), 10000);
+        done = true;
+    });
+    QTRY_VERIFY(done);
+    empty.join();
+    QCOMPARE(m_window->projectWindows().size(), 2);
+    QVERIFY(m_prompter->shown.isEmpty());
+}
+
+void TestMainWindow::aboutBox()
+{
+    makeWindow();
+    QString title;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog) {
+            title = dialog->windowTitle();
+            dialog->accept();
+        }
+    });
+    m_window->menus().action(QStringLiteral("N18"))->trigger();
+    QCOMPARE(title, QStringLiteral("关于本软件"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_MainWindow.moc"
