@@ -10,6 +10,7 @@
 #include "core/storage/Project.h"
 #include "core/storage/Rounding.h"
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -131,6 +132,16 @@ private:
     bool m_shown;
 };
 
+struct NameLabels
+{
+    QString area, insulation, extension, supportCount, supportWeight, weight;
+};
+
+struct ThicknessLabels
+{
+    QString area, weight;
+};
+
 double sumOfSizeNumbers(const SizeSpec& size)
 {
     if (size.count < 1 || size.count > 6)
@@ -142,6 +153,25 @@ double sumOfSizeNumbers(const SizeSpec& size)
 }
 
 } // namespace
+
+double RoundStatistic(long double value, int decimals)
+{
+    static constexpr long double scales[] = {1, 10, 100, 1000, 10000};
+    if (decimals < 0 || decimals > 4 || !std::isfinite(value))
+        return roundK(value, decimals);
+    const long double scaled = std::fabs(value) * scales[decimals];
+    const long double whole = std::floor(scaled);
+    const long double fraction = scaled - whole;
+    // The product is exact to about 1e-19 of its size; near a tie, or beyond
+    // the integers a double holds, the decimal text decides.
+    if (scaled > 1e12L || std::fabs(fraction - 0.5L) < 1e-6L)
+        return roundK(value, decimals);
+    const double units = double(fraction > 0.5L ? whole + 1 : whole);
+    // Both operands are exact, so the division gives the double nearest to
+    // the decimal text, as reading the text back would.
+    const double result = units / double(scales[decimals]);
+    return value < 0 && result != 0 ? -result : result;
+}
 
 QString CategoryShortName(const QString& categoryCode)
 {
@@ -180,6 +210,10 @@ private:
     bool addWeights(const Row& row);
     void addTotals();
     void markUnmatched(const Row& row);
+    const QString& thicknessText(double thickness);
+    const NameLabels& labelsOf(const QString& name);
+    const ThicknessLabels& labelsOfThickness();
+    const ThicknessLabels& labelsOfNameAndThickness(const QString& name);
     QString text(const Row& row, int field) const { return row.values[field].toString(); }
     double number(const Row& row, int field) const { return row.values[field].toDouble(); }
 
@@ -197,7 +231,57 @@ private:
     QString m_thickness; // [JG1] as text
     double m_sizeSum = 0;
     Totals m_totals;
+    // Statistic names built once per name and thickness
+    QHash<double, QString> m_thicknessTexts;
+    QHash<QString, NameLabels> m_nameLabels;
+    QHash<QString, ThicknessLabels> m_thicknessLabels;
+    QHash<QString, ThicknessLabels> m_nameAndThicknessLabels;
 };
+
+const QString& Summarizer::Walk::thicknessText(double thickness)
+{
+    auto found = m_thicknessTexts.find(thickness);
+    if (found == m_thicknessTexts.end())
+        found = m_thicknessTexts.insert(thickness, formatNumber(thickness));
+    return *found;
+}
+
+const NameLabels& Summarizer::Walk::labelsOf(const QString& name)
+{
+    auto found = m_nameLabels.find(name);
+    if (found == m_nameLabels.end()) {
+        const QString prefix = QStringLiteral(" ") + name;
+        found = m_nameLabels.insert(
+            name,
+            {prefix + QStringLiteral(" 面积(㎡)"), prefix + QStringLiteral("保温体积(立米)"),
+             prefix + QStringLiteral(" 扩展值"), prefix + QStringLiteral(" 支吊架数量(个)"),
+             prefix + QStringLiteral(" 支吊架重量(㎏)"), prefix + QStringLiteral(" 重量(㎏)")});
+    }
+    return *found;
+}
+
+const ThicknessLabels& Summarizer::Walk::labelsOfThickness()
+{
+    auto found = m_thicknessLabels.find(m_thickness);
+    if (found == m_thicknessLabels.end()) {
+        const QString prefix = QStringLiteral(" δ") + m_thickness;
+        found = m_thicknessLabels.insert(m_thickness, {prefix + QStringLiteral(" 面积(㎡)"),
+                                                       prefix + QStringLiteral(" 重量(㎏)")});
+    }
+    return *found;
+}
+
+const ThicknessLabels& Summarizer::Walk::labelsOfNameAndThickness(const QString& name)
+{
+    const QString key = name + QStringLiteral("δ") + m_thickness;
+    auto found = m_nameAndThicknessLabels.find(key);
+    if (found == m_nameAndThicknessLabels.end()) {
+        const QString prefix = QStringLiteral(" ") + key;
+        found = m_nameAndThicknessLabels.insert(
+            key, {prefix + QStringLiteral(" 面积(㎡)"), prefix + QStringLiteral(" 重量(㎏)")});
+    }
+    return *found;
+}
 
 bool Summarizer::Walk::run()
 {
@@ -287,7 +371,7 @@ void Summarizer::Walk::fillContext(const Row& row)
     m_context.extension = number(row, m_fields.extension);
     m_context.geometry = ParseSizeSpec(m_context.size, m_context.quantity);
     m_sizeSum = sumOfSizeNumbers(m_context.geometry);
-    m_thickness = formatNumber(m_context.results[0]);
+    m_thickness = thicknessText(m_context.results[0]);
 }
 
 void Summarizer::Walk::addCategorisedLine()
@@ -336,27 +420,23 @@ void Summarizer::Walk::addStatistics()
     const double area = m_context.results[1];
     const double insulation = m_context.results[2];
     const double extension = m_context.extension;
-    const QString space = QStringLiteral(" ");
     if (m_options.areaTotal)
         m_totals.area += area;
     if (m_options.insulationTotal)
         m_totals.insulation += insulation;
     if (m_options.areaByThickness)
-        m_owner.AddStatistic(QStringLiteral(" δ") + m_thickness + QStringLiteral(" 面积(㎡)"),
-                             QStringLiteral("㎡"), AreaByThickness, area, 2);
+        m_owner.AddStatistic(labelsOfThickness().area, QStringLiteral("㎡"), AreaByThickness, area,
+                             2);
     if (m_options.areaByName)
-        m_owner.AddStatistic(space + name + QStringLiteral(" 面积(㎡)"), QStringLiteral("㎡"),
-                             AreaByName, area, 2);
+        m_owner.AddStatistic(labelsOf(name).area, QStringLiteral("㎡"), AreaByName, area, 2);
     if (m_options.insulationByName)
-        m_owner.AddStatistic(space + name + QStringLiteral("保温体积(立米)"),
-                             QStringLiteral("立米"), InsulationByName, insulation, 4);
+        m_owner.AddStatistic(labelsOf(name).insulation, QStringLiteral("立米"), InsulationByName,
+                             insulation, 4);
     if (m_options.areaByNameAndThickness)
-        m_owner.AddStatistic(space + name + QStringLiteral("δ") + m_thickness +
-                                 QStringLiteral(" 面积(㎡)"),
-                             QStringLiteral("㎡"), AreaByNameAndThickness, area, 2);
+        m_owner.AddStatistic(labelsOfNameAndThickness(name).area, QStringLiteral("㎡"),
+                             AreaByNameAndThickness, area, 2);
     if (m_options.extensionByName)
-        m_owner.AddStatistic(space + name + QStringLiteral(" 扩展值"), QString(), ExtensionByName,
-                             extension, 2);
+        m_owner.AddStatistic(labelsOf(name).extension, QString(), ExtensionByName, extension, 2);
     if (m_options.extensionTotal)
         m_totals.extension += extension;
 }
@@ -381,11 +461,10 @@ bool Summarizer::Walk::addWeights(const Row& row)
         return answer == Prompter::Answer::Yes;
     }
     const QString& name = m_context.name;
-    const QString space = QStringLiteral(" ");
     const long double quantity = m_context.quantity;
     const long double supports = quantity * item->supportsPerMetre;
     const long double supportWeight = supports * item->supportWeight;
-    const double weight = roundK(
+    const double weight = RoundStatistic(
         static_cast<long double>(item->density) * m_context.results[0] * m_context.results[1], 2);
     if (m_options.supportCountTotal)
         m_totals.supportCount += supports;
@@ -394,21 +473,19 @@ bool Summarizer::Walk::addWeights(const Row& row)
     if (m_options.weightTotal)
         m_totals.weight += weight;
     if (m_options.supportCountByName)
-        m_owner.AddStatistic(space + name + QStringLiteral(" 支吊架数量(个)"), QStringLiteral("个"),
-                             SupportCountByName, double(supports), 2);
+        m_owner.AddStatistic(labelsOf(name).supportCount, QStringLiteral("个"), SupportCountByName,
+                             double(supports), 2);
     if (m_options.supportWeightByName)
-        m_owner.AddStatistic(space + name + QStringLiteral(" 支吊架重量(㎏)"), QStringLiteral("㎏"),
+        m_owner.AddStatistic(labelsOf(name).supportWeight, QStringLiteral("㎏"),
                              SupportWeightByName, double(supportWeight), 2);
     if (m_options.weightByName)
-        m_owner.AddStatistic(space + name + QStringLiteral(" 重量(㎏)"), QStringLiteral("㎏"),
-                             WeightByName, weight, 2);
+        m_owner.AddStatistic(labelsOf(name).weight, QStringLiteral("㎏"), WeightByName, weight, 2);
     if (m_options.weightByThickness)
-        m_owner.AddStatistic(QStringLiteral(" δ") + m_thickness + QStringLiteral(" 重量(㎏)"),
-                             QStringLiteral("㎏"), WeightByThickness, weight, 2);
+        m_owner.AddStatistic(labelsOfThickness().weight, QStringLiteral("㎏"), WeightByThickness,
+                             weight, 2);
     if (m_options.weightByNameAndThickness)
-        m_owner.AddStatistic(space + name + QStringLiteral("δ") + m_thickness +
-                                 QStringLiteral(" 重量(㎏)"),
-                             QStringLiteral("㎏"), WeightByNameAndThickness, weight, 2);
+        m_owner.AddStatistic(labelsOfNameAndThickness(name).weight, QStringLiteral("㎏"),
+                             WeightByNameAndThickness, weight, 2);
     return true;
 }
 
@@ -466,7 +543,7 @@ void Summarizer::AddStatistic(const QString& name, const QString& unit, int code
 {
     if (!(value > 0))
         return;
-    const double rounded = roundK(value, decimals);
+    const double rounded = RoundStatistic(value, decimals);
     if (const auto same = m_statisticByName.constFind(name); same != m_statisticByName.constEnd()) {
         Statistic& statistic = m_statistics[*same];
         statistic.value = statistic.value + rounded;

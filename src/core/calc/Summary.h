@@ -14,6 +14,11 @@ class Table;
 // found is its first character.
 QString CategoryShortName(const QString& categoryCode);
 
+// roundK(value, decimals) for decimals 0 to 4, without formatting the value
+// where its scaled fraction is clearly away from one half; the statistics
+// round every contribution, so this keeps the summary fast.
+double RoundStatistic(long double value, int decimals);
+
 // The summary engine of a project: walks the visible detail rows, merges
 // their detail lines into a target table and collects the statistic lines
 // the project's options ask for in `tpgclls`. The distribution list runs it

@@ -1,5 +1,6 @@
 #include "core/calc/Summary.h"
 #include "CalcProjectFixture.h"
+#include "core/storage/Rounding.h"
 #include "support/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,37 @@ TEST(CategoryShortName, CutsBeforeTheFirstSeparatorInSearchOrder)
     };
     for (const auto& [code, expected] : cases)
         EXPECT_EQ(CategoryShortName(code), expected) << code.toStdString();
+}
+
+TEST(RoundStatistic, GivesWhatFormattingAndReadingBackGives)
+{
+    // ties, binary values just below a tie, carries and larger magnitudes
+    const QList<std::pair<long double, int>> cases = {
+        {2.675L, 2},
+        {2.675, 2},
+        {1.005, 2},
+        {0.125L, 2},
+        {0.12345, 4},
+        {191.9325L, 2},
+        {7.85L * 0.75L * 32.6L, 2},
+        {9.995, 2},
+        {99.99999L, 4},
+        {123456789.125L, 2},
+        {0.5L, 0},
+        {2.5L, 0},
+        {1e13L + 0.25L, 2},
+        {0.0049999L, 2},
+        {-1.005L, 2},
+        {3.0L, 4},
+    };
+    for (const auto& [value, decimals] : cases)
+        EXPECT_EQ(RoundStatistic(value, decimals), roundK(value, decimals))
+            << double(value) << " " << decimals;
+    for (int i = 1; i < 20000; ++i) {
+        const double value = i * 0.0137;
+        for (int decimals : {2, 4})
+            ASSERT_EQ(RoundStatistic(value, decimals), roundK(value, decimals)) << value;
+    }
 }
 
 TEST_F(SummaryTest, RowsOfOneThicknessAndQuotaCodeFormOneLineOfSummedAreas)
