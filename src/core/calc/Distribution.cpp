@@ -8,6 +8,8 @@
 #include "core/storage/Project.h"
 #include "core/storage/Schema.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int kMaxValueBytes = 24; // 12 Chinese characters
@@ -52,6 +54,9 @@ private:
     bool addValueColumns();
     bool summarise(const QString& scope, const QString& quantityField);
     bool runColumnPasses();
+    using GroupsByPosition = std::vector<std::pair<qint64, int>>;
+    GroupsByPosition groupsByPosition() const;
+    int groupOf(const GroupsByPosition& groups, const Row& row) const;
     void numberLines();
 
     Project& m_project;
@@ -156,10 +161,10 @@ bool Generation::summarise(const QString& scope, const QString& quantityField)
 
 bool Generation::runColumnPasses()
 {
+    const GroupsByPosition groups = groupsByPosition();
     for (int group = 0; group < m_values.size(); ++group) {
-        const QHash<qint64, int>& groups = m_groupOfRow;
-        m_detail.setFilterPredicate([&groups, group](const Table&, const Row& row) {
-            return groups.value(row.rowid, -1) == group;
+        m_detail.setFilterPredicate([this, &groups, group](const Table&, const Row& row) {
+            return groupOf(groups, row) == group;
         });
         m_detail.setFiltered(true);
         const QString column = DistributionColumnName(m_values[group]);
@@ -167,6 +172,27 @@ bool Generation::runColumnPasses()
             return false;
     }
     return true;
+}
+
+// Each detail row's group by its position in the order, for the filter of
+// the column passes; a row that has moved since is found by its key.
+Generation::GroupsByPosition Generation::groupsByPosition() const
+{
+    GroupsByPosition groups;
+    groups.reserve(m_detail.viewSize());
+    for (int i = 0; i < m_detail.viewSize(); ++i) {
+        const Row& row = m_detail.viewRow(i);
+        groups.push_back({row.rowid, m_groupOfRow.value(row.rowid, -1)});
+    }
+    return groups;
+}
+
+int Generation::groupOf(const GroupsByPosition& groups, const Row& row) const
+{
+    const int position = row.orderIndex;
+    if (position >= 0 && position < int(groups.size()) && groups[position].first == row.rowid)
+        return groups[position].second;
+    return m_groupOfRow.value(row.rowid, -1);
 }
 
 void Generation::numberLines()
