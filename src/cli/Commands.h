@@ -21,3 +21,5 @@ int runDump(const QStringList& args, CliIo& io);
 int runImport(const QStringList& args, CliIo& io);
 int runExport(const QStringList& args, CliIo& io);
 int runCalc(const QStringList& args, CliIo& io);
+int runSummary(const QStringList& args, CliIo& io);
+int runDistribution(const QStringList& args, CliIo& io);

@@ -23,6 +23,8 @@ const NamedCommand kCommands[] = {
     {"eval", runEval, "eval EXPR"},
     {"import", runImport, "import FILE BOOK [--sheet N|NAME] --col LETTER=name|spec|qty|unit ..."},
     {"export", runExport, "export FILE TABLE OUT.xls"},
+    {"summary", runSummary, "summary FILE [--table-order]"},
+    {"distribution", runDistribution, "distribution FILE --by location|system [--unsorted]"},
     {"calc", runCalc, "calc FILE [--category 空调风管|防排烟风管] [--stop-on-unmatched]"},
 };
 
