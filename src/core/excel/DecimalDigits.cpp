@@ -1,11 +1,12 @@
 #include "core/excel/DecimalDigits.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 DecimalDigits::DecimalDigits(double value)
 {
-    if (value == 0)
+    if (value == 0 || !std::isfinite(value))
         return;
     m_negative = value < 0;
     // "%.14e" gives exactly 15 significant digits, correctly rounded: d.dddddddddddddde±x

@@ -3,8 +3,9 @@
 #include <QString>
 #include <string>
 
-// A finite number as at most 15 significant decimal digits, the precision a workbook shows.
+// A number as at most 15 significant decimal digits, the precision a workbook shows.
 // value = 0.d1 d2 d3 ... × 10^exponent, so 1234.5 is digits "12345", exponent 4.
+// Infinities and NaN have no digits; they count as zero.
 class DecimalDigits
 {
 public:

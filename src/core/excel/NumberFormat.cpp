@@ -287,8 +287,10 @@ QString scientificDigits(double magnitude, const NumberPattern& pattern, bool& i
 QString formatNumber(const Tokens& tokens, double value, bool showSign)
 {
     const NumberPattern pattern = analyse(tokens);
-    double magnitude = std::fabs(value) * std::pow(100.0, pattern.percents) /
-                       std::pow(1000.0, pattern.scaleThousands);
+    const double magnitude = std::fabs(value) * std::pow(100.0, pattern.percents) /
+                             std::pow(1000.0, pattern.scaleThousands);
+    if (!std::isfinite(magnitude)) // scaled past the largest double
+        return CellText::number(value);
     bool isZero = true;
     QString digits;
     if (pattern.hasDigits) {

@@ -5,6 +5,7 @@
 #include "core/excel/GObjectPtr.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -204,7 +205,7 @@ bool WorkbookReader::parse(const QByteArray& stream)
     BiffRecordReader records(stream);
     if (!readGlobals(records))
         return false;
-    if (m_sheetEntries.empty())
+    if (m_sheetEntries.empty() || sheetsShareAnOffset())
         return fail(Problem::Damaged);
     for (const SheetEntry& entry : m_sheetEntries) {
         WorkbookSheet sheet(entry.name);
@@ -213,6 +214,16 @@ bool WorkbookReader::parse(const QByteArray& stream)
         m_workbook.addSheet(std::move(sheet));
     }
     return true;
+}
+
+// Two sheets cannot start at the same place; reading it twice over would only cost time.
+bool WorkbookReader::sheetsShareAnOffset() const
+{
+    std::vector<quint32> offsets;
+    for (const SheetEntry& entry : m_sheetEntries)
+        offsets.push_back(entry.offset);
+    std::sort(offsets.begin(), offsets.end());
+    return std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end();
 }
 
 bool WorkbookReader::readGlobals(BiffRecordReader& records)

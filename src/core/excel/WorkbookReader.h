@@ -44,6 +44,7 @@ private:
     bool openInput(GsfInput* file);
     bool parse(const QByteArray& stream);
     bool readGlobals(BiffRecordReader& records);
+    bool sheetsShareAnOffset() const;
     bool readGlobalRecord(BiffRecordReader& records);
     bool readSheet(BiffRecordReader& records, qsizetype offset, WorkbookSheet& sheet);
     bool readCell(BiffRecordReader& records, WorkbookSheet& sheet);

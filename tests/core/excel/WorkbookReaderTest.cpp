@@ -334,6 +334,8 @@ TEST(WorkbookReader, RefusesWhatIsNoReadableBiff8Workbook)
         {"globals without EOF", bytes(QStringLiteral("no_globals_eof.xls")), Problem::Damaged},
         {"sheet offset past the stream", bytes(QStringLiteral("bad_sheet_offset.xls")),
          Problem::Damaged},
+        {"two sheets at one offset", bytes(QStringLiteral("shared_sheet_offset.xls")),
+         Problem::Damaged},
         {"sheet without EOF", bytes(QStringLiteral("sheet_without_eof.xls")), Problem::Damaged},
         {"no worksheet", bytes(QStringLiteral("no_worksheets.xls")), Problem::Damaged},
         {"Workbook stream without BIFF", bytes(QStringLiteral("not_biff.xls")),
