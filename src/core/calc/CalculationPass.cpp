@@ -3,11 +3,11 @@
 #include "core/Failure.h"
 #include "core/Interaction.h"
 #include "core/calc/CategoryMatching.h"
+#include "core/calc/FastRounding.h"
 #include "core/calc/LongPassGuard.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
 #include "core/storage/Project.h"
-#include "core/storage/Rounding.h"
 
 #include <optional>
 
@@ -59,6 +59,7 @@ public:
 private:
     CalculationResult calculateRows();
     void startProgress();
+    bool goToRow(int index, Table::Bookmark row);
     bool calculateRow();
     void repairMultiplier(int column);
     void fillContext();
@@ -129,8 +130,8 @@ CalculationResult CalculationPass::calculateRows()
     rows.reserve(m_detail.viewSize());
     for (int i = 0; i < m_detail.viewSize(); ++i)
         rows.append(m_detail.viewRow(i).rowid);
-    for (const Table::Bookmark row : rows) {
-        if (!m_detail.gotoBookmark(row))
+    for (int i = 0; i < rows.size(); ++i) {
+        if (!goToRow(i, rows[i]))
             continue; // an earlier row's new results moved it out of the filter
         if (!calculateRow())
             return CalculationResult::Stopped;
@@ -141,6 +142,16 @@ CalculationResult CalculationPass::calculateRows()
     }
     m_detail.gotoBookmark(m_remembered);
     return CalculationResult::Completed;
+}
+
+// Usually the row still stands where it stood; the bookmark finds it after a move.
+bool CalculationPass::goToRow(int index, Table::Bookmark row)
+{
+    if (index < m_detail.viewSize() && m_detail.viewRow(index).rowid == row) {
+        m_detail.setCurrentIndex(index);
+        return true;
+    }
+    return m_detail.gotoBookmark(row);
 }
 
 void CalculationPass::startProgress()
@@ -230,11 +241,11 @@ std::optional<double> CalculationPass::ductArea() const
     const long double quantity = m_context.quantity;
     switch (size.count) {
     case 1:
-        return roundK(a * 3.1416L / 1000 * quantity, 2);
+        return roundKFast(a * 3.1416L / 1000 * quantity, 2);
     case 2:
-        return roundK(quantity * ((a + b) / 500), 2);
+        return roundKFast(quantity * ((a + b) / 500), 2);
     case 3:
-        return roundK(quantity * ((a * b + b * c + a * c) / 500000), 2);
+        return roundKFast(quantity * ((a * b + b * c + a * c) / 500000), 2);
     default:
         return std::nullopt;
     }
@@ -245,19 +256,19 @@ double CalculationPass::insulationVolume(double area, int thickness) const
 {
     const long double t = thickness;
     if (!m_actualUse)
-        return roundK(area * t / 1000, 4);
+        return roundKFast(area * t / 1000, 4);
     const SizeSpec& size = m_context.geometry;
     const long double a = size.numbers[0], b = size.numbers[1], c = size.numbers[2];
     const long double quantity = m_context.quantity;
     switch (size.count) {
     case 1:
-        return roundK(3.14159L * t * (a + t) * quantity / 1000000, 4);
+        return roundKFast(3.14159L * t * (a + t) * quantity / 1000000, 4);
     case 2:
-        return roundK((a + b + 2 * t) * t * quantity / 500000, 4);
+        return roundKFast((a + b + 2 * t) * t * quantity / 500000, 4);
     default: // plenum box, kept to two decimals
-        return roundK((3 * t * t + (a + b + c) * 2 * t + a * b + b * c + a * c) * t * quantity /
-                          500000000,
-                      2);
+        return roundKFast((3 * t * t + (a + b + c) * 2 * t + a * b + b * c + a * c) * t * quantity /
+                              500000000,
+                          2);
     }
 }
 

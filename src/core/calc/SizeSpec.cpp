@@ -1,7 +1,7 @@
 #include "core/calc/SizeSpec.h"
 
 #include "core/Failure.h"
-#include "core/storage/Rounding.h"
+#include "core/calc/FastRounding.h"
 
 #include <QList>
 #include <algorithm>
@@ -56,18 +56,18 @@ void deriveGeometry(SizeSpec& size, long double quantity)
     const long double a = size.numbers[0], b = size.numbers[1], c = size.numbers[2];
     switch (size.count) {
     case 1: // round duct: 3.14159 for perimeter and section, 3.1416 for the surface
-        size.perimeter = roundK(3.14159L * a, 0);
-        size.sectionArea = roundK(3.14159L * a * a / 4000000, 3);
-        size.surfaceArea = roundK(3.1416L * a / 1000 * quantity, 2);
+        size.perimeter = roundKFast(3.14159L * a, 0);
+        size.sectionArea = roundKFast(3.14159L * a * a / 4000000, 3);
+        size.surfaceArea = roundKFast(3.1416L * a / 1000 * quantity, 2);
         break;
     case 2: // rectangular duct
         size.perimeter = double((a + b) * 2);
-        size.sectionArea = roundK(a * b / 1000000, 3);
-        size.surfaceArea = roundK((a + b) * 2 / 1000 * quantity, 2);
+        size.sectionArea = roundKFast(a * b / 1000000, 3);
+        size.surfaceArea = roundKFast((a + b) * 2 / 1000 * quantity, 2);
         break;
     case 3: // plenum box: six faces, no perimeter or section
-        size.surfaceArea =
-            roundK((a * b * 2 / 1000000 + b * c * 2 / 1000000 + a * c * 2 / 1000000) * quantity, 2);
+        size.surfaceArea = roundKFast(
+            (a * b * 2 / 1000000 + b * c * 2 / 1000000 + a * c * 2 / 1000000) * quantity, 2);
         break;
     default: // four to six numbers: no duct shape, only the sides
         break;

@@ -1,0 +1,111 @@
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+// veltrano-cli run as a user runs it, on a project made from the blank
+// template (空调风管: 630–1000 mm δ 0.75, insulation 30; 防排烟风管: δ 1.0, none).
+class CalcCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
+        if (!QFileInfo::exists(cli))
+            GTEST_SKIP() << "veltrano-cli is not built";
+        file = folder.file(QStringLiteral("demo.Vlt"));
+        ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+        for (const char* size : {"1000*630", "5000*1000", "Φ800"}) {
+            const QString quantity = QString::fromUtf8(size).startsWith(u'5')
+                                         ? QStringLiteral("2")
+                                         : QStringLiteral("10");
+            ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--spec"),
+                           QString::fromUtf8(size), QStringLiteral("--qty"), quantity,
+                           QStringLiteral("--quota"), QStringLiteral("OLD")}),
+                      0);
+        }
+    }
+
+    int run(const QStringList& args)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
+        process.setProcessEnvironment(env);
+        process.start(cli, args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        output = QString::fromUtf8(process.readAllStandardOutput());
+        errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitCode();
+    }
+
+    QJsonArray detailRows()
+    {
+        EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
+        return QJsonDocument::fromJson(output.toUtf8()).array();
+    }
+
+    // Deh, Jslb, Jssl1, Jssl2, Jssl3, color of a row.
+    static QJsonArray results(const QJsonValue& row)
+    {
+        QJsonArray values;
+        for (const char* field : {"Deh", "Jslb", "Jssl1", "Jssl2", "Jssl3", "color"})
+            values.append(row.toObject().value(QString::fromLatin1(field)));
+        return values;
+    }
+
+    TestFolder folder;
+    QString cli, file, output, errors;
+};
+
+const QString kQuestion = QStringLiteral("[计算] 在匹配项列表中没有匹配到 5000,是否继续?");
+const QJsonValue kEmpty = QJsonValue::Null;
+
+TEST_F(CalcCommand, StopsOnRequestThenCompletesAndSaves)
+{
+    const QJsonArray marked{"OLD", QStringLiteral("δ?"), 0, 24, 0, 18};
+    EXPECT_EQ(run({QStringLiteral("calc"), file, QStringLiteral("--stop-on-unmatched")}), 1);
+    EXPECT_TRUE(errors.contains(kQuestion)) << errors.toStdString();
+    QJsonArray rows = detailRows();
+    ASSERT_EQ(rows.size(), 3);
+    // 10*1630/500 = 32.6; 32.6*30/1000 = 0.978
+    EXPECT_EQ(results(rows[0]),
+              (QJsonArray{kEmpty, QStringLiteral("δ/面积/(30)保温量"), 0.75, 32.6, 0.978, kEmpty}));
+    EXPECT_EQ(results(rows[1]), marked);
+    EXPECT_EQ(results(rows[2]), (QJsonArray{"OLD", kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}));
+
+    EXPECT_EQ(run({QStringLiteral("calc"), file}), 0);
+    EXPECT_TRUE(errors.contains(kQuestion));
+    rows = detailRows();
+    EXPECT_EQ(results(rows[1]), marked);
+    // 800*3.1416/1000*10 = 25.1328; 25.13*30/1000 = 0.7539
+    EXPECT_EQ(results(rows[2]), (QJsonArray{kEmpty, QStringLiteral("δ/面积/(30)保温量"), 0.75,
+                                            25.13, 0.7539, kEmpty}));
+}
+
+TEST_F(CalcCommand, ComputesTheChosenCategory)
+{
+    EXPECT_EQ(run({QStringLiteral("calc"), file, QStringLiteral("--category"),
+                   QStringLiteral("防排烟风管")}),
+              0);
+    const QJsonArray rows = detailRows();
+    EXPECT_EQ(results(rows[0]),
+              (QJsonArray{kEmpty, QStringLiteral("δ/面积/(0)保温量"), 1.0, 32.6, 0, kEmpty}));
+}
+
+TEST_F(CalcCommand, RefusesAnUnknownCategory)
+{
+    EXPECT_EQ(
+        run({QStringLiteral("calc"), file, QStringLiteral("--category"), QStringLiteral("水管")}),
+        1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("用法: veltrano-cli calc FILE")));
+}
+
+} // namespace
