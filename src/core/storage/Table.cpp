@@ -141,6 +141,7 @@ void Table::loadColumns()
     }
     m_columns.append(stored);
 
+    m_countsBytes = Schema::countsBytes(m_name);
     m_fieldIndex.clear();
     m_storedColumns.clear();
     m_keyColumn = -1;
@@ -435,9 +436,9 @@ void Table::append()
 {
     requireOpen();
     checkBrowse();
+    // The new row's values live in the edit buffer until it is posted.
     m_pending = std::make_unique<Row>();
-    m_pending->values.resize(columnCount());
-    m_buffer = m_pending->values;
+    m_buffer = QList<QVariant>(columnCount());
     m_state = State::Insert;
     const int index = int(m_view.size());
     if (!m_suspended)
@@ -448,13 +449,12 @@ void Table::append()
     m_eof = m_bof = false;
     if (m_newRowHook)
         m_newRowHook(*this);
-    m_pending->values = m_buffer;
-    if (m_suspended)
+    if (m_suspended) {
         m_changedWhileSuspended = true;
-    else
+    } else {
         emit rowInserted(index);
-    if (!m_suspended)
         emit currentChanged();
+    }
 }
 
 void Table::appendRecord(const QList<QVariant>& values)
@@ -518,6 +518,7 @@ void Table::post()
     } else if (m_state == State::Insert) {
         m_pending->values = m_buffer;
         writeInsert(*m_pending); // throws with the row still appended
+        m_buffer.clear();
         m_state = State::Browse;
         Row* row = m_pending.get();
         m_view.pop_back(); // an unposted row always stands last
@@ -671,6 +672,13 @@ QVariant Table::value(int column) const
 
 QVariant Table::rowValue(const Row& row, int column) const
 {
+    if (&row == m_pending.get() && m_state == State::Insert) {
+        Row buffered = row;
+        buffered.values = m_buffer;
+        return m_columns[column].type != ColumnType::Computed || !isComputeHookAttached()
+                   ? m_buffer[column]
+                   : m_hook(*this, buffered, column);
+    }
     if (m_columns[column].type != ColumnType::Computed)
         return row.values[column];
     if (!isComputeHookAttached())
@@ -710,7 +718,7 @@ QVariant Table::coerce(int column, const QVariant& value) const
     switch (def.type) {
     case ColumnType::Text: {
         const QString text = value.toString();
-        if (Schema::countsBytes(m_name))
+        if (m_countsBytes)
             return truncateToGbkBytes(text, def.width);
         return text.size() > def.width ? text.left(def.width) : text;
     }

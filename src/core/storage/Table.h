@@ -169,6 +169,7 @@ private:
     QHash<QString, int> m_fieldIndex; // lower-case name -> position
     QList<int> m_storedColumns;       // positions of the stored columns, key excluded
     int m_keyColumn = -1;
+    bool m_countsBytes = false; // text widths in GBK bytes
 
     std::vector<std::unique_ptr<Row>> m_order; // all posted rows in order
     std::vector<Row*> m_view;                  // rows the filter passes (+ a pending append)

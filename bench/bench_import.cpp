@@ -1,0 +1,90 @@
+// The whole import of a full-height bill: a 65,536-row workbook of name, size
+// and quantity read, every quantity evaluated, the rows stored and the project
+// saved.
+#include "core/Interaction.h"
+#include "core/calc/QuantityEvaluation.h"
+#include "core/excel/ExcelImport.h"
+#include "core/excel/WorkbookReader.h"
+#include "core/excel/WorkbookWriter.h"
+#include "core/storage/Project.h"
+#include "core/storage/Templates.h"
+#include "core/storage/Workspace.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kRows = 65536;
+
+class QuietPrompter : public Prompter
+{
+public:
+    void message(Icon, const QString&, const QString&) override {}
+    Answer ask(const QString&, const QString&, int) override { return Answer::No; }
+    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
+    {
+        return target;
+    }
+    QString target;
+};
+
+QString writeBill(const QString& path)
+{
+    static const QString names[] = {QStringLiteral("空调风管"), QStringLiteral("排风管"),
+                                    QStringLiteral("新风管")};
+    static const QString quantities[] = {QStringLiteral("(5+6)*8"), QStringLiteral("2*3.5+1.2"),
+                                         QStringLiteral("12.5")};
+    WorkbookWriter writer;
+    writer.insertSheet(0, QStringLiteral("清单"));
+    for (int r = 0; r < kRows; ++r) {
+        writer.setText(0, r, 0, names[r % 3]);
+        writer.setText(0, r, 1, QStringLiteral("%1*%2").arg(200 + r % 1800).arg(120 + r % 900));
+        if (r % 2)
+            writer.setNumber(0, r, 2, 1 + r % 97);
+        else
+            writer.setText(0, r, 2, quantities[r % 3]);
+    }
+    writer.save(path);
+    return path;
+}
+
+void BM_Import65536Rows(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString bill = writeBill(dir.filePath(QStringLiteral("bill.xls")));
+    const QString exe = dir.filePath(QStringLiteral("bin"));
+    QDir().mkpath(exe);
+    QuietPrompter prompter;
+    Workspace workspace(exe, dir.filePath(QStringLiteral("tvtmp")), prompter);
+    Templates::writeBlankTemplate(workspace.templatePath());
+    workspace.prepareWorkFolder();
+    installQuantityEvaluator(workspace);
+    ColumnRoles roles{};
+    roles[0] = ColumnRole::Name;
+    roles[1] = ColumnRole::Specification;
+    roles[2] = ColumnRole::Quantity;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Project* project = workspace.newProject();
+        prompter.target = dir.filePath(QStringLiteral("p%1.Vlt").arg(n++));
+        workspace.saveProjectAs(*project);
+        state.ResumeTiming();
+
+        WorkbookReader reader(kImportColumns);
+        reader.open(bill);
+        const int added = importSheet(*project, reader.workbook(), 0, roles);
+        workspace.saveProject(*project);
+        benchmark::DoNotOptimize(added);
+
+        state.PauseTiming();
+        workspace.discardProject(*project);
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_Import65536Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
