@@ -192,7 +192,8 @@ void TestDetailGrid::modelPassesTheTester()
     addRows({{"静压箱", "1000*800*600", "2"}});
     detail().append();
     detail().cancel();
-    detail().setCurrentIndex(1);
+    // The last row: the row numbers of the rows after a removed one change.
+    detail().setCurrentIndex(2);
     detail().remove();
     detail().setSort(QStringLiteral("Mc"));
     detail().setFilterExpression(QStringLiteral("Mc='静压箱'"));

@@ -105,7 +105,7 @@ void MainWindow::connectCommands()
     on(QStringLiteral("N18"), &MainWindow::showAbout);
     on(QStringLiteral("H1"), &MainWindow::showHelp);
     on(QStringLiteral("R1"), &MainWindow::showReadme);
-    on(QStringLiteral("mencascade"), [this] { m_mdi->cascadeSubWindows(); });
+    on(QStringLiteral("mencascade"), &MainWindow::cascade);
     on(QStringLiteral("mentilehorz"), [this] { m_mdi->tileSubWindows(); });
     on(QStringLiteral("mentilevert"), [this] { m_mdi->tileSubWindows(); });
     on(QStringLiteral("menminimizeall"), [this] {
@@ -298,8 +298,24 @@ void MainWindow::startUp(const QStringList& arguments)
         openIfExists(argument);
     if (projectWindows().isEmpty() && QFileInfo::exists(m_workspace.templatePath()))
         newProject();
-    m_mdi->cascadeSubWindows();
+    cascade();
     updateMenus();
+}
+
+// Each window a step lower and to the right, all as large as the area allows.
+void MainWindow::cascade()
+{
+    const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
+    const int step = 24;
+    const QSize area = m_mdi->viewport()->size();
+    const int offset = step * int(windows.size() - 1);
+    const QSize size(std::max(area.width() - offset, 320), std::max(area.height() - offset, 240));
+    for (int i = 0; i < windows.size(); ++i) {
+        windows[i]->showNormal();
+        windows[i]->setGeometry(QRect(QPoint(i * step, i * step), size));
+    }
+    if (!windows.isEmpty())
+        m_mdi->setActiveSubWindow(windows.last());
 }
 
 void MainWindow::receiveHandOver(const QString& text)

@@ -49,6 +49,7 @@ public slots:
     void showAbout();
     void showHelp();
     void showReadme();
+    void cascade();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -153,13 +153,16 @@ void DetailGrid::keyPressEvent(QKeyEvent* event)
 }
 
 // Rows join the selection with Ctrl (toggle) and Shift (range) only; a plain
-// click or cursor move makes a cell current and clears the selection.
+// click or cursor move makes a cell current and clears the selection, and a
+// move by the program leaves the selection alone.
 QItemSelectionModel::SelectionFlags DetailGrid::selectionCommand(const QModelIndex& index,
                                                                  const QEvent* event) const
 {
+    if (!event)
+        return QItemSelectionModel::NoUpdate; // the program moved the current cell
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
     bool userMove = false;
-    if (event) {
+    {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::KeyPress:

@@ -37,10 +37,24 @@ void TableModel::connectTable()
             [this](int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); });
     connect(t, &Table::aboutToInsertRow, this,
             [this](int row) { beginInsertRows(QModelIndex(), row, row); });
-    connect(t, &Table::rowInserted, this, [this] { endInsertRows(); });
+    connect(t, &Table::rowInserted, this, [this](int row) {
+        endInsertRows();
+        refreshFrom(row + 1);
+    });
     connect(t, &Table::aboutToRemoveRow, this,
             [this](int row) { beginRemoveRows(QModelIndex(), row, row); });
-    connect(t, &Table::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(t, &Table::rowRemoved, this, [this](int row) {
+        endRemoveRows();
+        refreshFrom(row);
+    });
+}
+
+// Rows after an inserted or removed one show new row numbers.
+void TableModel::refreshFrom(int row)
+{
+    const int last = rowCount() - 1;
+    if (row <= last)
+        emit dataChanged(index(row, 0), index(last, columnCount() - 1));
 }
 
 void TableModel::detach()
@@ -101,6 +115,14 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return displayValue(row, field);
+    case Qt::TextAlignmentRole: {
+        // Numbers stand right, as estimators read columns of figures.
+        const ColumnType type = m_table->column(field).type;
+        const bool number =
+            type != ColumnType::Text && type != ColumnType::Memo && type != ColumnType::Boolean;
+        return number ? QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter))
+                      : QVariant();
+    }
     case Qt::ForegroundRole: {
         const QColor colour = rowForeground(row);
         return colour.isValid() ? QVariant(colour) : QVariant();

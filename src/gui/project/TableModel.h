@@ -50,6 +50,7 @@ protected:
 
 private:
     void connectTable();
+    void refreshFrom(int row);
     QVariant displayValue(const Row& row, int field) const;
 
     Table* m_table;
