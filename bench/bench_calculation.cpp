@@ -1,49 +1,19 @@
 // The calculation pass at project scale: 100,000 detail rows of round ducts,
 // rectangular ducts and plenum boxes, every one matched, computed with the
 // default categories of the blank template.
-#include "core/Interaction.h"
+#include "BenchSupport.h"
 #include "core/calc/CalculationPass.h"
-#include "core/calc/QuantityEvaluation.h"
-#include "core/storage/Project.h"
-#include "core/storage/Templates.h"
-#include "core/storage/Workspace.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int kRows = 100000;
-
-// Answers nothing: every row matches, so nothing is asked.
-class QuietPrompter : public Prompter
-{
-public:
-    void message(Icon, const QString&, const QString& text) override { messages.append(text); }
-    Answer ask(const QString&, const QString& text, int) override
-    {
-        messages.append(text);
-        return Answer::No;
-    }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    QStringList messages;
-};
-
 // A new project from the blank template, filled with rows through SQL.
-struct Fixture
+struct Fixture : BenchWorkspace
 {
     Fixture()
-        : workspace(dir.filePath(QStringLiteral("bin")), dir.filePath(QStringLiteral("tvtmp")),
-                    prompter)
     {
-        QDir().mkpath(dir.filePath(QStringLiteral("bin")));
-        Templates::writeBlankTemplate(workspace.templatePath());
-        workspace.prepareWorkFolder();
-        installQuantityEvaluator(workspace);
+        prompter.answer = Prompter::Answer::No;
         project = workspace.newProject();
         fillRows();
     }
@@ -64,7 +34,7 @@ struct Fixture
         Transaction transaction(db);
         auto insert = db.prepare(QStringLiteral(
             "INSERT INTO tpgcl (Mc, Gg, Slmx, Cs, Dwbs, Wz) VALUES ('风管', ?, ?, 1, 1, ?)"));
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < kBenchRows; ++i) {
             insert->reset();
             insert->bind(1, sizes[i % std::size(sizes)]);
             insert->bind(2, quantities[i % std::size(quantities)]);
@@ -75,9 +45,6 @@ struct Fixture
         project->detail().refresh();
     }
 
-    QTemporaryDir dir;
-    QuietPrompter prompter;
-    Workspace workspace;
     Project* project = nullptr;
 };
 
@@ -93,7 +60,7 @@ void calculationPass(benchmark::State& state)
             break;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    state.SetItemsProcessed(state.iterations() * kBenchRows);
 }
 
 } // namespace

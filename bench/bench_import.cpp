@@ -1,34 +1,16 @@
 // The whole import of a full-height bill: a 65,536-row workbook of name, size
 // and quantity read, every quantity evaluated, the rows stored and the project
 // saved.
-#include "core/Interaction.h"
-#include "core/calc/QuantityEvaluation.h"
+#include "BenchSupport.h"
 #include "core/excel/ExcelImport.h"
 #include "core/excel/WorkbookReader.h"
 #include "core/excel/WorkbookWriter.h"
-#include "core/storage/Project.h"
-#include "core/storage/Templates.h"
-#include "core/storage/Workspace.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int kRows = 65536;
-
-class QuietPrompter : public Prompter
-{
-public:
-    void message(Icon, const QString&, const QString&) override {}
-    Answer ask(const QString&, const QString&, int) override { return Answer::No; }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
-    {
-        return target;
-    }
-    QString target;
-};
 
 QString writeBill(const QString& path)
 {
@@ -52,15 +34,11 @@ QString writeBill(const QString& path)
 
 void BM_Import65536Rows(benchmark::State& state)
 {
-    QTemporaryDir dir;
+    BenchWorkspace fixture;
+    QTemporaryDir& dir = fixture.dir;
+    QuietPrompter& prompter = fixture.prompter;
+    Workspace& workspace = fixture.workspace;
     const QString bill = writeBill(dir.filePath(QStringLiteral("bill.xls")));
-    const QString exe = dir.filePath(QStringLiteral("bin"));
-    QDir().mkpath(exe);
-    QuietPrompter prompter;
-    Workspace workspace(exe, dir.filePath(QStringLiteral("tvtmp")), prompter);
-    Templates::writeBlankTemplate(workspace.templatePath());
-    workspace.prepareWorkFolder();
-    installQuantityEvaluator(workspace);
     ColumnRoles roles{};
     roles[0] = ColumnRole::Name;
     roles[1] = ColumnRole::Specification;

@@ -1,52 +1,19 @@
 // The storage layer at project scale: 100,000 detail rows appended, read back
 // in name order, saved and reopened.
-#include "core/Interaction.h"
-#include "core/storage/Project.h"
-#include "core/storage/Templates.h"
-#include "core/storage/Workspace.h"
+#include "BenchSupport.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-constexpr int kRows = 100000;
-
-class QuietPrompter : public Prompter
-{
-public:
-    void message(Icon, const QString&, const QString&) override {}
-    Answer ask(const QString&, const QString&, int) override { return Answer::No; }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
-    {
-        return target;
-    }
-    QString target;
-};
-
-// A workspace with the templates in a temporary program folder.
-struct Fixture
-{
-    Fixture()
-        : workspace(dir.filePath(QStringLiteral("bin")), dir.filePath(QStringLiteral("tvtmp")),
-                    prompter)
-    {
-        QDir().mkpath(dir.filePath(QStringLiteral("bin")));
-        Templates::writeBlankTemplate(workspace.templatePath());
-        workspace.prepareWorkFolder();
-    }
-    QTemporaryDir dir;
-    QuietPrompter prompter;
-    Workspace workspace;
-};
+using Fixture = BenchWorkspace;
 
 // Texts of the rows, made once so that the benchmark times the table alone.
 struct RowTexts
 {
     RowTexts()
     {
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < kBenchRows; ++i) {
             sizes.append(QStringLiteral("%1*%2").arg(200 + i % 1800).arg(120 + i % 900));
             locations.append(QStringLiteral("A-%1 区").arg(i % 20));
         }
@@ -62,7 +29,7 @@ void appendRows(Project& project)
     Table& detail = project.detail();
     Transaction transaction(project.database());
     ViewSuspension quiet(detail);
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < kBenchRows; ++i) {
         detail.append();
         detail.setValue(3, names[i % 4]);
         detail.setValue(4, texts.sizes[i]);
