@@ -40,5 +40,7 @@ QColor DetailModel::rowForeground(const Row& row) const
 {
     if (m_colorField < 0 || m_isjsField < 0)
         return QColor();
-    return colourOf(row.values[m_colorField], row.values[m_isjsField].toString());
+    const Table& detail = *table();
+    return colourOf(detail.rowValue(row, m_colorField),
+                    detail.rowValue(row, m_isjsField).toString());
 }

@@ -71,7 +71,7 @@ void PickLists::rebuild(Table& detail)
         const Row& row = detail.viewRow(i);
         if (row.rowid == 0)
             continue; // an appended row not yet posted
-        auto text = [&row](int column) { return row.values[column].toString().trimmed(); };
+        auto text = [&](int column) { return detail.rowValue(row, column).toString().trimmed(); };
         const QString name = text(mc);
         nameList.add(name);
         if (!entrySeen.contains(name.toCaseFolded())) {

@@ -94,7 +94,7 @@ QVariant TableModel::displayValue(const Row& row, int field) const
         value = m_table->rowValue(row, field);
     } catch (const Failure& failure) {
         const int slmx = m_table->fieldIndex(QStringLiteral("Slmx"));
-        emit valueFailed(row.rowid, slmx >= 0 ? row.values[slmx].toString() : QString(),
+        emit valueFailed(row.rowid, slmx >= 0 ? m_table->rowValue(row, slmx).toString() : QString(),
                          failure.message());
         return QVariant();
     }

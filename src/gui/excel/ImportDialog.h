@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/excel/ExcelImport.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class GuiPrompter;
+class ProjectWindow;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
+class QTableView;
+class SheetPreviewModel;
+class Workbook;
+class WorkbookReader;
+
+// The Excel import dialog (TForm8): reads a workbook, previews a sheet, lets
+// the user give the sheet columns A … K their roles and appends the rows to
+// the detail table of a project window. Created once per frame; it keeps the
+// file, the sheets and the roles from one use to the next.
+class ImportDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // Asks for the workbook to read: the path, or empty when cancelled.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& current,
+                                              const QString& filter)>;
+
+    explicit ImportDialog(GuiPrompter& prompter, QWidget* parent = nullptr);
+    ~ImportDialog() override;
+
+    // The frame's dialog, made on first use.
+    static ImportDialog& of(QWidget* frame, GuiPrompter& prompter);
+    static QString fileFilter();
+
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    // The project window the rows go to; it refreshes when the dialog closes.
+    void setTarget(ProjectWindow* window) { m_target = window; }
+    // Shows the dialog modally for the window.
+    int execFor(ProjectWindow& window);
+
+    // Reads a workbook as 打开 does after the file was chosen.
+    bool readWorkbook(const QString& path);
+    ColumnRoles roles() const;
+    QComboBox* roleList(int column) const { return m_roleLists.at(column); }
+
+public slots:
+    void chooseWorkbook();
+    void runImport();
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildControls();
+    QWidget* buildRoleStrip();
+    void buildPreview();
+    void fillTabs();
+    void showSheet(int sheet);
+    void placeRoleLists();
+    void updateImportEnabled();
+    int currentSheet() const;
+    const Workbook& workbook() const;
+
+    GuiPrompter& m_prompter;
+    FileChooser m_chooseFile;
+    QPointer<ProjectWindow> m_target;
+    std::unique_ptr<WorkbookReader> m_reader;
+    QLineEdit* m_fileName = nullptr;
+    QPushButton* m_openButton = nullptr;
+    QPushButton* m_importButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QWidget* m_roleStrip = nullptr;
+    QList<QComboBox*> m_roleLists;
+    QTableView* m_grid = nullptr;
+    SheetPreviewModel* m_preview = nullptr;
+    QTabBar* m_tabs = nullptr;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "gui/summary/PassLock.h"
+
+#include <QObject>
+
+class CommandStates;
+class GuiPrompter;
+class ProjectWindow;
+
+// "计算" and "汇总" of a project window: runs the calculation pass and the
+// summary over the window's project, and keeps "汇总" disabled until a pass
+// has completed.
+class CalculationCommand : public QObject
+{
+    Q_OBJECT
+public:
+    CalculationCommand(ProjectWindow& window, GuiPrompter& prompter);
+
+    // True when every row was computed. The commands first show the detail
+    // page; the summary page's automatic run stays where it is.
+    bool calculate(bool showDetail = true);
+    // True when the summary ran to the end; `summarized` then follows.
+    bool summarize(bool byName, bool showDetail = true);
+
+    bool summaryEnabled() const { return m_summaryEnabled; }
+    // Opening the category parameters or confirming the options asks for a new pass.
+    void disableSummary();
+    // After UpdateMenus: "汇总" waits for a completed pass; a running pass keeps its lock.
+    void applyStates();
+
+signals:
+    // The summary command filled the summary table and shows its page.
+    void summarized();
+
+private:
+    QString categoryCode() const;
+
+    ProjectWindow& m_window;
+    GuiPrompter& m_prompter;
+    PassLock m_lock;
+    bool m_summaryEnabled = false;
+};

@@ -1,0 +1,268 @@
+#include "gui/summary/SummaryPage.h"
+
+#include "core/Failure.h"
+#include "core/calc/CategoryMatching.h"
+#include "core/calc/ProgressTracking.h"
+#include "core/storage/Project.h"
+#include "gui/common/GuiPrompter.h"
+#include "gui/project/DetailGrid.h"
+#include "gui/project/ProjectMenus.h"
+#include "gui/project/ProjectWindow.h"
+#include "gui/summary/CalculationCommand.h"
+#include "gui/summary/SummaryModel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QStringList kProgressActions = {QStringLiteral("hzbsptzzl"), QStringLiteral("hzbsptzdq"),
+                                      QStringLiteral("hzbsptzwc")};
+
+} // namespace
+
+SummaryPage::SummaryPage(ProjectWindow& window, Project& project, GuiPrompter& prompter,
+                         CalculationCommand& calculation, QWidget* parent)
+    : QWidget(parent), m_window(window), m_project(project), m_prompter(prompter),
+      m_calculation(calculation), m_actions(this, Qt::WidgetWithChildrenShortcut)
+{
+    setObjectName(QStringLiteral("summarypage"));
+    m_caption = new QLabel(this);
+    m_caption->setObjectName(QStringLiteral("hzbcaption"));
+    m_caption->setAlignment(Qt::AlignCenter);
+    QFont bold = m_caption->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 3);
+    m_caption->setFont(bold);
+    m_model = new SummaryModel(project, this);
+    m_grid = new DetailGrid(this);
+    m_grid->setObjectName(QStringLiteral("summarygrid"));
+    m_grid->setTableModel(m_model);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->addWidget(m_caption);
+    layout->addWidget(m_grid, 1);
+    buildActions();
+    connect(window.pages(), &QTabWidget::currentChanged, this, &SummaryPage::pageChanged);
+    connect(&calculation, &CalculationCommand::summarized, this, &SummaryPage::showAfterSummary);
+    connect(m_grid, &QAbstractItemView::pressed, &window, &ProjectWindow::stateChanged);
+    applyMode();
+}
+
+void SummaryPage::buildActions()
+{
+    m_context = m_actions.addMenu(nullptr, QStringLiteral("hzbpopmenu"), QString());
+    auto add = [this](const char* name, const QString& text, const QString& hint, auto slot) {
+        QAction* action = m_actions.add(m_context, QLatin1String(name), text);
+        action->setToolTip(hint);
+        action->setStatusTip(hint);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    add("hzbsptadd", QStringLiteral("增加"), QStringLiteral("增加"), &SummaryPage::addRow);
+    add("hzbsptdel", QStringLiteral("删除.."), QStringLiteral("删除当前记录"),
+        &SummaryPage::deleteRows);
+    m_actions.addSeparator(m_context);
+    QList<QAction*> progress = {
+        add("hzbsptzzl", QStringLiteral("至总量"), QStringLiteral("置当前量为总数量"),
+            &SummaryPage::currentToTotal),
+        add("hzbsptzdq", QStringLiteral("置总数量为当前量"), QStringLiteral("置总数量为当前量"),
+            &SummaryPage::totalToCurrent),
+        add("hzbsptzwc", QStringLiteral("至完成"), QStringLiteral("置当前量为已完量"),
+            &SummaryPage::currentToCompleted)};
+    m_actions.addSeparator(m_context);
+    add("hzbsptreturn", QStringLiteral("返回"), QStringLiteral("返回到工程量明细表"),
+        [this] { m_window.showDetailPage(); });
+    // The progress operations are reachable from 计算 as well.
+    QMenu* calc = m_window.menus().calcMenu();
+    calc->addSeparator()->setObjectName(QStringLiteral("hzbprogresssep"));
+    calc->addActions(progress);
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_context->popup(m_grid->mapToGlobal(pos)); });
+}
+
+QString SummaryPage::pageCaption() const
+{
+    return m_model->progressMode() ? QStringLiteral("工程量汇总表(形象进度管理)")
+                                   : QStringLiteral("工程量汇总表");
+}
+
+QString SummaryPage::captionText() const
+{
+    return m_project.param(m_model->progressMode() ? QStringLiteral("hzbbfscapstr")
+                                                   : QStringLiteral("hzbcapstr"));
+}
+
+bool SummaryPage::isCurrentPage() const
+{
+    return m_window.pages()->currentWidget() == this;
+}
+
+// Columns, labels, captions and operations of the mode in use.
+void SummaryPage::applyMode()
+{
+    const bool progress = m_model->progressMode();
+    for (const QString& field : SummaryModel::progressFields())
+        m_grid->setColumnHidden(m_model->columnOfField(field), !progress);
+    emit m_model->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
+    for (const QString& name : kProgressActions)
+        m_actions.action(name)->setVisible(progress);
+    if (QAction* separator = m_window.menus().calcMenu()->findChild<QAction*>(
+            QStringLiteral("hzbprogresssep")))
+        separator->setVisible(progress);
+    const int index = m_window.pages()->indexOf(this);
+    if (index >= 0)
+        m_window.pages()->setTabText(index, pageCaption());
+    refreshCaption();
+    m_grid->viewport()->update();
+}
+
+void SummaryPage::refreshCaption()
+{
+    m_caption->setText(captionText());
+}
+
+void SummaryPage::applyStates(const CommandStates& states)
+{
+    m_actions.apply(states);
+}
+
+// ---- showing the page ------------------------------------------------------------
+
+void SummaryPage::showSummary()
+{
+    if (!m_project.summary().isEmpty() || m_window.rowCount() <= 1) {
+        m_window.pages()->setCurrentWidget(this);
+        return;
+    }
+    const QString question = QStringLiteral(
+        "当前工程量汇总表中没有记录,请在工程量明细表中点击\"汇总\"按钮.是否现在汇总?");
+    if (m_prompter.ask(QStringLiteral("生成工程量汇总表"), question,
+                       Prompter::YesButton | Prompter::NoButton) == Prompter::Answer::Yes)
+        m_calculation.summarize(true);
+}
+
+void SummaryPage::showAfterSummary()
+{
+    if (isCurrentPage()) {
+        refreshCaption();
+        emit m_window.stateChanged();
+        return;
+    }
+    m_shownBySummary = true;
+    m_window.pages()->setCurrentWidget(this);
+}
+
+// The user shows the page: calculate and summarise again first, when the
+// application switch asks for it.
+void SummaryPage::pageChanged(int index)
+{
+    const bool bySummary = m_shownBySummary;
+    m_shownBySummary = false;
+    if (m_window.pages()->widget(index) != this)
+        return;
+    if (!bySummary && m_autoCalculate) {
+        m_calculation.calculate(false);
+        if (m_calculation.summaryEnabled())
+            m_calculation.summarize(true, false);
+    }
+    m_project.summary().first();
+    refreshCaption();
+    emit m_window.stateChanged();
+}
+
+// ---- the page's operations -----------------------------------------------------------
+
+void SummaryPage::addRow()
+{
+    Table& summary = m_project.summary();
+    m_project.isModified = true;
+    m_grid->clearSelection();
+    try {
+        summary.append();
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+        return;
+    }
+    const QModelIndex last = m_model->index(m_model->rowCount() - 1, 3);
+    m_grid->setCurrentIndex(last);
+    m_grid->scrollTo(last);
+    emit m_window.stateChanged();
+}
+
+void SummaryPage::deleteRows()
+{
+    Table& summary = m_project.summary();
+    const QList<qint64> selected = m_grid->selectedBookmarks();
+    const bool several = selected.size() >= 2;
+    const QString question =
+        several ? QStringLiteral("是否确认删除当前选择的 ") + QString::number(selected.size()) +
+                      QStringLiteral(" 条记录?")
+                : QStringLiteral("是否确认删除当前记录?");
+    if (m_prompter.ask(QStringLiteral("删除"), question,
+                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+        return;
+    try {
+        Transaction transaction(m_project.database());
+        if (several) {
+            for (qint64 row : selected) {
+                if (summary.gotoBookmark(row))
+                    summary.remove();
+            }
+        } else if (!summary.isEmpty()) {
+            summary.remove();
+        }
+        transaction.commit();
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+    m_project.isModified = true;
+    emit m_window.stateChanged();
+}
+
+void SummaryPage::applyOperation(int operation)
+{
+    try {
+        ApplyProgressOperation(m_project, ProgressOperation(operation),
+                               m_grid->selectedBookmarks(), m_prompter);
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+    m_grid->viewport()->update();
+    emit m_window.stateChanged();
+}
+
+void SummaryPage::currentToTotal()
+{
+    applyOperation(int(ProgressOperation::CurrentToTotal));
+}
+
+void SummaryPage::totalToCurrent()
+{
+    applyOperation(int(ProgressOperation::TotalToCurrent));
+}
+
+void SummaryPage::currentToCompleted()
+{
+    applyOperation(int(ProgressOperation::CurrentToCompleted));
+}
+
+// ---- progress mode ---------------------------------------------------------------
+
+void SummaryPage::switchProgressMode(bool on)
+{
+    try {
+        const std::unique_ptr<Progress> progress = m_prompter.createProgress();
+        SwitchProgressMode(m_project, on,
+                           ActiveCategoryCode(std::max(m_window.ductCategory(), 0)), m_prompter,
+                           *progress);
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+    applyMode();
+    emit m_window.stateChanged();
+}

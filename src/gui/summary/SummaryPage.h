@@ -1,0 +1,70 @@
+#pragma once
+
+#include "gui/common/ActionRegistry.h"
+
+#include <QWidget>
+
+class CalculationCommand;
+class CommandStates;
+class DetailGrid;
+class GuiPrompter;
+class Project;
+class ProjectWindow;
+class QLabel;
+class QMenu;
+class SummaryModel;
+
+// The page "工程量汇总表": the summary caption above the summary grid, the
+// page's operations (in the grid's context menu; the progress operations
+// also in 计算) and the progress-tracking mode.
+class SummaryPage : public QWidget
+{
+    Q_OBJECT
+public:
+    SummaryPage(ProjectWindow& window, Project& project, GuiPrompter& prompter,
+                CalculationCommand& calculation, QWidget* parent = nullptr);
+
+    SummaryModel* model() const { return m_model; }
+    DetailGrid* grid() const { return m_grid; }
+    QMenu* contextMenu() const { return m_context; }
+    QAction* action(const QString& name) const { return m_actions.action(name); }
+    QString pageCaption() const;
+    QString captionText() const;
+
+    // The application switch "自动计算、汇总" (on unless changed).
+    void setAutoCalculate(bool on) { m_autoCalculate = on; }
+    void applyStates(const CommandStates& states);
+
+public slots:
+    // "工程量汇总表(&M)": shows the page, or offers to summarise first.
+    void showSummary();
+    // The summary command filled the table: show the page without running again.
+    void showAfterSummary();
+    // The options changed `isbfs`.
+    void switchProgressMode(bool on);
+    void addRow();
+    void deleteRows();
+    void currentToTotal();
+    void totalToCurrent();
+    void currentToCompleted();
+
+private:
+    void buildActions();
+    void applyMode();
+    void pageChanged(int index);
+    void refreshCaption();
+    bool isCurrentPage() const;
+    void applyOperation(int operation);
+
+    ProjectWindow& m_window;
+    Project& m_project;
+    GuiPrompter& m_prompter;
+    CalculationCommand& m_calculation;
+    ActionRegistry m_actions;
+    SummaryModel* m_model = nullptr;
+    DetailGrid* m_grid = nullptr;
+    QLabel* m_caption = nullptr;
+    QMenu* m_context = nullptr;
+    bool m_autoCalculate = true;
+    bool m_shownBySummary = false;
+};
