@@ -7,6 +7,7 @@
 #include "core/calc/LongPassGuard.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
+#include "core/storage/DetailColumns.h"
 #include "core/storage/Project.h"
 
 #include <optional>
@@ -15,32 +16,6 @@ namespace {
 
 constexpr int kUnmatchedColor = 18;
 constexpr int kRowsWithoutProgress = 5;
-
-// Positions of the detail columns the pass reads and writes, resolved once.
-struct DetailColumns
-{
-    explicit DetailColumns(const Table& detail)
-        : name(detail.requireField(QStringLiteral("Mc"))),
-          size(detail.requireField(QStringLiteral("Gg"))),
-          unit(detail.requireField(QStringLiteral("Dw"))),
-          location(detail.requireField(QStringLiteral("Wz"))),
-          system(detail.requireField(QStringLiteral("Xt"))),
-          remark(detail.requireField(QStringLiteral("Bz"))),
-          multiplier(detail.requireField(QStringLiteral("Cs"))),
-          unitMultiplier(detail.requireField(QStringLiteral("Dwbs"))),
-          quantity(detail.requireField(QStringLiteral("sl"))),
-          quotaCode(detail.requireField(QStringLiteral("Deh"))),
-          label(detail.requireField(QStringLiteral("Jslb"))),
-          thickness(detail.requireField(QStringLiteral("Jssl1"))),
-          area(detail.requireField(QStringLiteral("Jssl2"))),
-          insulation(detail.requireField(QStringLiteral("Jssl3"))),
-          extension(detail.requireField(QStringLiteral("Ext"))),
-          color(detail.requireField(QStringLiteral("color")))
-    {
-    }
-    int name, size, unit, location, system, remark, multiplier, unitMultiplier, quantity, quotaCode,
-        label, thickness, area, insulation, extension, color;
-};
 
 class CalculationPass
 {

@@ -7,6 +7,7 @@
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
 #include "core/calc/SummaryLines.h"
+#include "core/storage/DetailColumns.h"
 #include "core/storage/Project.h"
 #include "core/storage/Rounding.h"
 
@@ -87,30 +88,6 @@ struct Totals
 {
     long double area = 0, insulation = 0, supportCount = 0, supportWeight = 0, weight = 0,
                 extension = 0;
-};
-
-// Positions of the detail fields the summary reads, resolved once.
-struct DetailFields
-{
-    explicit DetailFields(const Table& detail)
-        : name(detail.requireField(QStringLiteral("Mc"))),
-          size(detail.requireField(QStringLiteral("Gg"))),
-          unit(detail.requireField(QStringLiteral("Dw"))),
-          location(detail.requireField(QStringLiteral("Wz"))),
-          system(detail.requireField(QStringLiteral("Xt"))),
-          remark(detail.requireField(QStringLiteral("Bz"))),
-          unitMultiplier(detail.requireField(QStringLiteral("Dwbs"))),
-          quantity(detail.requireField(QStringLiteral("sl"))),
-          quotaCode(detail.requireField(QStringLiteral("Deh"))),
-          thickness(detail.requireField(QStringLiteral("Jssl1"))),
-          area(detail.requireField(QStringLiteral("Jssl2"))),
-          insulation(detail.requireField(QStringLiteral("Jssl3"))),
-          extension(detail.requireField(QStringLiteral("Ext"))),
-          color(detail.requireField(QStringLiteral("color")))
-    {
-    }
-    int name, size, unit, location, system, remark, unitMultiplier, quantity, quotaCode, thickness,
-        area, insulation, extension, color;
 };
 
 // Closes a shown progress window when the walk ends, also by an error.
@@ -220,7 +197,7 @@ private:
     Summarizer& m_owner;
     Project& m_project;
     Table& m_detail;
-    const DetailFields m_fields;
+    const DetailColumns m_fields;
     const SummaryOptions m_options;
     Prompter& m_prompter;
     SummaryLines m_lines;

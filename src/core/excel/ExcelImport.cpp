@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/excel/Workbook.h"
+#include "core/storage/DetailColumns.h"
 #include "core/storage/Project.h"
 
 #include <algorithm>
@@ -73,18 +74,6 @@ RowTexts buildRow(Project& project, const Workbook& workbook, int sheet, int r,
     return row;
 }
 
-struct DetailColumns
-{
-    explicit DetailColumns(const Table& t)
-        : name(t.requireField(QStringLiteral("Mc"))),
-          specification(t.requireField(QStringLiteral("Gg"))),
-          quantity(t.requireField(QStringLiteral("Slmx"))),
-          unit(t.requireField(QStringLiteral("Dw"))), color(t.requireField(QStringLiteral("color")))
-    {
-    }
-    int name, specification, quantity, unit, color;
-};
-
 } // namespace
 
 QString importFailedMessage()
@@ -119,8 +108,8 @@ int importSheet(Project& project, const Workbook& workbook, int sheet, const Col
                 continue;
             detail.append();
             detail.setValue(columns.name, row.name);
-            detail.setValue(columns.specification, row.specification);
-            detail.setValue(columns.quantity, row.quantity);
+            detail.setValue(columns.size, row.specification);
+            detail.setValue(columns.expression, row.quantity);
             detail.setValue(columns.unit, row.unit);
             if (row.marked)
                 detail.setValue(columns.color, 16);
