@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -71,8 +72,11 @@ void ExcelExportCommand::exportSummary(ProjectWindow* window)
 {
     if (!window || !window->project())
         return;
-    const auto* grid =
-        qobject_cast<const QTableView*>(window->pages()->widget(ProjectWindow::SummaryPage));
+    // The page is the grid itself or holds it below its caption.
+    QWidget* page = window->pages()->widget(ProjectWindow::SummaryPage);
+    const auto* grid = qobject_cast<const QTableView*>(page);
+    if (!grid && page)
+        grid = page->findChild<const QTableView*>();
     if (grid)
         exportGrid(*grid, window->project()->summary());
 }

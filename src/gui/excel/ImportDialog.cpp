@@ -8,6 +8,7 @@
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>

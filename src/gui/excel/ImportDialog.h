@@ -27,8 +27,8 @@ class ImportDialog : public QDialog
     Q_OBJECT
 public:
     // Asks for the workbook to read: the path, or empty when cancelled.
-    using FileChooser = std::function<QString(QWidget* parent, const QString& current,
-                                              const QString& filter)>;
+    using FileChooser =
+        std::function<QString(QWidget* parent, const QString& current, const QString& filter)>;
 
     explicit ImportDialog(GuiPrompter& prompter, QWidget* parent = nullptr);
     ~ImportDialog() override;

@@ -5,6 +5,7 @@
 #include "core/storage/Workspace.h"
 #include "gui/common/CommandStates.h"
 #include "gui/common/GuiPrompter.h"
+#include "gui/excel/ExcelExportCommand.h"
 #include "gui/main/AboutDialog.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/FrameSettings.h"
@@ -114,6 +115,16 @@ void MainWindow::connectCommands()
     });
     // QMdiArea keeps minimised windows in a row of its own; nothing to arrange.
     on(QStringLiteral("menarrange"), [] {});
+    on(QStringLiteral("menfromexcel"), [this] {
+        if (ProjectWindow* window = activeProjectWindow())
+            window->importFromExcel();
+    });
+    on(QStringLiteral("EXCELC1"), [this] {
+        ExcelExportCommand(m_prompter, m_workspace.exeFolder()).exportDetail(activeProjectWindow());
+    });
+    on(QStringLiteral("EXCELZ1"), [this] {
+        ExcelExportCommand(m_prompter, m_workspace.exeFolder()).exportSummary(activeProjectWindow());
+    });
     connect(m_menus->windowMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &MainWindow::showHelp);

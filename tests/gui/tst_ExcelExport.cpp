@@ -1,0 +1,260 @@
+// 导出明细表 / 导出汇总表 over a real project window: the visible columns in
+// display order with their labels, the filtered rows, and the Output.xls
+// fallback when no spreadsheet program can be started.
+#include "core/calc/QuantityEvaluation.h"
+#include "core/excel/ExcelExport.h"
+#include "core/excel/WorkbookReader.h"
+#include "core/excel/WorkbookWriter.h"
+#include "core/storage/Project.h"
+#include "core/storage/Workspace.h"
+#include "gui/common/GuiPrompter.h"
+#include "gui/excel/ExcelExportCommand.h"
+#include "gui/project/DetailGrid.h"
+#include "gui/project/ProjectWindow.h"
+#include "gui/project/TableModel.h"
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+class RecordingPrompter : public GuiPrompter
+{
+public:
+    QStringList messages;
+    int questions = 0;
+
+    void message(Icon, const QString& title, const QString& text) override
+    {
+        messages.append(QLatin1Char('[') + title + QLatin1Char(']') + text);
+    }
+    Answer ask(const QString&, const QString&, int) override
+    {
+        ++questions;
+        return Answer::Cancel;
+    }
+    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
+    {
+        ++questions;
+        return std::nullopt;
+    }
+    QStringList chooseOpenFiles(const QString&, const QString&) override
+    {
+        ++questions;
+        return {};
+    }
+    std::unique_ptr<Progress> createProgress() override
+    {
+        return std::make_unique<SilentProgress>();
+    }
+};
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The first sheet's rows, cells joined by "|".
+QStringList sheetRows(const QString& path)
+{
+    WorkbookReader reader;
+    if (!reader.open(path))
+        return {reader.errorText()};
+    const Workbook& book = reader.workbook();
+    QStringList rows;
+    for (int r = 0; r <= book.lastUsedRow(0); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 8; ++c)
+            cells.append(book.plainText(0, r, c));
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        rows.append(cells.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestExcelExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void filteredGridGivesVisibleColumnsInDisplayOrder();
+    void emptyTableGivesTheHeadingsOnly();
+    void withoutSpreadsheetAndOutputWorkbook();
+    void withoutSpreadsheetWritesOutputWorkbook();
+    void withoutWindowNothingHappens();
+
+private:
+    void addRow(const char* name, const char* spec, const char* quantity, const char* code = "");
+    void exportDetail(bool opens);
+    int gridColumn(const QString& field) const;
+
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<RecordingPrompter> m_prompter;
+    std::unique_ptr<Workspace> m_workspace;
+    Project* m_project = nullptr;
+    std::unique_ptr<ProjectWindow> m_window;
+    QList<QUrl> m_opened;
+    QString m_exported;
+};
+
+void TestExcelExport::init()
+{
+    m_folder = std::make_unique<TestFolder>();
+    m_prompter = std::make_unique<RecordingPrompter>();
+    m_workspace = std::make_unique<Workspace>(binaryFolder(),
+                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
+    QVERIFY(m_workspace->prepareWorkFolder());
+    installQuantityEvaluator(*m_workspace);
+    m_project = m_workspace->newProject();
+    QVERIFY(m_project);
+    m_opened.clear();
+    m_exported.clear();
+}
+
+void TestExcelExport::cleanup()
+{
+    if (!m_exported.isEmpty())
+        QFile::remove(m_exported);
+    m_window.reset();
+    m_workspace.reset();
+    m_project = nullptr;
+    QCOMPARE(m_prompter->questions, 0);
+    m_prompter.reset();
+    m_folder.reset();
+}
+
+void TestExcelExport::addRow(const char* name, const char* spec, const char* quantity,
+                             const char* code)
+{
+    Table& detail = m_project->detail();
+    detail.append();
+    detail.setValue(QStringLiteral("Mc"), s(name));
+    detail.setValue(QStringLiteral("Gg"), s(spec));
+    detail.setValue(QStringLiteral("Slmx"), s(quantity));
+    detail.setValue(QStringLiteral("Isjs"), s(code));
+    detail.post();
+}
+
+int TestExcelExport::gridColumn(const QString& field) const
+{
+    return m_window->detailGrid()->tableModel()->columnOfField(field);
+}
+
+void TestExcelExport::exportDetail(bool opens)
+{
+    if (!m_window) {
+        m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+        m_window->show();
+    }
+    ExcelExportCommand command(*m_prompter, m_folder->path());
+    command.setOpener([this, opens](const QUrl& url) {
+        m_opened.append(url);
+        return opens;
+    });
+    command.exportDetail(m_window.get());
+    m_exported = command.lastWorkbook();
+}
+
+void TestExcelExport::filteredGridGivesVisibleColumnsInDisplayOrder()
+{
+    addRow("风管", "1000*630", "2*3");
+    addRow("静压箱", "800*400", "5");
+    addRow("弯头", "400*200", "1.5");
+    m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+    m_window->show();
+    Table& detail = m_project->detail();
+    const int name = detail.requireField(QStringLiteral("Mc"));
+    detail.setFilterPredicate([name](const Table& table, const Row& row) {
+        return table.rowValue(row, name).toString() != s("静压箱");
+    });
+    detail.setFiltered(true);
+    DetailGrid* grid = m_window->detailGrid();
+    grid->setColumnHidden(gridColumn(QStringLiteral("Gg")), true);
+    QHeaderView* header = grid->horizontalHeader();
+    header->moveSection(header->visualIndex(gridColumn(QStringLiteral("Mc"))), 0);
+
+    exportDetail(true);
+    QVERIFY(m_prompter->messages.isEmpty());
+    QCOMPARE(m_opened.size(), 1);
+    QVERIFY(m_opened.first().isLocalFile());
+    QCOMPARE(m_opened.first().toLocalFile(), m_exported);
+    QVERIFY(m_exported.endsWith(QStringLiteral(".xls")));
+    // The detail column `sl` is headed by its label 数量, not the grid's 工程量.
+    QCOMPARE(sheetRows(m_exported), (QStringList{s("名称|序号|数量表达式|数量|风管厚度|风管面积"),
+                                                 s("风管|1|2*3|6"), s("弯头|3|1.5|1.5")}));
+    QVERIFY(!QFile::exists(outputWorkbookPath(m_folder->path())));
+}
+
+void TestExcelExport::emptyTableGivesTheHeadingsOnly()
+{
+    exportDetail(true);
+    QCOMPARE(sheetRows(m_exported),
+             QStringList{s("序号|名称|规格|数量表达式|数量|风管厚度|风管面积")});
+}
+
+void TestExcelExport::withoutSpreadsheetAndOutputWorkbook()
+{
+    addRow("风管", "1000*630", "2");
+    exportDetail(false);
+    QCOMPARE(m_opened.size(), 1);
+    QCOMPARE(m_exported, QString());
+    QCOMPARE(
+        m_prompter->messages,
+        (QStringList{s("[提示]由于Excel版本问题，程序无法创建 Microsoft Excel 程序，将输出到 ") +
+                         QDir::toNativeSeparators(m_folder->file(QStringLiteral("Output.xls"))) +
+                         s("，请自行打开和另存。"),
+                     s("[提示]没有在程序运行文件中找到Output.xls!文件，请创建")}));
+    QVERIFY(!QFile::exists(outputWorkbookPath(m_folder->path())));
+    // The workbook that could not be shown is not left behind.
+    QVERIFY(!QFile::exists(m_opened.first().toLocalFile()));
+}
+
+void TestExcelExport::withoutSpreadsheetWritesOutputWorkbook()
+{
+    const QString output = outputWorkbookPath(m_folder->path());
+    WorkbookWriter old;
+    old.appendSheet(QStringLiteral("old"));
+    old.setText(0, 5, 5, QStringLiteral("old"));
+    QVERIFY(old.save(output));
+    addRow("风管", "1000*630", "2*3", "010");
+    m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+    m_window->show();
+    m_window->detailGrid()->setColumnHidden(gridColumn(QStringLiteral("Isjs")), false);
+
+    exportDetail(false);
+    QCOMPARE(m_prompter->messages.size(), 1);
+    QVERIFY(m_prompter->messages.first().startsWith(s("[提示]由于Excel版本问题")));
+    // Every cell a text, the code with its apostrophe.
+    QCOMPARE(sheetRows(output),
+             (QStringList{s("序号|代号|名称|规格|数量表达式|数量|风管厚度|风管面积"),
+                          s("1|'010|风管|1000*630|2*3|6")}));
+    WorkbookReader reader;
+    QVERIFY(reader.open(output));
+    QVERIFY(reader.workbook().cell(0, 1, 5).kind == CellKind::Text);
+}
+
+void TestExcelExport::withoutWindowNothingHappens()
+{
+    ExcelExportCommand command(*m_prompter, m_folder->path());
+    command.setOpener([this](const QUrl& url) {
+        m_opened.append(url);
+        return false;
+    });
+    command.exportDetail(nullptr);
+    command.exportSummary(nullptr);
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(m_prompter->messages.isEmpty());
+}
+
+QTEST_MAIN(TestExcelExport)
+#include "tst_ExcelExport.moc"
