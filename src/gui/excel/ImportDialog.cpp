@@ -4,6 +4,7 @@
 #include "core/excel/WorkbookReader.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/MessageBoxPrompter.h"
+#include "gui/excel/PreviewCellDelegate.h"
 #include "gui/excel/SheetPreviewModel.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectWindow.h"
@@ -80,6 +81,11 @@ ImportDialog& ImportDialog::of(QWidget* frame, GuiPrompter& prompter)
 QString ImportDialog::fileFilter()
 {
     return QStringLiteral("Excel files (*.xls)|*.xls|All files (*.*)|*.*");
+}
+
+void ImportDialog::setTarget(ProjectWindow* window)
+{
+    m_target = window;
 }
 
 int ImportDialog::execFor(ProjectWindow& window)
@@ -169,6 +175,7 @@ void ImportDialog::buildPreview()
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("Grid"));
     m_grid->setModel(m_preview);
+    m_grid->setItemDelegate(new PreviewCellDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -39,7 +39,7 @@ public:
 
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     // The project window the rows go to; it refreshes when the dialog closes.
-    void setTarget(ProjectWindow* window) { m_target = window; }
+    void setTarget(ProjectWindow* window);
     // Shows the dialog modally for the window.
     int execFor(ProjectWindow& window);
 
