@@ -88,6 +88,7 @@ private slots:
     void failureKeepsTheDialogOpen();
     void unreadableWorkbook();
     void keepsItsStateAndRefreshesTheWindowOnClosing();
+    void oneDialogPerFrame();
 
 private:
     QString writeBook(const QList<QPair<QString, Sheet>>& sheets);
@@ -467,6 +468,16 @@ void TestImportDialog::keepsItsStateAndRefreshesTheWindowOnClosing()
     QCOMPARE(refreshed.count(), 0);
     QCoreApplication::sendPostedEvents();
     QVERIFY(refreshed.count() > 0);
+}
+
+void TestImportDialog::oneDialogPerFrame()
+{
+    QWidget frame;
+    ImportDialog& dialog = ImportDialog::of(&frame, *m_prompter);
+    QCOMPARE(&ImportDialog::of(&frame, *m_prompter), &dialog);
+    QCOMPARE(dialog.parentWidget(), &frame);
+    QWidget other;
+    QVERIFY(&ImportDialog::of(&other, *m_prompter) != &dialog);
 }
 
 QTEST_MAIN(TestImportDialog)
