@@ -94,7 +94,7 @@ private slots:
     void withoutWindowNothingHappens();
 
 private:
-    void addRow(const char* name, const char* spec, const char* quantity, const char* code = "");
+    void addRow(const char* name, const char* size, const char* quantity, const char* code = "");
     void exportDetail(bool opens);
     int gridColumn(const QString& field) const;
 
@@ -133,13 +133,13 @@ void TestExcelExport::cleanup()
     m_folder.reset();
 }
 
-void TestExcelExport::addRow(const char* name, const char* spec, const char* quantity,
+void TestExcelExport::addRow(const char* name, const char* size, const char* quantity,
                              const char* code)
 {
     Table& detail = m_project->detail();
     detail.append();
     detail.setValue(QStringLiteral("Mc"), s(name));
-    detail.setValue(QStringLiteral("Gg"), s(spec));
+    detail.setValue(QStringLiteral("Gg"), s(size));
     detail.setValue(QStringLiteral("Slmx"), s(quantity));
     detail.setValue(QStringLiteral("Isjs"), s(code));
     detail.post();

@@ -324,7 +324,7 @@ void TestImportDialog::importEnabling_data()
     QTest::addColumn<QString>("roles");
     QTest::addColumn<int>("rows");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("name spec quantity, 4 rows") << QStringLiteral("123") << 4 << true;
+    QTest::newRow("name, size, quantity, 4 rows") << QStringLiteral("123") << 4 << true;
     QTest::newRow("any columns, any order") << QStringLiteral("0 3 0 0 2 1 1 2") << 5 << true;
     QTest::newRow("only 3 rows") << QStringLiteral("123") << 3 << false;
     QTest::newRow("no rows") << QStringLiteral("123") << 0 << false;
