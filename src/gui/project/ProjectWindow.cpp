@@ -8,6 +8,10 @@
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
 #include "gui/project/ProjectMenus.h"
+#include "gui/summary/CalculationCommand.h"
+#include "gui/summary/DistributionPage.h"
+#include "gui/summary/SummaryModel.h"
+#include "gui/summary/SummaryPage.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -32,11 +36,14 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_detailModel = new DetailModel(project.detail(), this);
     m_detailGrid = addTablePage(m_detailModel, QStringLiteral("工程量明细表"));
     m_detailGrid->setObjectName(QStringLiteral("detailgrid"));
-    m_summaryModel = new TableModel(project.summary(), {}, this);
-    m_summaryGrid = addTablePage(m_summaryModel, QStringLiteral("工程量汇总表"));
-    m_distributionModel = new TableModel(project.distribution(), {}, this);
-    // The list is generated, never typed into.
-    addTablePage(m_distributionModel, QStringLiteral("工程量分布一览表"))->setReadOnly(true);
+    m_calculation = new CalculationCommand(*this, prompter);
+    m_summaryPage = new ::SummaryPage(*this, project, prompter, *m_calculation, m_pages);
+    m_summaryModel = m_summaryPage->model();
+    m_summaryGrid = m_summaryPage->grid();
+    m_pages->addTab(m_summaryPage, m_summaryPage->pageCaption());
+    connectModel(m_summaryModel);
+    m_distributionPage = new ::DistributionPage(*this, project, prompter, m_pages);
+    m_pages->addTab(m_distributionPage, QStringLiteral("工程量分布一览表"));
     m_detailGrid->setReadOnly(project.isProtected);
     m_summaryGrid->setReadOnly(project.isProtected);
 
@@ -133,8 +140,8 @@ void ProjectWindow::connectCommands()
     on(QStringLiteral("mainmenhzmc"), [this] { summarize(true); });
     on(QStringLiteral("mainmenhzcur"), [this] { summarize(false); });
     on(QStringLiteral("popfromexcel"), &ProjectWindow::importFromExcel);
-    on(QStringLiteral("mainmengclhz"), [this] { m_pages->setCurrentIndex(SummaryPage); });
-    on(QStringLiteral("mainmengclylb"), [this] { m_pages->setCurrentIndex(DistributionPage); });
+    on(QStringLiteral("mainmengclhz"), [this] { m_summaryPage->showSummary(); });
+    on(QStringLiteral("mainmengclylb"), [this] { m_distributionPage->showList(); });
     for (const auto& [text, code] : ProjectMenus::colourEntries()) {
         const QString name = QStringLiteral("mainmencolor") +
                              (code ? QString::number(code) : QStringLiteral("auto"));
@@ -190,6 +197,8 @@ void ProjectWindow::applyStates(const CommandStates& states)
                            states.enabled(QStringLiteral("summarypage")).value_or(true));
     m_detailGrid->setReadOnly(states.inputs().isProtected);
     m_summaryGrid->setReadOnly(states.inputs().isProtected);
+    m_summaryPage->applyStates(states);
+    m_calculation->applyStates();
 }
 
 QString ProjectWindow::statusText() const
@@ -316,17 +325,12 @@ void ProjectWindow::reportValueFailure(qint64 rowid, const QString& expression,
 // provided by their own parts; these are the places they plug into.
 void ProjectWindow::calculate()
 {
-    if (rowCount() == 0)
-        return;
-    showDetailPage();
+    m_calculation->calculate();
 }
 
 void ProjectWindow::summarize(bool byName)
 {
-    Q_UNUSED(byName);
-    if (rowCount() == 0)
-        return;
-    showDetailPage();
+    m_calculation->summarize(byName);
 }
 
 void ProjectWindow::importFromExcel()
@@ -360,8 +364,8 @@ void ProjectWindow::detachProject(Project* closing)
 {
     if (closing != m_project)
         return;
-    for (TableModel* model :
-         {static_cast<TableModel*>(m_detailModel), m_summaryModel, m_distributionModel})
+    for (TableModel* model : {static_cast<TableModel*>(m_detailModel), m_summaryModel})
         model->detach();
+    m_distributionPage->detach();
     m_project = nullptr;
 }

@@ -7,14 +7,17 @@
 #include <QWidget>
 #include <memory>
 
+class CalculationCommand;
 class DetailGrid;
 class DetailModel;
+class DistributionPage;
 class GuiPrompter;
 class Project;
 class ProjectMenus;
 class QButtonGroup;
 class QPushButton;
 class QTabWidget;
+class SummaryPage;
 class TableModel;
 class Workspace;
 
@@ -97,6 +100,9 @@ private:
     TableModel* m_distributionModel = nullptr;
     DetailGrid* m_detailGrid = nullptr;
     DetailGrid* m_summaryGrid = nullptr;
+    CalculationCommand* m_calculation = nullptr;
+    ::SummaryPage* m_summaryPage = nullptr;
+    ::DistributionPage* m_distributionPage = nullptr;
     QButtonGroup* m_category = nullptr;
     QPushButton* m_importButton = nullptr;
     QPushButton* m_calculateButton = nullptr;

@@ -75,8 +75,8 @@ bool CalculationCommand::summarize(bool byName, bool showDetail)
         const std::unique_ptr<Progress> progress = m_prompter.createProgress();
         // The filter panel has no description to give yet.
         result = RunSummaryCommand(*project, categoryCode(),
-                                   byName ? SummaryOrder::ByName : SummaryOrder::AsTable,
-                                   QString(), m_prompter, *progress);
+                                   byName ? SummaryOrder::ByName : SummaryOrder::AsTable, QString(),
+                                   m_prompter, *progress);
         m_lock.release();
     }
     if (result != SummaryResult::Completed)

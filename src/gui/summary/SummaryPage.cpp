@@ -111,8 +111,8 @@ void SummaryPage::applyMode()
     emit m_model->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
     for (const QString& name : kProgressActions)
         m_actions.action(name)->setVisible(progress);
-    if (QAction* separator = m_window.menus().calcMenu()->findChild<QAction*>(
-            QStringLiteral("hzbprogresssep")))
+    if (QAction* separator =
+            m_window.menus().calcMenu()->findChild<QAction*>(QStringLiteral("hzbprogresssep")))
         separator->setVisible(progress);
     const int index = m_window.pages()->indexOf(this);
     if (index >= 0)
@@ -199,10 +199,10 @@ void SummaryPage::deleteRows()
     Table& summary = m_project.summary();
     const QList<qint64> selected = m_grid->selectedBookmarks();
     const bool several = selected.size() >= 2;
-    const QString question =
-        several ? QStringLiteral("是否确认删除当前选择的 ") + QString::number(selected.size()) +
-                      QStringLiteral(" 条记录?")
-                : QStringLiteral("是否确认删除当前记录?");
+    const QString question = several
+                                 ? QStringLiteral("是否确认删除当前选择的 ") +
+                                       QString::number(selected.size()) + QStringLiteral(" 条记录?")
+                                 : QStringLiteral("是否确认删除当前记录?");
     if (m_prompter.ask(QStringLiteral("删除"), question,
                        Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
         return;
@@ -227,8 +227,8 @@ void SummaryPage::deleteRows()
 void SummaryPage::applyOperation(int operation)
 {
     try {
-        ApplyProgressOperation(m_project, ProgressOperation(operation),
-                               m_grid->selectedBookmarks(), m_prompter);
+        ApplyProgressOperation(m_project, ProgressOperation(operation), m_grid->selectedBookmarks(),
+                               m_prompter);
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
     }
@@ -257,9 +257,8 @@ void SummaryPage::switchProgressMode(bool on)
 {
     try {
         const std::unique_ptr<Progress> progress = m_prompter.createProgress();
-        SwitchProgressMode(m_project, on,
-                           ActiveCategoryCode(std::max(m_window.ductCategory(), 0)), m_prompter,
-                           *progress);
+        SwitchProgressMode(m_project, on, ActiveCategoryCode(std::max(m_window.ductCategory(), 0)),
+                           m_prompter, *progress);
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
     }

@@ -1,0 +1,207 @@
+#include "gui/summary/DistributionPage.h"
+
+#include "core/Failure.h"
+#include "core/calc/CategoryMatching.h"
+#include "core/calc/LongPassGuard.h"
+#include "core/storage/Project.h"
+#include "gui/common/GuiPrompter.h"
+#include "gui/project/DetailGrid.h"
+#include "gui/project/ProjectMenus.h"
+#include "gui/project/ProjectWindow.h"
+#include "gui/project/TableModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// A base column of the list: label, display width in characters, shown.
+struct BaseColumn
+{
+    const char* field;
+    QString label;
+    int width;
+    bool shown;
+};
+
+const QList<BaseColumn>& baseColumns()
+{
+    static const QList<BaseColumn> columns = {{"xh", QStringLiteral("序号"), 4, true},
+                                              {"Xmbm", QStringLiteral("项目编码"), 12, true},
+                                              {"deh", QStringLiteral("定额号"), 10, true},
+                                              {"zmm", QStringLiteral("名称"), 20, true},
+                                              {"gg", QStringLiteral("规格"), 16, true},
+                                              {"sl", QStringLiteral("总数量"), 10, true},
+                                              {"dw", QStringLiteral("单位"), 10, true},
+                                              {"ext", QStringLiteral("扩展值"), 10, false},
+                                              {"px", QStringLiteral("排序1"), 10, false},
+                                              {"pxgg", QStringLiteral("排序2"), 10, false},
+                                              {"iID", QString(), 0, false}};
+    return columns;
+}
+
+} // namespace
+
+DistributionPage::DistributionPage(ProjectWindow& window, Project& project, GuiPrompter& prompter,
+                                   QWidget* parent)
+    : QWidget(parent), m_window(window), m_project(&project), m_prompter(prompter), m_lock(window),
+      m_actions(this, Qt::WidgetWithChildrenShortcut)
+{
+    setObjectName(QStringLiteral("distributionpage"));
+    m_grid = new DetailGrid(this);
+    m_grid->setObjectName(QStringLiteral("distributiongrid"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_grid);
+    rebuildModel();
+    connectCommands();
+}
+
+QList<GridColumn> DistributionPage::listColumns(const Table& list, int charWidth)
+{
+    QList<GridColumn> columns;
+    for (int i = 0; i < list.columnCount(); ++i) {
+        const QString name = list.column(i).name;
+        GridColumn column{name, name, 0, true};
+        for (const BaseColumn& base : baseColumns()) {
+            if (name.compare(QLatin1String(base.field), Qt::CaseInsensitive) == 0)
+                column = {name, base.label, base.width * charWidth, base.shown};
+        }
+        columns.append(column);
+    }
+    return columns;
+}
+
+// The list's columns change with every generation; the grid gets a new model.
+void DistributionPage::rebuildModel()
+{
+    Table& list = m_project->distribution();
+    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')) + 1;
+    auto* model = new TableModel(
+        list,
+        list.isOpen() ? listColumns(list, charWidth)
+                      : QList<GridColumn>{{QStringLiteral("xh"), QStringLiteral("序号"), 0, true}},
+        this);
+    connect(model, &TableModel::edited, this, [this] {
+        if (m_project)
+            m_project->isModified = true;
+        emit m_window.stateChanged();
+    });
+    connect(model, &TableModel::editFailed, this,
+            [this](const QString& message) { m_prompter.error(QString(), message); });
+    QItemSelectionModel* oldSelection = m_grid->selectionModel();
+    TableModel* oldModel = m_model;
+    m_model = model;
+    m_grid->setTableModel(model);
+    delete oldSelection;
+    delete oldModel;
+}
+
+void DistributionPage::detach()
+{
+    if (m_model)
+        m_model->detach();
+    m_project = nullptr;
+}
+
+void DistributionPage::connectCommands()
+{
+    struct Command
+    {
+        const char* name;
+        DistributionGrouping grouping;
+        bool sorted;
+    };
+    for (const Command& c : {Command{"mainmenylbwz", DistributionGrouping::Location, true},
+                             Command{"mainmenylbxt", DistributionGrouping::System, true},
+                             Command{"mainmenylbwzns", DistributionGrouping::Location, false},
+                             Command{"mainmenylbxtns", DistributionGrouping::System, false}}) {
+        connect(m_window.menus().action(QLatin1String(c.name)), &QAction::triggered, this,
+                [this, c] { generate(c.grouping, c.sorted); });
+    }
+    connect(m_window.pages(), &QTabWidget::currentChanged, this, &DistributionPage::pageChanged);
+
+    m_context = m_actions.addMenu(nullptr, QStringLiteral("ylbpopmenu"), QString());
+    connect(m_actions.add(m_context, QStringLiteral("ylbsptadd"), QStringLiteral("增加")),
+            &QAction::triggered, this, &DistributionPage::appendRow);
+    connect(m_actions.add(m_context, QStringLiteral("ylbsptreturn"), QStringLiteral("返回")),
+            &QAction::triggered, this, [this] { m_window.showDetailPage(); });
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_context->popup(m_grid->mapToGlobal(pos)); });
+}
+
+bool DistributionPage::generate(DistributionGrouping grouping, bool sorted)
+{
+    if (!m_project || LongPassGuard::isBusy(*m_project))
+        return false;
+    QWidget* shown = m_window.pages()->currentWidget();
+    m_window.showDetailPage();
+    DistributionResult result;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_lock.engage();
+        const std::unique_ptr<Progress> progress = m_prompter.createProgress();
+        result = GenerateDistributionList(*m_project,
+                                          ActiveCategoryCode(std::max(m_window.ductCategory(), 0)),
+                                          grouping, sorted, m_prompter, *progress);
+        m_lock.release();
+        QApplication::restoreOverrideCursor();
+    }
+    if (result == DistributionResult::Declined || result == DistributionResult::Busy) {
+        m_window.pages()->setCurrentWidget(shown);
+        return false;
+    }
+    rebuildModel();
+    if (result == DistributionResult::Completed)
+        m_window.pages()->setCurrentWidget(this);
+    emit m_window.stateChanged();
+    return result == DistributionResult::Completed;
+}
+
+void DistributionPage::showList()
+{
+    if (!m_project)
+        return;
+    if (!m_project->distribution().isEmpty() || m_window.rowCount() <= 1) {
+        m_window.pages()->setCurrentWidget(this);
+        return;
+    }
+    const QString question = QStringLiteral(
+        "当前一览表中没有记录,请点击\"计算\"菜单下\"生成一览表\",是否现在生成一览表?");
+    if (m_prompter.ask(QStringLiteral("生成一览表表"), question,
+                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+        return;
+    QAction* bySortedLocation = m_window.menus().action(QStringLiteral("mainmenylbwz"));
+    if (bySortedLocation && bySortedLocation->isEnabled())
+        generate(DistributionGrouping::Location, true);
+}
+
+void DistributionPage::appendRow()
+{
+    if (!m_project)
+        return;
+    m_project->isModified = true;
+    try {
+        m_project->distribution().append();
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+        return;
+    }
+    const QModelIndex last = m_model->index(m_model->rowCount() - 1, 0);
+    m_grid->setCurrentIndex(last);
+    m_grid->scrollTo(last);
+    emit m_window.stateChanged();
+}
+
+// Shown: the base columns' labels, widths and hidden flags, and the status text.
+void DistributionPage::pageChanged(int index)
+{
+    if (m_window.pages()->widget(index) != this || !m_project)
+        return;
+    rebuildModel();
+    emit m_window.stateChanged();
+}

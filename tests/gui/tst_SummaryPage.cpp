@@ -1,0 +1,464 @@
+// The calculation and summary commands of a project window, the summary page
+// with progress tracking and the distribution list page, driven offscreen.
+#include "core/calc/QuantityEvaluation.h"
+#include "core/storage/Project.h"
+#include "core/storage/Workspace.h"
+#include "gui/common/GuiPrompter.h"
+#include "gui/project/DetailGrid.h"
+#include "gui/project/ProjectMenus.h"
+#include "gui/project/ProjectWindow.h"
+#include "gui/project/TableModel.h"
+#include "gui/summary/DistributionPage.h"
+#include "gui/summary/SummaryModel.h"
+#include "gui/summary/SummaryPage.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QFont>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <deque>
+
+namespace {
+
+// Records what the window showed and asked; answers from a script.
+class ScriptedPrompter : public GuiPrompter
+{
+public:
+    struct Shown
+    {
+        QString title;
+        QString text;
+    };
+    QList<Shown> shown;
+    QStringList unexpected;
+    std::deque<Answer> answers;
+    QStringList progressCaptions;
+    // Whether the 计算 menu was enabled at each progress step.
+    QList<bool> calcMenuDuringSteps;
+    QMenu* calcMenu = nullptr;
+
+    void message(Icon, const QString& title, const QString& text) override
+    {
+        shown.append({title, text});
+    }
+    Answer ask(const QString& title, const QString& text, int) override
+    {
+        shown.append({title, text});
+        if (answers.empty()) {
+            unexpected.append(text);
+            return Answer::No;
+        }
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::optional<QString> chooseSaveFile(const QString& title, const QString&,
+                                          const QString&) override
+    {
+        unexpected.append(title);
+        return std::nullopt;
+    }
+    QStringList chooseOpenFiles(const QString& title, const QString&) override
+    {
+        unexpected.append(title);
+        return {};
+    }
+    std::unique_ptr<Progress> createProgress() override
+    {
+        return std::make_unique<WatchingProgress>(*this);
+    }
+
+private:
+    class WatchingProgress : public Progress
+    {
+    public:
+        explicit WatchingProgress(ScriptedPrompter& owner) : m_owner(owner) {}
+        void start(const QString& caption, int) override
+        {
+            m_owner.progressCaptions.append(caption);
+        }
+        bool step() override
+        {
+            if (m_owner.calcMenu)
+                m_owner.calcMenuDuringSteps.append(m_owner.calcMenu->menuAction()->isEnabled());
+            return false;
+        }
+        void finish() override {}
+
+    private:
+        ScriptedPrompter& m_owner;
+    };
+};
+
+struct DetailText
+{
+    const char* name;
+    const char* spec;
+    const char* quantity;
+    const char* location;
+};
+
+} // namespace
+
+class TestSummaryPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void calculateEnablesSummaryAndFillsResults();
+    void longPassDisablesTheMenusWhileItRuns();
+    void summaryShowsLinesAndBoldTotals();
+    void showingThePageCalculatesAndSummarises();
+    void progressRowsAreRedOrBlue();
+    void progressModeColumnsCaptionsAndFirstFillQuestion();
+    void completingTwiceAddsTheCurrentQuantityTwice();
+    void deletingSeveralRowsAsksWithTheirCount();
+    void emptySummaryOffersToSummarise();
+    void distributionListColumns();
+    void emptyDistributionListOffersToGenerate();
+
+private:
+    void addRows(std::initializer_list<DetailText> rows);
+    void makeWindow();
+    void addSummaryLine(const char* name, int px, double current, double total, double done);
+    QAction* calcAction(const char* name) const;
+    ::SummaryPage* summaryPage() const;
+    ::DistributionPage* distributionPage() const;
+    QStringList summaryHeaders(bool shownOnly) const;
+
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<ScriptedPrompter> m_prompter;
+    std::unique_ptr<Workspace> m_workspace;
+    Project* m_project = nullptr;
+    std::unique_ptr<ProjectWindow> m_window;
+};
+
+void TestSummaryPage::init()
+{
+    m_folder = std::make_unique<TestFolder>();
+    m_prompter = std::make_unique<ScriptedPrompter>();
+    m_workspace = std::make_unique<Workspace>(binaryFolder(),
+                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
+    QVERIFY(m_workspace->prepareWorkFolder());
+    installQuantityEvaluator(*m_workspace);
+    m_project = m_workspace->newProject();
+    QVERIFY(m_project);
+}
+
+void TestSummaryPage::cleanup()
+{
+    for (const QString& text : m_prompter->unexpected)
+        qWarning() << "unexpected:" << text;
+    const bool finished = m_prompter->unexpected.isEmpty() && m_prompter->answers.empty();
+    m_window.reset();
+    m_workspace.reset();
+    m_project = nullptr;
+    m_prompter.reset();
+    m_folder.reset();
+    QVERIFY2(finished, "a question or answer did not go as scripted");
+}
+
+void TestSummaryPage::addRows(std::initializer_list<DetailText> rows)
+{
+    Table& detail = m_project->detail();
+    for (const DetailText& r : rows) {
+        detail.append();
+        detail.setValue(QStringLiteral("Mc"), QString::fromUtf8(r.name));
+        detail.setValue(QStringLiteral("Gg"), QString::fromUtf8(r.spec));
+        detail.setValue(QStringLiteral("Slmx"), QString::fromUtf8(r.quantity));
+        detail.setValue(QStringLiteral("Wz"), QString::fromUtf8(r.location));
+        detail.post();
+    }
+}
+
+void TestSummaryPage::makeWindow()
+{
+    m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+    m_window->resize(900, 500);
+    connect(m_window.get(), &ProjectWindow::stateChanged, m_window.get(),
+            [this] { m_window->applyStates(CommandStates(m_window->commandInputs())); });
+    m_window->applyStates(CommandStates(m_window->commandInputs()));
+    summaryPage()->setAutoCalculate(false);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestSummaryPage::addSummaryLine(const char* name, int px, double current, double total,
+                                     double done)
+{
+    Table& summary = m_project->summary();
+    summary.append();
+    summary.setValue(QStringLiteral("Zmm"), QString::fromUtf8(name));
+    summary.setValue(QStringLiteral("px"), px);
+    summary.setValue(QStringLiteral("Sl"), current);
+    summary.setValue(QStringLiteral("Zsl"), total);
+    summary.setValue(QStringLiteral("Wcsl"), done);
+    summary.post();
+}
+
+QAction* TestSummaryPage::calcAction(const char* name) const
+{
+    return m_window->menus().action(QString::fromLatin1(name));
+}
+
+::SummaryPage* TestSummaryPage::summaryPage() const
+{
+    return m_window->findChild<::SummaryPage*>();
+}
+
+::DistributionPage* TestSummaryPage::distributionPage() const
+{
+    return m_window->findChild<::DistributionPage*>();
+}
+
+QStringList TestSummaryPage::summaryHeaders(bool shownOnly) const
+{
+    DetailGrid* grid = summaryPage()->grid();
+    QStringList titles;
+    for (int i = 0; i < grid->model()->columnCount(); ++i) {
+        if (shownOnly && grid->isColumnHidden(i))
+            continue;
+        titles.append(grid->model()->headerData(i, Qt::Horizontal).toString());
+    }
+    return titles;
+}
+
+// ---- calculation -----------------------------------------------------------------
+
+void TestSummaryPage::calculateEnablesSummaryAndFillsResults()
+{
+    addRows({{"风管", "1000*630", "10", ""}});
+    makeWindow();
+    auto* summarize = m_window->findChild<QPushButton*>(QStringLiteral("BitBtn7"));
+    QVERIFY(!summarize->isEnabled());
+    QVERIFY(!calcAction("mainmenhzmc")->isEnabled());
+    QVERIFY(!calcAction("mainmenhzcur")->isEnabled());
+
+    m_window->pages()->setCurrentIndex(ProjectWindow::DistributionPage);
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("BitBtn4")), Qt::LeftButton);
+    QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
+    const Table& detail = m_project->detail();
+    const Row& row = detail.viewRow(0);
+    QCOMPARE(detail.rowValue(row, detail.requireField(QStringLiteral("Jssl2"))).toDouble(), 32.6);
+    QVERIFY(detail.rowValue(row, detail.requireField(QStringLiteral("Jslb")))
+                .toString()
+                .startsWith(QStringLiteral("δ/面积/(")));
+    QVERIFY(summarize->isEnabled());
+    QVERIFY(calcAction("mainmenhzmc")->isEnabled());
+    QVERIFY(m_prompter->progressCaptions.isEmpty()); // one row: no progress window
+}
+
+void TestSummaryPage::longPassDisablesTheMenusWhileItRuns()
+{
+    for (int i = 0; i < 6; ++i)
+        addRows({{"风管", "1000*630", "10", ""}});
+    makeWindow();
+    m_prompter->calcMenu = m_window->menus().calcMenu();
+    calcAction("mainmenjs")->trigger();
+    QCOMPARE(m_prompter->progressCaptions, QStringList{QStringLiteral("正在计算工程量,请稍候...")});
+    QVERIFY(!m_prompter->calcMenuDuringSteps.isEmpty());
+    QVERIFY(!m_prompter->calcMenuDuringSteps.contains(true));
+    QVERIFY(m_window->menus().calcMenu()->menuAction()->isEnabled());
+    QVERIFY(m_window->detailGrid()->isEnabled());
+    QVERIFY(calcAction("mainmenhzmc")->isEnabled());
+}
+
+// ---- the summary page ----------------------------------------------------------------
+
+void TestSummaryPage::summaryShowsLinesAndBoldTotals()
+{
+    addRows({{"风管", "1000*630", "10", ""}, {"风管", "800*400", "5", ""}});
+    makeWindow();
+    m_window->calculate();
+    m_window->summarize(true);
+    QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::SummaryPage));
+    SummaryModel* model = summaryPage()->model();
+    QVERIFY(model->rowCount() > 0);
+    QCOMPARE(summaryPage()->findChild<QLabel*>(QStringLiteral("hzbcaption"))->text(),
+             QStringLiteral("工程量汇总表"));
+    QCOMPARE(summaryHeaders(true),
+             (QStringList{QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("规格"),
+                          QStringLiteral("数量"), QStringLiteral("计量单位")}));
+    QCOMPARE(summaryPage()->grid()->columnWidth(model->columnOfField(QStringLiteral("Zmm"))), 300);
+    QCOMPARE(m_window->statusText(), QStringLiteral("共有 ") + QString::number(model->rowCount()) +
+                                         QStringLiteral(" 条记录"));
+
+    // Total rows (multiples of 1000) are bold, the rows of one thickness are not.
+    addSummaryLine("合计", 11000, 1, 0, 0);
+    addSummaryLine("δ0.5", 11001, 1, 0, 0);
+    const Table& summary = m_project->summary();
+    const int px = summary.requireField(QStringLiteral("px"));
+    int boldRows = 0;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QVariant font = model->index(r, 3).data(Qt::FontRole);
+        const bool bold = font.isValid() && font.value<QFont>().bold();
+        QCOMPARE(bold, summary.viewRow(r).values[px].toInt() % 1000 == 0);
+        boldRows += bold ? 1 : 0;
+    }
+    QVERIFY(boldRows >= 1);
+    QVERIFY(boldRows < model->rowCount());
+}
+
+void TestSummaryPage::showingThePageCalculatesAndSummarises()
+{
+    addRows({{"风管", "1000*630", "10", ""}});
+    makeWindow();
+    summaryPage()->setAutoCalculate(true);
+    m_window->pages()->setCurrentIndex(ProjectWindow::SummaryPage);
+    QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::SummaryPage));
+    QVERIFY(m_project->summary().viewSize() > 0);
+    QVERIFY(calcAction("mainmenhzmc")->isEnabled());
+}
+
+void TestSummaryPage::progressRowsAreRedOrBlue()
+{
+    QCOMPARE(SummaryModel::progressColour(20, 100, 100), QColor(Qt::blue));
+    QCOMPARE(SummaryModel::progressColour(120, 100, 100), QColor(Qt::red));
+    QCOMPARE(SummaryModel::progressColour(0, 0, 0), QColor());
+    QCOMPARE(SummaryModel::progressColour(5, 0, 0), QColor(Qt::red));
+    QCOMPARE(SummaryModel::progressColour(0, 0, 1), QColor(Qt::red));
+    QCOMPARE(SummaryModel::progressColour(10, 100, 50), QColor());
+}
+
+void TestSummaryPage::progressModeColumnsCaptionsAndFirstFillQuestion()
+{
+    makeWindow();
+    QVERIFY(!summaryPage()->action(QStringLiteral("hzbsptzwc"))->isVisible());
+    m_prompter->answers.push_back(Prompter::Answer::No);
+    summaryPage()->switchProgressMode(true);
+    QCOMPARE(m_prompter->shown.size(), 1);
+    QCOMPARE(m_prompter->shown[0].title, QStringLiteral("形象进度管理"));
+    QCOMPARE(m_project->summary().tableName(), QStringLiteral("gclhzbfs"));
+    QVERIFY(m_project->summary().isEmpty());
+    QCOMPARE(
+        summaryHeaders(true),
+        (QStringList{QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("规格"),
+                     QStringLiteral("总数量"), QStringLiteral("当前量"), QStringLiteral("已完量"),
+                     QStringLiteral("百分数(％)"), QStringLiteral("计量单位")}));
+    QCOMPARE(m_window->pages()->tabText(ProjectWindow::SummaryPage),
+             QStringLiteral("工程量汇总表(形象进度管理)"));
+    QAction* done = summaryPage()->action(QStringLiteral("hzbsptzwc"));
+    QVERIFY(done->isVisible());
+    QVERIFY(m_window->menus().calcMenu()->actions().contains(done));
+
+    summaryPage()->switchProgressMode(false);
+    QCOMPARE(m_project->summary().tableName(), QStringLiteral("gclhz"));
+    QCOMPARE(summaryHeaders(true).size(), 5);
+    QCOMPARE(m_window->pages()->tabText(ProjectWindow::SummaryPage),
+             QStringLiteral("工程量汇总表"));
+    QVERIFY(!done->isVisible());
+}
+
+void TestSummaryPage::completingTwiceAddsTheCurrentQuantityTwice()
+{
+    makeWindow();
+    m_prompter->answers.push_back(Prompter::Answer::No);
+    summaryPage()->switchProgressMode(true);
+    addSummaryLine("风管", 1, 20, 100, 60);
+    m_prompter->shown.clear();
+    m_prompter->answers.push_back(Prompter::Answer::Yes);
+    m_prompter->answers.push_back(Prompter::Answer::Yes);
+    QAction* done = summaryPage()->action(QStringLiteral("hzbsptzwc"));
+    done->trigger();
+    done->trigger();
+    QCOMPARE(m_prompter->shown.size(), 2);
+    QCOMPARE(m_prompter->shown[0].title, QStringLiteral("当前量到已完量"));
+    QCOMPARE(m_prompter->shown[0].text,
+             QStringLiteral("此操作针对当前汇总表中的所有记录,是否确认?"));
+    const Table& summary = m_project->summary();
+    QCOMPARE(summary.rowValue(summary.viewRow(0), summary.requireField(QStringLiteral("Wcsl")))
+                 .toDouble(),
+             100.0);
+    // Completed: drawn blue; bfs 100.
+    SummaryModel* model = summaryPage()->model();
+    QCOMPARE(model->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
+    QCOMPARE(model->index(0, model->columnOfField(QStringLiteral("bfs"))).data().toString(),
+             QStringLiteral("100"));
+}
+
+void TestSummaryPage::deletingSeveralRowsAsksWithTheirCount()
+{
+    makeWindow();
+    addSummaryLine("甲", 1, 1, 0, 0);
+    addSummaryLine("乙", 1, 2, 0, 0);
+    addSummaryLine("丙", 1, 3, 0, 0);
+    DetailGrid* grid = summaryPage()->grid();
+    grid->selectionModel()->select(
+        QItemSelection(grid->model()->index(0, 0), grid->model()->index(1, 0)),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_prompter->answers.push_back(Prompter::Answer::Yes);
+    summaryPage()->action(QStringLiteral("hzbsptdel"))->trigger();
+    QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("删除"));
+    QCOMPARE(m_prompter->shown.value(0).text, QStringLiteral("是否确认删除当前选择的 2 条记录?"));
+    QCOMPARE(m_project->summary().viewSize(), 1);
+    QVERIFY(m_project->isModified);
+}
+
+void TestSummaryPage::emptySummaryOffersToSummarise()
+{
+    addRows({{"风管", "1000*630", "10", ""}, {"风管", "800*400", "5", ""}});
+    makeWindow();
+    m_prompter->answers.push_back(Prompter::Answer::No);
+    calcAction("mainmengclhz")->trigger();
+    QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("生成工程量汇总表"));
+    QCOMPARE(m_prompter->shown.value(0).text,
+             QStringLiteral("当前工程量汇总表中没有记录,请在工程量明细表中点击\"汇总\"按钮."
+                            "是否现在汇总?"));
+    QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
+}
+
+// ---- the distribution list ---------------------------------------------------------------
+
+void TestSummaryPage::distributionListColumns()
+{
+    addRows({{"风管", "1000*630", "10", "A区"}, {"风管", "1000*630", "4", "B区"}});
+    makeWindow();
+    m_window->calculate();
+    m_prompter->answers.push_back(Prompter::Answer::Yes);
+    calcAction("mainmenylbwz")->trigger();
+    QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("按所在位置(排序)"));
+    QCOMPARE(m_prompter->shown.value(0).text, QStringLiteral("是否现在生成工程量分布一览表？"));
+    QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::DistributionPage));
+    DetailGrid* grid = distributionPage()->grid();
+    QStringList shown, hidden;
+    for (int i = 0; i < grid->model()->columnCount(); ++i) {
+        const QString title = grid->model()->headerData(i, Qt::Horizontal).toString();
+        (grid->isColumnHidden(i) ? hidden : shown).append(title);
+    }
+    QCOMPARE(
+        shown,
+        (QStringList{QStringLiteral("序号"), QStringLiteral("项目编码"), QStringLiteral("定额号"),
+                     QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("总数量"),
+                     QStringLiteral("单位"), QStringLiteral("A区"), QStringLiteral("B区")}));
+    QCOMPARE(hidden.size(), 4); // ext, px, pxgg, iID
+    QVERIFY(hidden.contains(QStringLiteral("排序1")));
+    QVERIFY(grid->columnWidth(3) > grid->columnWidth(0));
+    QVERIFY(grid->model()->rowCount() > 0);
+    QCOMPARE(m_window->statusText(), QStringLiteral("共有 ") +
+                                         QString::number(grid->model()->rowCount()) +
+                                         QStringLiteral(" 条记录"));
+}
+
+void TestSummaryPage::emptyDistributionListOffersToGenerate()
+{
+    addRows({{"风管", "1000*630", "10", "A区"}, {"风管", "800*400", "5", "B区"}});
+    makeWindow();
+    m_prompter->answers.push_back(Prompter::Answer::No);
+    QTest::keyClick(m_window->detailGrid(), Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("生成一览表表"));
+    QCOMPARE(m_prompter->shown.value(0).text,
+             QStringLiteral("当前一览表中没有记录,请点击\"计算\"菜单下\"生成一览表\","
+                            "是否现在生成一览表?"));
+    QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
+}
+
+QTEST_MAIN(TestSummaryPage)
+#include "tst_SummaryPage.moc"
