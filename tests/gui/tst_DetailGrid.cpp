@@ -365,8 +365,11 @@ void TestDetailGrid::statusTextCountsRowsAndFilter()
     detail().setFilterExpression(QStringLiteral("Mc='A'"));
     detail().setFiltered(true);
     QCOMPARE(m_window->statusText(), QStringLiteral("共有 2 条记录(筛选状态)"));
+    // showing the summary page calculates and summarises first
     m_window->pages()->setCurrentIndex(ProjectWindow::SummaryPage);
-    QCOMPARE(m_window->statusText(), QStringLiteral("共有 0 条记录"));
+    QVERIFY(m_project->summary().recordCount() > 0);
+    QCOMPARE(m_window->statusText(),
+             QStringLiteral("共有 %1 条记录").arg(m_project->summary().recordCount()));
 }
 
 void TestDetailGrid::rowCommandsFollowTheRows()

@@ -13,12 +13,14 @@
 #include "gui/summary/SummaryPage.h"
 #include "support/TestFolder.h"
 
+#include "gui/summary/CalculationCommand.h"
 #include <QAction>
 #include <QFont>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+
 #include <QTest>
 #include <deque>
 
@@ -238,6 +240,8 @@ void TestSummaryPage::calculateEnablesSummaryAndFillsResults()
     addRows({{"风管", "1000*630", "10", ""}});
     makeWindow();
     auto* summarize = m_window->findChild<QPushButton*>(QStringLiteral("BitBtn7"));
+    QVERIFY(summarize->isEnabled());          // rows to summarise
+    m_window->calculation().disableSummary(); // as changed options do
     QVERIFY(!summarize->isEnabled());
     QVERIFY(!calcAction("mainmenhzmc")->isEnabled());
     QVERIFY(!calcAction("mainmenhzcur")->isEnabled());

@@ -49,6 +49,7 @@ public:
     int ductCategory() const;
 
     int rowCount() const; // rows of the detail table's current view
+    CalculationCommand& calculation() const { return *m_calculation; }
     CommandInputs commandInputs() const;
     void applyStates(const CommandStates& states);
     QString statusText() const;

@@ -39,5 +39,7 @@ private:
     ProjectWindow& m_window;
     GuiPrompter& m_prompter;
     PassLock m_lock;
-    bool m_summaryEnabled = false;
+    // UpdateMenus enables the summary with rows; options or parameters that change
+    // the results disable it until the next completed pass.
+    bool m_summaryEnabled = true;
 };
