@@ -87,6 +87,7 @@ void Table::close()
     m_view.clear();
     m_order.clear();
     m_byRowid.clear();
+    m_rowidIndexValid = false;
     m_insert.reset();
     m_update.reset();
     m_delete.reset();
@@ -180,6 +181,7 @@ void Table::loadRows()
         QStringLiteral("SELECT %1 FROM %2").arg(names.join(QLatin1Char(',')), quotedName(m_name)));
     m_order.clear();
     m_byRowid.clear();
+    m_rowidIndexValid = false;
     const int width = columnCount();
     while (query->step()) {
         auto row = std::make_unique<Row>();
@@ -191,7 +193,6 @@ void Table::loadRows()
         }
         if (m_keyColumn >= 0)
             row->values[m_keyColumn] = row->rowid;
-        m_byRowid.insert(row->rowid, row.get());
         m_order.push_back(std::move(row));
     }
 }
@@ -259,8 +260,10 @@ bool Table::lessThan(const Row& a, const Row& b) const
 
 void Table::sortRows()
 {
-    std::sort(m_order.begin(), m_order.end(),
-              [this](const auto& a, const auto& b) { return lessThan(*a, *b); });
+    const auto less = [this](const auto& a, const auto& b) { return lessThan(*a, *b); };
+    // Rows come from the file in input order, which is usually the order wanted.
+    if (!std::is_sorted(m_order.begin(), m_order.end(), less))
+        std::sort(m_order.begin(), m_order.end(), less);
     renumberOrder();
 }
 
@@ -522,7 +525,8 @@ void Table::post()
         m_state = State::Browse;
         Row* row = m_pending.get();
         m_view.pop_back(); // an unposted row always stands last
-        m_byRowid.insert(row->rowid, row);
+        if (m_rowidIndexValid)
+            m_byRowid.insert(row->rowid, row);
         if (m_order.empty() || !lessThan(*row, *m_order.back())) {
             // The usual case (input order): the row stays last, views keep their rows.
             row->orderIndex = int(m_order.size());
@@ -581,7 +585,8 @@ void Table::remove()
     const int index = m_current;
     if (!m_suspended)
         emit aboutToRemoveRow(index);
-    m_byRowid.remove(row->rowid);
+    if (m_rowidIndexValid)
+        m_byRowid.remove(row->rowid);
     m_view.erase(m_view.begin() + index);
     for (int i = index; i < int(m_view.size()); ++i)
         m_view[i]->viewIndex = i;
@@ -648,6 +653,14 @@ bool Table::gotoBookmark(Bookmark mark)
     if (mark == NoBookmark)
         return false;
     checkBrowse();
+    if (!m_rowidIndexValid) {
+        // Built on the first bookmark after a load: loading 100,000 rows need not pay for it.
+        m_byRowid.clear();
+        m_byRowid.reserve(qsizetype(m_order.size()));
+        for (const auto& r : m_order)
+            m_byRowid.insert(r->rowid, r.get());
+        m_rowidIndexValid = true;
+    }
     const Row* row = m_byRowid.value(mark, nullptr);
     if (!row || row->viewIndex < 0)
         return false;

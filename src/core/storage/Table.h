@@ -173,7 +173,8 @@ private:
 
     std::vector<std::unique_ptr<Row>> m_order; // all posted rows in order
     std::vector<Row*> m_view;                  // rows the filter passes (+ a pending append)
-    QHash<qint64, Row*> m_byRowid;
+    QHash<qint64, Row*> m_byRowid;             // bookmark index, built when first needed
+    bool m_rowidIndexValid = false;
     std::unique_ptr<Row> m_pending; // row being appended
     QList<QVariant> m_buffer;       // edit buffer
     int m_current = -1;
