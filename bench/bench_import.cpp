@@ -41,7 +41,7 @@ void BM_Import65536Rows(benchmark::State& state)
     const QString bill = writeBill(dir.filePath(QStringLiteral("bill.xls")));
     ColumnRoles roles{};
     roles[0] = ColumnRole::Name;
-    roles[1] = ColumnRole::Specification;
+    roles[1] = ColumnRole::Size;
     roles[2] = ColumnRole::Quantity;
     int n = 0;
     for (auto _ : state) {

@@ -14,7 +14,7 @@ std::optional<ColumnRole> roleNamed(const QString& name)
 {
     static const QList<std::pair<QString, ColumnRole>> roles = {
         {QStringLiteral("name"), ColumnRole::Name},
-        {QStringLiteral("spec"), ColumnRole::Specification},
+        {QStringLiteral("spec"), ColumnRole::Size},
         {QStringLiteral("qty"), ColumnRole::Quantity},
         {QStringLiteral("unit"), ColumnRole::Unit}};
     for (const auto& [text, role] : roles) {

@@ -431,7 +431,7 @@ void TestDetailGrid::pickLists()
     const PickLists& lists = m_window->pickLists();
     QCOMPARE(lists.names, (QStringList{QStringLiteral("空调风管"), QStringLiteral("Zeta"),
                                        QStringLiteral("风机")}));
-    QCOMPARE(lists.specifications,
+    QCOMPARE(lists.sizes,
              (QStringList{QStringLiteral("1000*630"), QStringLiteral("800*400"), QString()}));
     QCOMPARE(lists.locations, QStringList{QString()});
     QCOMPARE(

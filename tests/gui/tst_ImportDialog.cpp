@@ -329,7 +329,7 @@ void TestImportDialog::importEnabling_data()
     QTest::newRow("only 3 rows") << QStringLiteral("123") << 3 << false;
     QTest::newRow("no rows") << QStringLiteral("123") << 0 << false;
     QTest::newRow("no quantity") << QStringLiteral("122") << 4 << false;
-    QTest::newRow("no specification") << QStringLiteral("13") << 4 << false;
+    QTest::newRow("no size") << QStringLiteral("13") << 4 << false;
     QTest::newRow("no name") << QStringLiteral("423") << 4 << false;
     QTest::newRow("unit in A") << QStringLiteral("4123") << 4 << true;
     QTest::newRow("quantity in K") << QStringLiteral("12        3") << 4 << true;

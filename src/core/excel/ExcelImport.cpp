@@ -12,16 +12,16 @@ namespace {
 // The texts of the row being built from one sheet row.
 struct RowTexts
 {
-    QString name, specification, quantity, unit;
+    QString name, size, quantity, unit;
     bool marked = false; // a quantity that read as 0 or failed: colour 16
 };
 
-void addSpecification(QString& specification, const QString& text)
+void addSize(QString& size, const QString& text)
 {
-    if (specification.isEmpty())
-        specification = text;
+    if (size.isEmpty())
+        size = text;
     else if (const QString trimmed = text.trimmed(); !trimmed.isEmpty())
-        specification += QLatin1Char('*') + trimmed;
+        size += QLatin1Char('*') + trimmed;
 }
 
 // A quantity in column A must evaluate (a heading there stops the import);
@@ -58,8 +58,8 @@ RowTexts buildRow(Project& project, const Workbook& workbook, int sheet, int r,
         case ColumnRole::Name:
             row.name += text;
             break;
-        case ColumnRole::Specification:
-            addSpecification(row.specification, text);
+        case ColumnRole::Size:
+            addSize(row.size, text);
             break;
         case ColumnRole::Quantity:
             setQuantity(project, row, text, c == 0);
@@ -87,7 +87,7 @@ bool canImport(const ColumnRoles& roles, int lastUsedRow)
         return std::find(roles.begin(), roles.end(), role) != roles.end();
     };
     // A sheet without any cell has nothing to import.
-    return has(ColumnRole::Name) && has(ColumnRole::Specification) && has(ColumnRole::Quantity) &&
+    return has(ColumnRole::Name) && has(ColumnRole::Size) && has(ColumnRole::Quantity) &&
            lastUsedRow >= 0 && quint16(lastUsedRow) > 2;
 }
 
@@ -108,7 +108,7 @@ int importSheet(Project& project, const Workbook& workbook, int sheet, const Col
                 continue;
             detail.append();
             detail.setValue(columns.name, row.name);
-            detail.setValue(columns.size, row.specification);
+            detail.setValue(columns.size, row.size);
             detail.setValue(columns.expression, row.quantity);
             detail.setValue(columns.unit, row.unit);
             if (row.marked)

@@ -12,7 +12,7 @@ enum class ColumnRole
 {
     None = 0,
     Name = 1,
-    Specification = 2,
+    Size = 2,
     Quantity = 3,
     Unit = 4
 };
@@ -21,7 +21,7 @@ enum class ColumnRole
 constexpr int kImportColumns = 11;
 using ColumnRoles = std::array<ColumnRole, kImportColumns>;
 
-// 导入 is possible with a name, a specification and a quantity column and a
+// 导入 is possible with a name, a size and a quantity column and a
 // sheet that reaches at least its fourth row.
 bool canImport(const ColumnRoles& roles, int lastUsedRow);
 

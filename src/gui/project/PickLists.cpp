@@ -46,7 +46,7 @@ const QStringList& PickLists::predefinedNames()
 void PickLists::rebuild(Table& detail)
 {
     DistinctList nameList(names), locationList(locations), systemList(systems), codeList(codes),
-        remarkList(remarks), specList(specifications);
+        remarkList(remarks), specList(sizes);
     QSet<QString> entrySeen;
     for (const QString& name : predefinedNames())
         entrySeen.insert(name.toCaseFolded());

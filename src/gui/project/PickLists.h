@@ -16,7 +16,7 @@ public:
     QStringList systems;
     QStringList codes;
     QStringList remarks;
-    QStringList specifications;
+    QStringList sizes;
     QStringList entryNames; // names of the table, later rows first, then the predefined ones
 
     static const QStringList& predefinedNames();

@@ -107,8 +107,8 @@ TEST_F(ExcelImport, HeadingRowOutsideColumnAImportsAsZeroQuantityAndRowsFollow)
         {{}, S("三通"), S("1000"), S("630"), S("abc")},
     };
     const auto map = roles({{1, ColumnRole::Name},
-                            {2, ColumnRole::Specification},
-                            {3, ColumnRole::Specification},
+                            {2, ColumnRole::Size},
+                            {3, ColumnRole::Size},
                             {4, ColumnRole::Quantity}});
     EXPECT_EQ(importSheet(*project, bookOf(rows), 0, map), 5);
     EXPECT_EQ(detail(), (QList<Imported>{{S("名称"), S("规格"), S("0"), 16},
@@ -118,14 +118,14 @@ TEST_F(ExcelImport, HeadingRowOutsideColumnAImportsAsZeroQuantityAndRowsFollow)
                                          {S("三通"), S("1000*630"), S("0"), 16}}));
 }
 
-TEST_F(ExcelImport, NamesConcatenateAndThreeSpecificationsJoin)
+TEST_F(ExcelImport, NamesConcatenateAndThreeSizesJoin)
 {
     const Rows rows = {{S("风管"), S("A区"), S("1000"), S("630"), S("500"), S("2")}};
     const auto map = roles({{0, ColumnRole::Name},
                             {1, ColumnRole::Name},
-                            {2, ColumnRole::Specification},
-                            {3, ColumnRole::Specification},
-                            {4, ColumnRole::Specification},
+                            {2, ColumnRole::Size},
+                            {3, ColumnRole::Size},
+                            {4, ColumnRole::Size},
                             {5, ColumnRole::Quantity}});
     importSheet(*project, bookOf(rows), 0, map);
     EXPECT_EQ(detail(), (QList<Imported>{{S("风管A区"), S("1000*630*500"), S("2"), 0}}));
@@ -135,7 +135,7 @@ TEST_F(ExcelImport, ColumnAQuantityThatDoesNotEvaluateStopsBeforeAnyRow)
 {
     const Rows rows = {{S("数量"), S("名称"), S("规格")}, {S("2"), S("风管"), S("1000")}};
     const auto map =
-        roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Specification}});
+        roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Size}});
     try {
         importSheet(*project, bookOf(rows), 0, map);
         FAIL() << "no failure";
@@ -170,14 +170,14 @@ TEST_F(ExcelImport, LongTextsAreCutToTheirColumns)
     const Rows rows = {{S("1"), QString(30, QChar(0x98CE)), S("1000")}};
     importSheet(
         *project, bookOf(rows), 0,
-        roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Specification}}));
+        roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Size}}));
     EXPECT_EQ(detail().first().name, QString(25, QChar(0x98CE)));
 }
 
 TEST(ImportEnabling, NeedsNameSpecQuantityAndAFourthRow)
 {
     const auto full =
-        roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Specification}});
+        roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Size}});
     const auto noSpec = roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}});
     struct Case
     {
