@@ -1,6 +1,8 @@
 // Test tool: opens a project file through a working copy, posts one detail
 // row per name, prints "posted" and then waits to be killed, as a crashing
-// program would leave its working copy.
+// program would leave its working copy. With --save-loop first, it keeps
+// adding a row and saving the file until it is killed, so that a test can
+// kill it in the middle of a save.
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 
@@ -29,7 +31,10 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    const bool saveLoop = !args.isEmpty() && args.first() == QLatin1String("--save-loop");
+    if (saveLoop)
+        args.removeFirst();
     SilentPrompter prompter;
     Workspace workspace(app.applicationDirPath(), Workspace::defaultWorkFolder(), prompter);
     if (args.isEmpty() || !workspace.prepareWorkFolder())
@@ -40,6 +45,13 @@ int main(int argc, char** argv)
     for (const QString& name : args.mid(1))
         project->detail().appendRecord({QVariant(), QVariant(), QVariant(), name});
     QTextStream(stdout) << "posted" << Qt::endl;
-    for (;;)
-        QThread::sleep(1);
+    for (;;) {
+        if (!saveLoop) {
+            QThread::sleep(1);
+            continue;
+        }
+        project->detail().appendRecord(
+            {QVariant(), QVariant(), QVariant(), QStringLiteral("more")});
+        workspace.saveProject(*project);
+    }
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -307,6 +308,36 @@ TEST_F(WorkspaceTest, WorkingCopyOfKilledProcessIsRecovered)
     prompter.chooseNext(folder.file(QStringLiteral("rescued.Vlt")));
     EXPECT_TRUE(workspace->saveProject(project));
     EXPECT_EQ(prompter.saveSuggestions.last(), QStringLiteral("a"));
+}
+
+// Saves killed at arbitrary moments never leave a broken or unsigned file.
+TEST_F(WorkspaceTest, KilledSaveLeavesAWholeFile)
+{
+    const QString path = folder.file(QStringLiteral("a.Vlt"));
+    QStringList rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.append(QStringLiteral("row %1").arg(i));
+    makeProjectFile(path, rows);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
+    for (int delay : {5, 20, 45, 80, 130}) {
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(QDir(binaryFolder()).filePath(QStringLiteral("post_and_hang")),
+                    {QStringLiteral("--save-loop"), path});
+        ASSERT_TRUE(child.waitForReadyRead(20000));
+        QThread::msleep(delay);
+        child.kill();
+        child.waitForFinished();
+        for (const QString& copy : workingCopies())
+            ProjectFile::removeDatabaseFiles(QDir(workFolder()).filePath(copy));
+
+        EXPECT_EQ(readBytes(path).left(16), ProjectFile::signature()) << delay;
+        Project* project = workspace->openProjectFile(path);
+        ASSERT_NE(project, nullptr) << delay;
+        EXPECT_GE(project->detail().recordCount(), 2000) << delay;
+        workspace->discardProject(*project);
+    }
 }
 
 TEST(ProjectFile, HeaderSwapTouchesOnlyTheFirstSixteenBytes)
