@@ -27,6 +27,17 @@ Project* CliSession::open(const QString& path)
     return m_workspace.openProjectFile(QFileInfo(path).absoluteFilePath());
 }
 
+Table* CliSession::openTable(const QString& path, const QString& tableName)
+{
+    Project* project = open(path);
+    if (!project)
+        return nullptr;
+    Table* table = project->tableByName(tableName);
+    if (!table)
+        reportFailure(m_io, QStringLiteral("找不到表 ") + tableName);
+    return table;
+}
+
 bool CliSession::save(Project& project)
 {
     try {

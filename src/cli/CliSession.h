@@ -5,6 +5,7 @@
 #include "core/storage/Workspace.h"
 
 class Project;
+class Table;
 
 // A workspace for one CLI run: working copies in the user's working folder,
 // the templates beside the executable, messages to stderr.
@@ -15,6 +16,8 @@ public:
 
     // Opens FILE through a working copy; nullptr (message printed) on failure.
     Project* open(const QString& path);
+    // Opens FILE and finds one of its tables; nullptr (message printed) on failure.
+    Table* openTable(const QString& path, const QString& tableName);
     // Writes the project back to the file it was opened from.
     bool save(Project& project);
 

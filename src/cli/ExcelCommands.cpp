@@ -99,12 +99,9 @@ int runExport(const QStringList& args, CliIo& io)
     if (args.size() != 3)
         return reportFailure(io, QStringLiteral("用法: veltrano-cli export FILE TABLE OUT.xls"));
     CliSession session(io);
-    Project* project = session.open(args[0]);
-    if (!project)
-        return 1;
-    Table* table = project->tableByName(args[1]);
+    Table* table = session.openTable(args[0], args[1]);
     if (!table)
-        return reportFailure(io, QStringLiteral("找不到表 ") + args[1]);
+        return 1;
     WorkbookWriter writer;
     try {
         exportTable(*table, labelledColumns(*table), writer, ExportStyle::AsTyped);

@@ -129,12 +129,9 @@ int runDump(const QStringList& args, CliIo& io)
     if (args.size() != 2)
         return reportFailure(io, QStringLiteral("用法: veltrano-cli dump FILE TABLE"));
     CliSession session(io);
-    Project* project = session.open(args[0]);
-    if (!project)
-        return 1;
-    Table* table = project->tableByName(args[1]);
+    Table* table = session.openTable(args[0], args[1]);
     if (!table)
-        return reportFailure(io, QStringLiteral("找不到表 ") + args[1]);
+        return 1;
     io.out << '[';
     for (int r = 0; r < table->viewSize(); ++r) {
         io.out << (r ? ",\n  {" : "\n  {");
@@ -151,6 +148,5 @@ int runDump(const QStringList& args, CliIo& io)
         io.out << '}';
     }
     io.out << (table->viewSize() ? "\n]\n" : "]\n");
-    session.workspace().discardProject(*project);
     return 0;
 }
