@@ -1,9 +1,9 @@
 // The project window's detail grid over a real project: the model, columns,
 // colours, selection, Enter, pick lists, protection and failing quantities.
+#include "RecordingPrompter.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
-#include "gui/common/GuiPrompter.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
 #include "gui/project/ProjectMenus.h"
@@ -19,35 +19,6 @@
 #include <QTest>
 
 namespace {
-
-// Records the boxes shown; the grid asks no questions.
-class RecordingPrompter : public GuiPrompter
-{
-public:
-    QStringList messages;
-    int questions = 0;
-
-    void message(Icon, const QString&, const QString& text) override { messages.append(text); }
-    Answer ask(const QString&, const QString&, int) override
-    {
-        ++questions;
-        return Answer::Cancel;
-    }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
-    {
-        ++questions;
-        return std::nullopt;
-    }
-    QStringList chooseOpenFiles(const QString&, const QString&) override
-    {
-        ++questions;
-        return {};
-    }
-    std::unique_ptr<Progress> createProgress() override
-    {
-        return std::make_unique<SilentProgress>();
-    }
-};
 
 struct RowText
 {

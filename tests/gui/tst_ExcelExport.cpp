@@ -1,13 +1,13 @@
 // 导出明细表 / 导出汇总表 over a real project window: the visible columns in
 // display order with their labels, the filtered rows, and the Output.xls
 // fallback when no spreadsheet program can be started.
+#include "RecordingPrompter.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelExport.h"
 #include "core/excel/WorkbookReader.h"
 #include "core/excel/WorkbookWriter.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
-#include "gui/common/GuiPrompter.h"
 #include "gui/excel/ExcelExportCommand.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectWindow.h"
@@ -21,37 +21,6 @@
 #include <QUrl>
 
 namespace {
-
-class RecordingPrompter : public GuiPrompter
-{
-public:
-    QStringList messages;
-    int questions = 0;
-
-    void message(Icon, const QString& title, const QString& text) override
-    {
-        messages.append(QLatin1Char('[') + title + QLatin1Char(']') + text);
-    }
-    Answer ask(const QString&, const QString&, int) override
-    {
-        ++questions;
-        return Answer::Cancel;
-    }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
-    {
-        ++questions;
-        return std::nullopt;
-    }
-    QStringList chooseOpenFiles(const QString&, const QString&) override
-    {
-        ++questions;
-        return {};
-    }
-    std::unique_ptr<Progress> createProgress() override
-    {
-        return std::make_unique<SilentProgress>();
-    }
-};
 
 QString s(const char* text)
 {

@@ -1,12 +1,12 @@
 // The Excel import dialog over a real project window: its controls, the
 // preview, the enabling of 导入, importing, failures and its kept state.
+#include "RecordingPrompter.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelImport.h"
 #include "core/excel/WorkbookReader.h"
 #include "core/excel/WorkbookWriter.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
-#include "gui/common/GuiPrompter.h"
 #include "gui/excel/ImportDialog.h"
 #include "gui/excel/SheetPreviewModel.h"
 #include "gui/project/DetailGrid.h"
@@ -25,39 +25,6 @@
 #include <QTest>
 
 namespace {
-
-// Records the boxes shown; the dialog asks no questions.
-class RecordingPrompter : public GuiPrompter
-{
-public:
-    QStringList messages;
-    int questions = 0;
-
-    void message(Icon, const QString& title, const QString& text) override
-    {
-        messages.append(title.isEmpty() ? text
-                                        : QLatin1Char('[') + title + QLatin1Char(']') + text);
-    }
-    Answer ask(const QString&, const QString&, int) override
-    {
-        ++questions;
-        return Answer::Cancel;
-    }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
-    {
-        ++questions;
-        return std::nullopt;
-    }
-    QStringList chooseOpenFiles(const QString&, const QString&) override
-    {
-        ++questions;
-        return {};
-    }
-    std::unique_ptr<Progress> createProgress() override
-    {
-        return std::make_unique<SilentProgress>();
-    }
-};
 
 // A sheet as rows of cells; a double becomes a number cell, a string a text cell.
 using Sheet = QList<QVariantList>;
