@@ -61,6 +61,10 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
 
 MainWindow::~MainWindow()
 {
+    // Our children outlive this part of the object while QWidget tears them
+    // down; their signals (activation, destruction) must no longer reach us.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     // Windows still open go without asking; their projects are discarded.
     for (ProjectWindow* window : projectWindows()) {
         if (Project* project = window->project())
@@ -123,7 +127,8 @@ void MainWindow::connectCommands()
         ExcelExportCommand(m_prompter, m_workspace.exeFolder()).exportDetail(activeProjectWindow());
     });
     on(QStringLiteral("EXCELZ1"), [this] {
-        ExcelExportCommand(m_prompter, m_workspace.exeFolder()).exportSummary(activeProjectWindow());
+        ExcelExportCommand(m_prompter, m_workspace.exeFolder())
+            .exportSummary(activeProjectWindow());
     });
     connect(m_menus->windowMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
