@@ -1,6 +1,7 @@
 // The project window's detail grid over a real project: the model, columns,
 // colours, selection, Enter, pick lists, protection and failing quantities.
 #include "RecordingPrompter.h"
+#include "TestWorkspace.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
@@ -71,10 +72,8 @@ void TestDetailGrid::init()
 {
     m_folder = std::make_unique<TestFolder>();
     m_prompter = std::make_unique<RecordingPrompter>();
-    m_workspace = std::make_unique<Workspace>(binaryFolder(),
-                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
-    QVERIFY(m_workspace->prepareWorkFolder());
-    installQuantityEvaluator(*m_workspace);
+    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
+    QVERIFY(m_workspace);
     m_project = m_workspace->newProject();
     QVERIFY(m_project);
 }

@@ -2,6 +2,7 @@
 // display order with their labels, the filtered rows, and the Output.xls
 // fallback when no spreadsheet program can be started.
 #include "RecordingPrompter.h"
+#include "TestWorkspace.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelExport.h"
 #include "core/excel/WorkbookReader.h"
@@ -80,10 +81,8 @@ void TestExcelExport::init()
 {
     m_folder = std::make_unique<TestFolder>();
     m_prompter = std::make_unique<RecordingPrompter>();
-    m_workspace = std::make_unique<Workspace>(binaryFolder(),
-                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
-    QVERIFY(m_workspace->prepareWorkFolder());
-    installQuantityEvaluator(*m_workspace);
+    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
+    QVERIFY(m_workspace);
     m_project = m_workspace->newProject();
     QVERIFY(m_project);
     m_opened.clear();

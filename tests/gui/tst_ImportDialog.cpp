@@ -1,6 +1,7 @@
 // The Excel import dialog over a real project window: its controls, the
 // preview, the enabling of 导入, importing, failures and its kept state.
 #include "RecordingPrompter.h"
+#include "TestWorkspace.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelImport.h"
 #include "core/excel/WorkbookReader.h"
@@ -77,10 +78,8 @@ void TestImportDialog::init()
 {
     m_folder = std::make_unique<TestFolder>();
     m_prompter = std::make_unique<RecordingPrompter>();
-    m_workspace = std::make_unique<Workspace>(binaryFolder(),
-                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
-    QVERIFY(m_workspace->prepareWorkFolder());
-    installQuantityEvaluator(*m_workspace);
+    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
+    QVERIFY(m_workspace);
     m_project = m_workspace->newProject();
     QVERIFY(m_project);
     m_dialog = std::make_unique<ImportDialog>(*m_prompter);

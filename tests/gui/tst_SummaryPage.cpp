@@ -1,5 +1,6 @@
 // The calculation and summary commands of a project window, the summary page
 // with progress tracking and the distribution list page, driven offscreen.
+#include "TestWorkspace.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
@@ -146,10 +147,8 @@ void TestSummaryPage::init()
 {
     m_folder = std::make_unique<TestFolder>();
     m_prompter = std::make_unique<ScriptedPrompter>();
-    m_workspace = std::make_unique<Workspace>(binaryFolder(),
-                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
-    QVERIFY(m_workspace->prepareWorkFolder());
-    installQuantityEvaluator(*m_workspace);
+    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
+    QVERIFY(m_workspace);
     m_project = m_workspace->newProject();
     QVERIFY(m_project);
 }
