@@ -15,9 +15,9 @@ void StderrPrompter::message(Icon, const QString& title, const QString& text)
     m_err.flush();
 }
 
-Prompter::Answer StderrPrompter::ask(const QString& title, const QString& text, int)
+Prompter::Answer StderrPrompter::ask(Icon icon, const QString& title, const QString& text, int)
 {
-    message(Icon::Question, title, text);
+    message(icon, title, text);
     return m_answer;
 }
 

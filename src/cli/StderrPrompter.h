@@ -16,7 +16,7 @@ public:
     void setSaveTarget(const QString& path) { m_saveTarget = path; }
 
     void message(Icon icon, const QString& title, const QString& text) override;
-    Answer ask(const QString& title, const QString& text, int buttons) override;
+    Answer ask(Icon icon, const QString& title, const QString& text, int buttons) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                           const QString& suggestedName) override;
 

@@ -17,7 +17,7 @@ public:
         messages.append(title.isEmpty() ? text
                                         : QLatin1Char('[') + title + QLatin1Char(']') + text);
     }
-    Answer ask(const QString&, const QString&, int) override
+    Answer ask(Icon, const QString&, const QString&, int) override
     {
         ++questions;
         return Answer::Cancel;

@@ -53,9 +53,9 @@ public:
     {
         shown.append({icon, title, text});
     }
-    Answer ask(const QString& title, const QString& text, int) override
+    Answer ask(Icon icon, const QString& title, const QString& text, int) override
     {
-        shown.append({Icon::Question, title, text});
+        shown.append({icon, title, text});
         if (answers.empty()) {
             unexpected.append(text);
             return Answer::Cancel;

@@ -6,6 +6,7 @@
 #include "core/storage/Workspace.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/DetailGrid.h"
+#include "gui/project/GridDelegate.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
 #include "gui/project/TableModel.h"
@@ -35,6 +36,7 @@ public:
     {
         QString title;
         QString text;
+        Icon icon = Icon::None;
     };
     QList<Shown> shown;
     QStringList unexpected;
@@ -44,13 +46,13 @@ public:
     QList<bool> calcMenuDuringSteps;
     QMenu* calcMenu = nullptr;
 
-    void message(Icon, const QString& title, const QString& text) override
+    void message(Icon icon, const QString& title, const QString& text) override
     {
-        shown.append({title, text});
+        shown.append({title, text, icon});
     }
-    Answer ask(const QString& title, const QString& text, int) override
+    Answer ask(Icon icon, const QString& title, const QString& text, int) override
     {
-        shown.append({title, text});
+        shown.append({title, text, icon});
         if (answers.empty()) {
             unexpected.append(text);
             return Answer::No;
@@ -126,6 +128,8 @@ private slots:
     void emptySummaryOffersToSummarise();
     void distributionListColumns();
     void emptyDistributionListOffersToGenerate();
+    void numbersTooWideAreCutOnTheLeftWithTheWholeValueInTheTooltip();
+    void hintsAndThePopupItemThatCalculates();
 
 private:
     void addRows(std::initializer_list<DetailText> rows);
@@ -339,6 +343,7 @@ void TestSummaryPage::progressModeColumnsCaptionsAndFirstFillQuestion()
     summaryPage()->switchProgressMode(true);
     QCOMPARE(m_prompter->shown.size(), 1);
     QCOMPARE(m_prompter->shown[0].title, QStringLiteral("形象进度管理"));
+    QCOMPARE(m_prompter->shown[0].icon, Prompter::Icon::Information);
     QCOMPARE(m_project->summary().tableName(), QStringLiteral("gclhzbfs"));
     QVERIFY(m_project->summary().isEmpty());
     QCOMPARE(
@@ -374,6 +379,7 @@ void TestSummaryPage::completingTwiceAddsTheCurrentQuantityTwice()
     done->trigger();
     QCOMPARE(m_prompter->shown.size(), 2);
     QCOMPARE(m_prompter->shown[0].title, QStringLiteral("当前量到已完量"));
+    QCOMPARE(m_prompter->shown[0].icon, Prompter::Icon::Question);
     QCOMPARE(m_prompter->shown[0].text,
              QStringLiteral("此操作针对当前汇总表中的所有记录,是否确认?"));
     const Table& summary = m_project->summary();
@@ -400,6 +406,7 @@ void TestSummaryPage::deletingSeveralRowsAsksWithTheirCount()
     m_prompter->answers.push_back(Prompter::Answer::Yes);
     summaryPage()->action(QStringLiteral("hzbsptdel"))->trigger();
     QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("删除"));
+    QCOMPARE(m_prompter->shown.value(0).icon, Prompter::Icon::Warning);
     QCOMPARE(m_prompter->shown.value(0).text, QStringLiteral("是否确认删除当前选择的 2 条记录?"));
     QCOMPARE(m_project->summary().viewSize(), 1);
     QVERIFY(m_project->isModified);
@@ -412,6 +419,7 @@ void TestSummaryPage::emptySummaryOffersToSummarise()
     m_prompter->answers.push_back(Prompter::Answer::No);
     calcAction("mainmengclhz")->trigger();
     QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("生成工程量汇总表"));
+    QCOMPARE(m_prompter->shown.value(0).icon, Prompter::Icon::Information);
     QCOMPARE(m_prompter->shown.value(0).text,
              QStringLiteral("当前工程量汇总表中没有记录,请在工程量明细表中点击\"汇总\"按钮."
                             "是否现在汇总?"));
@@ -428,6 +436,7 @@ void TestSummaryPage::distributionListColumns()
     m_prompter->answers.push_back(Prompter::Answer::Yes);
     calcAction("mainmenylbwz")->trigger();
     QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("按所在位置(排序)"));
+    QCOMPARE(m_prompter->shown.value(0).icon, Prompter::Icon::Question);
     QCOMPARE(m_prompter->shown.value(0).text, QStringLiteral("是否现在生成工程量分布一览表？"));
     QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::DistributionPage));
     DetailGrid* grid = distributionPage()->grid();
@@ -457,10 +466,61 @@ void TestSummaryPage::emptyDistributionListOffersToGenerate()
     m_prompter->answers.push_back(Prompter::Answer::No);
     QTest::keyClick(m_window->detailGrid(), Qt::Key_G, Qt::ControlModifier);
     QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("生成一览表表"));
+    QCOMPARE(m_prompter->shown.value(0).icon, Prompter::Icon::Information);
     QCOMPARE(m_prompter->shown.value(0).text,
              QStringLiteral("当前一览表中没有记录,请点击\"计算\"菜单下\"生成一览表\","
                             "是否现在生成一览表?"));
     QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
+}
+
+// ---- numbers and hints ----------------------------------------------------------------------
+
+void TestSummaryPage::numbersTooWideAreCutOnTheLeftWithTheWholeValueInTheTooltip()
+{
+    makeWindow();
+    addSummaryLine("风管", 1, 417956.96, 0, 0);
+    addSummaryLine("弯头", 1, 123456789012.345, 0, 0);
+    DetailGrid* grid = summaryPage()->grid();
+    SummaryModel* model = summaryPage()->model();
+    const int sl = model->columnOfField(QStringLiteral("Sl"));
+    const int name = model->columnOfField(QStringLiteral("Zmm"));
+    QCOMPARE(model->index(0, sl).data().toString(), QStringLiteral("417956.96"));
+    QCOMPARE(model->index(1, sl).data().toString(), QStringLiteral("123456789012.345"));
+    QCOMPARE(model->index(1, sl).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("123456789012.345"));
+    QVERIFY(!model->index(1, name).data(Qt::ToolTipRole).isValid());
+    // a number is cut on the left, keeping its last digits; a text as usual
+    grid->setColumnWidth(sl, 40);
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.textElideMode = Qt::ElideRight;
+    qobject_cast<GridDelegate*>(grid->itemDelegate())
+        ->initStyleOption(&option, model->index(1, sl));
+    QCOMPARE(option.textElideMode, Qt::ElideLeft);
+    QStyleOptionViewItem text;
+    text.initFrom(grid);
+    text.textElideMode = Qt::ElideRight;
+    qobject_cast<GridDelegate*>(grid->itemDelegate())
+        ->initStyleOption(&text, model->index(1, name));
+    QCOMPARE(text.textElideMode, Qt::ElideRight);
+}
+
+void TestSummaryPage::hintsAndThePopupItemThatCalculates()
+{
+    addRows({{"风管", "1000*630", "10", ""}});
+    makeWindow();
+    QCOMPARE(calcAction("mainmengclhz")->statusTip(), QStringLiteral("按规格、型号汇总后表格"));
+    QCOMPARE(m_window->detailGrid()->statusTip(), QStringLiteral("请点击增加按钮输入工程量"));
+    QAction* automatic = m_window->menus().action(QStringLiteral("popautojs"));
+    QVERIFY(automatic);
+    QCOMPARE(automatic->text(), QStringLiteral("自动计算"));
+    QVERIFY(m_window->menus().contextMenu()->actions().contains(automatic));
+    QVERIFY(automatic->isEnabled());
+    automatic->trigger();
+    const Table& detail = m_project->detail();
+    QCOMPARE(
+        detail.rowValue(detail.viewRow(0), detail.requireField(QStringLiteral("Jssl2"))).toDouble(),
+        32.6);
 }
 
 QTEST_MAIN(TestSummaryPage)

@@ -13,9 +13,9 @@ void ScriptedPrompter::message(Icon icon, const QString& title, const QString& t
     shown.append({icon, title, text});
 }
 
-Prompter::Answer ScriptedPrompter::ask(const QString& title, const QString& text, int)
+Prompter::Answer ScriptedPrompter::ask(Icon icon, const QString& title, const QString& text, int)
 {
-    shown.append({Icon::Question, title, text});
+    shown.append({icon, title, text});
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return Answer::Cancel;

@@ -31,7 +31,7 @@ public:
     void chooseNext(std::optional<QString> path) { m_files.push_back(std::move(path)); }
 
     void message(Icon icon, const QString& title, const QString& text) override;
-    Answer ask(const QString& title, const QString& text, int buttons) override;
+    Answer ask(Icon icon, const QString& title, const QString& text, int buttons) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                           const QString& suggestedName) override;
 

@@ -170,7 +170,7 @@ bool CalculationPass::calculateRow()
     }
     writeUnmatched(*area);
     const Prompter::Answer answer =
-        m_prompter.ask(QStringLiteral("计算"),
+        m_prompter.ask(Prompter::Icon::Question, QStringLiteral("计算"),
                        QStringLiteral("在匹配项列表中没有匹配到 ") + formatNumber(value) +
                            QStringLiteral(",是否继续?"),
                        Prompter::YesButton | Prompter::NoButton);

@@ -8,6 +8,7 @@
 #include "core/storage/Project.h"
 #include "core/storage/Schema.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -34,6 +35,26 @@ QString quotedIdentifier(const QString& name)
            QLatin1Char('"');
 }
 
+// Each detail row's group for the filter of the column passes: found by the
+// row's position in the order at the start of the passes, else (a row moved
+// or added since) by its value.
+struct GroupIndex
+{
+    int column = -1;
+    QHash<QString, int> keys; // case-folded value -> group
+    std::vector<std::pair<qint64, int>> byPosition;
+
+    int groupOf(const Row& row) const
+    {
+        const int position = row.orderIndex;
+        if (position >= 0 && position < int(byPosition.size()) &&
+            byPosition[position].first == row.rowid)
+            return byPosition[position].second;
+        const QString key = TrimBlanksAndControls(row.values[column].toString()).toCaseFolded();
+        return keys.value(key, -1);
+    }
+};
+
 class Generation
 {
 public:
@@ -54,9 +75,7 @@ private:
     bool addValueColumns();
     bool summarise(const QString& scope, const QString& quantityField);
     bool runColumnPasses();
-    using GroupsByPosition = std::vector<std::pair<qint64, int>>;
-    GroupsByPosition groupsByPosition() const;
-    int groupOf(const GroupsByPosition& groups, const Row& row) const;
+    std::shared_ptr<const GroupIndex> groupIndex() const;
     void numberLines();
 
     Project& m_project;
@@ -161,10 +180,12 @@ bool Generation::summarise(const QString& scope, const QString& quantityField)
 
 bool Generation::runColumnPasses()
 {
-    const GroupsByPosition groups = groupsByPosition();
+    const std::shared_ptr<const GroupIndex> groups = groupIndex();
     for (int group = 0; group < m_values.size(); ++group) {
-        m_detail.setFilterPredicate([this, &groups, group](const Table&, const Row& row) {
-            return groupOf(groups, row) == group;
+        // A stopped pass leaves this filter on the detail table, so it holds
+        // its own data and nothing of the generation.
+        m_detail.setFilterPredicate([groups, group](const Table&, const Row& row) {
+            return groups->groupOf(row) == group;
         });
         m_detail.setFiltered(true);
         const QString column = DistributionColumnName(m_values[group]);
@@ -174,25 +195,18 @@ bool Generation::runColumnPasses()
     return true;
 }
 
-// Each detail row's group by its position in the order, for the filter of
-// the column passes; a row that has moved since is found by its key.
-Generation::GroupsByPosition Generation::groupsByPosition() const
+std::shared_ptr<const GroupIndex> Generation::groupIndex() const
 {
-    GroupsByPosition groups;
-    groups.reserve(m_detail.viewSize());
+    auto index = std::make_shared<GroupIndex>();
+    index->column = m_detail.requireField(fieldOf(m_grouping));
+    for (const QString& value : std::as_const(m_values))
+        index->keys.insert(value.toCaseFolded(), int(index->keys.size()));
+    index->byPosition.reserve(m_detail.viewSize());
     for (int i = 0; i < m_detail.viewSize(); ++i) {
         const Row& row = m_detail.viewRow(i);
-        groups.push_back({row.rowid, m_groupOfRow.value(row.rowid, -1)});
+        index->byPosition.push_back({row.rowid, m_groupOfRow.value(row.rowid, -1)});
     }
-    return groups;
-}
-
-int Generation::groupOf(const GroupsByPosition& groups, const Row& row) const
-{
-    const int position = row.orderIndex;
-    if (position >= 0 && position < int(groups.size()) && groups[position].first == row.rowid)
-        return groups[position].second;
-    return m_groupOfRow.value(row.rowid, -1);
+    return index;
 }
 
 void Generation::numberLines()
@@ -263,8 +277,8 @@ DistributionResult GenerateDistributionList(Project& project, const QString& cat
         list.recordCount() >= 2
             ? QStringLiteral("当前工程量分布一览表中已经存在,是否现在重新生成？")
             : QStringLiteral("是否现在生成工程量分布一览表？");
-    if (prompter.ask(DistributionCommandCaption(grouping, sorted), question,
-                     Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+    if (prompter.ask(Prompter::Icon::Question, DistributionCommandCaption(grouping, sorted),
+                     question, Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
         return DistributionResult::Declined;
     DistributionResult result = DistributionResult::Failed;
     QString failure;

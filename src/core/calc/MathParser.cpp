@@ -59,6 +59,7 @@ constexpr NamedFunction kFunctions[] = {
 
 // Syntax error codes as reported to OnParseError (2 is never raised).
 constexpr uint8_t kStackFull = 1;
+constexpr uint8_t kOverflow = 1; // also a result that a double cannot hold
 constexpr uint8_t kOperandExpected = 3;
 constexpr uint8_t kOperatorExpected = 4;
 constexpr uint8_t kParenAfterFunctionExpected = 5;
@@ -666,8 +667,12 @@ void TMathParser::Evaluate()
     const QString text = ParseString; // stays valid even if a handler assigns ParseString
     Parse parse(*this, text);
     parse.run();
-    if (parse.errorCode() != 0 && OnParseError)
-        OnParseError(*this, parse.errorCode());
-    m_hasError = parse.failed();
+    int errorCode = parse.errorCode();
+    // A value beyond what a double holds cannot be stored or shown: an overflow.
+    if (!parse.failed() && !std::isfinite(double(parse.value())))
+        errorCode = kOverflow;
+    if (errorCode != 0 && OnParseError)
+        OnParseError(*this, errorCode);
+    m_hasError = parse.failed() || errorCode != 0;
     m_resultValue = m_hasError ? 0 : parse.value();
 }

@@ -9,8 +9,9 @@
 //
 // A syntax error stops the parse and is reported to OnParseError with its code (1-7); a math
 // error (division by zero, an argument out of range, an overflow) lets the parse finish and
-// fails without a code. Texts longer than MaxLength characters fail with code 1: the scan
-// position is 16-bit.
+// fails without a code. A result that is finite in extended precision but not as a double
+// ("1e308*2") fails with code 1, like an overflow of the stack. Texts longer than MaxLength
+// characters fail with code 1: the scan position is 16-bit.
 class TMathParser
 {
 public:

@@ -90,7 +90,8 @@ QString ProgressOperationTitle(ProgressOperation operation)
 bool ApplyProgressOperation(Project& project, ProgressOperation operation,
                             const QList<qint64>& selectedRows, Prompter& prompter)
 {
-    if (prompter.ask(ProgressOperationTitle(operation), question(int(selectedRows.size())),
+    if (prompter.ask(Prompter::Icon::Question, ProgressOperationTitle(operation),
+                     question(int(selectedRows.size())),
                      Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
         return false;
     Table& summary = project.summary();
@@ -135,7 +136,7 @@ ProgressModeSwitch SwitchProgressMode(Project& project, bool progressMode,
         "当前汇总表(形象进度表)中没有任何数据,首先应该把该工程所有工程量的汇总数据作为总数量,"
         "作为以后分期完成数量的比较基数,也可以以后在工程量明细表中显示全部工程量的情况下自己点击"
         "汇总按钮生成。是否现在汇总形成总数量?");
-    if (prompter.ask(QStringLiteral("形象进度管理"), text,
+    if (prompter.ask(Prompter::Icon::Information, QStringLiteral("形象进度管理"), text,
                      Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
         return ProgressModeSwitch::NotFilled;
     project.detail().setFiltered(false);

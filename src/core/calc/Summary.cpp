@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/Interaction.h"
 #include "core/calc/CategoryMatching.h"
+#include "core/calc/FastRounding.h"
 #include "core/calc/LongPassGuard.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
@@ -130,25 +131,6 @@ double sumOfSizeNumbers(const SizeSpec& size)
 }
 
 } // namespace
-
-double RoundStatistic(long double value, int decimals)
-{
-    static constexpr long double scales[] = {1, 10, 100, 1000, 10000};
-    if (decimals < 0 || decimals > 4 || !std::isfinite(value))
-        return roundK(value, decimals);
-    const long double scaled = std::fabs(value) * scales[decimals];
-    const long double whole = std::floor(scaled);
-    const long double fraction = scaled - whole;
-    // The product is exact to about 1e-19 of its size; near a tie, or beyond
-    // the integers a double holds, the decimal text decides.
-    if (scaled > 1e12L || std::fabs(fraction - 0.5L) < 1e-6L)
-        return roundK(value, decimals);
-    const double units = double(fraction > 0.5L ? whole + 1 : whole);
-    // Both operands are exact, so the division gives the double nearest to
-    // the decimal text, as reading the text back would.
-    const double result = units / double(scales[decimals]);
-    return value < 0 && result != 0 ? -result : result;
-}
 
 QString CategoryShortName(const QString& categoryCode)
 {
@@ -431,7 +413,7 @@ bool Summarizer::Walk::addWeights(const Row& row)
     if (!item) {
         markUnmatched(row);
         const Prompter::Answer answer =
-            m_prompter.ask(QStringLiteral("计算"),
+            m_prompter.ask(Prompter::Icon::Question, QStringLiteral("计算"),
                            QStringLiteral("在匹配项列表中没有匹配到 ") + formatNumber(value) +
                                QStringLiteral(",是否继续?"),
                            Prompter::YesButton | Prompter::NoButton);
@@ -441,7 +423,7 @@ bool Summarizer::Walk::addWeights(const Row& row)
     const long double quantity = m_context.quantity;
     const long double supports = quantity * item->supportsPerMetre;
     const long double supportWeight = supports * item->supportWeight;
-    const double weight = RoundStatistic(
+    const double weight = roundKFast(
         static_cast<long double>(item->density) * m_context.results[0] * m_context.results[1], 2);
     if (m_options.supportCountTotal)
         m_totals.supportCount += supports;
@@ -451,10 +433,10 @@ bool Summarizer::Walk::addWeights(const Row& row)
         m_totals.weight += weight;
     if (m_options.supportCountByName)
         m_owner.AddStatistic(labelsOf(name).supportCount, QStringLiteral("个"), SupportCountByName,
-                             double(supports), 2);
+                             supports, 2);
     if (m_options.supportWeightByName)
         m_owner.AddStatistic(labelsOf(name).supportWeight, QStringLiteral("㎏"),
-                             SupportWeightByName, double(supportWeight), 2);
+                             SupportWeightByName, supportWeight, 2);
     if (m_options.weightByName)
         m_owner.AddStatistic(labelsOf(name).weight, QStringLiteral("㎏"), WeightByName, weight, 2);
     if (m_options.weightByThickness)
@@ -498,7 +480,7 @@ void Summarizer::Walk::addTotals()
     for (const Total& total : totals) {
         if (total.on)
             m_owner.AddStatistic(QString::fromUtf16(total.name), QString::fromUtf16(total.unit),
-                                 total.code, roundK(total.value, total.decimals), total.decimals);
+                                 total.code, total.value, total.decimals);
     }
 }
 
@@ -515,12 +497,12 @@ bool Summarizer::RunSummary(Table& target, const QString& quantityField)
     return Walk(*this, target, quantityField).run();
 }
 
-void Summarizer::AddStatistic(const QString& name, const QString& unit, int code, double value,
+void Summarizer::AddStatistic(const QString& name, const QString& unit, int code, long double value,
                               int decimals)
 {
     if (!(value > 0))
         return;
-    const double rounded = RoundStatistic(value, decimals);
+    const double rounded = roundKFast(value, decimals);
     if (const auto same = m_statisticByName.constFind(name); same != m_statisticByName.constEnd()) {
         Statistic& statistic = m_statistics[*same];
         statistic.value = statistic.value + rounded;
@@ -552,7 +534,7 @@ void Summarizer::writeStatistics()
     for (const Statistic& statistic : std::as_const(m_statistics)) {
         scratch.append();
         scratch.setValue(name, statistic.name);
-        scratch.setValue(value, statistic.value);
+        scratch.setValue(value, roundSignificant(statistic.value));
         scratch.setValue(unit, statistic.unit);
         scratch.setValue(code, statistic.code);
         scratch.post();

@@ -14,11 +14,6 @@ class Table;
 // found is its first character.
 QString CategoryShortName(const QString& categoryCode);
 
-// roundK(value, decimals) for decimals 0 to 4, without formatting the value
-// where its scaled fraction is clearly away from one half; the statistics
-// round every contribution, so this keeps the summary fast.
-double RoundStatistic(long double value, int decimals);
-
 // The summary engine of a project: walks the visible detail rows, merges
 // their detail lines into a target table and collects the statistic lines
 // the project's options ask for in `tpgclls`. The distribution list runs it
@@ -40,8 +35,10 @@ public:
     bool RunSummary(Table& target, const QString& quantityField);
 
     // Merges one statistic contribution into `tpgclls`: values of 0 or less
-    // are ignored, each contribution is rounded to `decimals` on its own.
-    void AddStatistic(const QString& name, const QString& unit, int code, double value,
+    // are ignored before any rounding, each contribution is rounded to
+    // `decimals` on its own. Every statistic, subtotal or total, comes here
+    // unconverted, so that the same contributions give the same line.
+    void AddStatistic(const QString& name, const QString& unit, int code, long double value,
                       int decimals);
 
     // Merges the lines of `tpgclls`, in order, into `target`.
@@ -51,7 +48,7 @@ private:
     struct Statistic
     {
         QString name;
-        double value = 0;
+        long double value = 0; // sum of rounded contributions
         QString unit;
         int code = 0;
     };

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/Interaction.h"
+#include "core/storage/Rounding.h"
 #include "core/storage/Table.h"
 
 namespace {
@@ -14,7 +15,7 @@ enum LineField
     QuotaField,         // Deh
     NameField,          // Zmm
     SpecField,          // Gg
-    FirstQuantityField, // Sl: a new line's quantity, whatever field merges add to
+    FirstQuantityField, // Sl
     UnitField,          // Dw
     ExtensionField,     // Ext
     GroupField,         // px
@@ -53,8 +54,7 @@ private:
 } // namespace
 
 SummaryLines::SummaryLines(Table& target, const QString& quantityField, Prompter& prompter)
-    : m_target(target), m_prompter(prompter), m_quantityColumn(target.requireField(quantityField)),
-      m_quantityIsFirstQuantity(m_quantityColumn == FirstQuantityField)
+    : m_target(target), m_prompter(prompter), m_quantityColumn(target.requireField(quantityField))
 {
     readExisting();
 }
@@ -88,7 +88,7 @@ void SummaryLines::index(int line)
     insertIfAbsent(m_byLineName, values.name, line);
 }
 
-void SummaryLines::addTo(int line, double quantity)
+void SummaryLines::addTo(int line, long double quantity)
 {
     m_lines[line].quantity = m_lines[line].quantity + quantity;
     m_lines[line].changed = true;
@@ -140,10 +140,8 @@ void SummaryLines::appendLine(const SummaryContribution& contribution)
 {
     Line line;
     line.values = contribution;
-    if (m_quantityIsFirstQuantity) {
-        line.quantity = contribution.quantity;
-        line.changed = true;
-    }
+    line.quantity = contribution.quantity;
+    line.changed = true;
     m_lines.push_back(line);
     index(int(m_lines.size()) - 1);
 }
@@ -170,7 +168,7 @@ void SummaryLines::writeChanged(const Line& line)
     if (!m_target.gotoBookmark(line.rowid))
         return;
     if (line.changed)
-        m_target.setValue(m_quantityColumn, line.quantity);
+        m_target.setValue(m_quantityColumn, roundSignificant(line.quantity));
     if (line.quotaChanged)
         m_target.setValue(QuotaField, line.values.quotaCode);
     m_target.post();
@@ -179,19 +177,18 @@ void SummaryLines::writeChanged(const Line& line)
 void SummaryLines::writeNew(const Line& line)
 {
     const SummaryContribution& values = line.values;
+    const double quantity = roundSignificant(line.quantity); // an overflow ends the run
     try {
         m_target.append();
         m_target.setValue(CategoryField, values.categoryShortName);
         m_target.setValue(QuotaField, values.quotaCode);
         m_target.setValue(NameField, values.name);
         m_target.setValue(SpecField, values.spec);
-        m_target.setValue(FirstQuantityField, values.quantity);
         m_target.setValue(UnitField, values.unit);
         m_target.setValue(ExtensionField, values.extension);
         m_target.setValue(GroupField, values.sortGroup);
         m_target.setValue(SortValueField, values.sortValue);
-        if (line.changed)
-            m_target.setValue(m_quantityColumn, line.quantity);
+        m_target.setValue(m_quantityColumn, quantity);
         m_target.post();
     } catch (const Failure&) {
         m_target.cancel();

@@ -40,8 +40,11 @@ public:
     // Merges a statistic into the first line of the same name, else appends it.
     void addStatistic(const QString& name, const QString& unit, int code, double value);
 
-    // Writes changed and new lines. A line that cannot be appended is reported
-    // ("汇总到工程量汇总表中时出错!") and skipped.
+    // Writes changed and new lines, each quantity at its 15 significant digits.
+    // A new line gets its quantity in the field being summed, so a line that
+    // only a column pass of the distribution list creates leaves `sl` empty.
+    // A line that cannot be appended is reported ("汇总到工程量汇总表中时出错!")
+    // and skipped.
     void flush();
 
 private:
@@ -49,7 +52,7 @@ private:
     {
         qint64 rowid = 0; // 0 for a line not yet in the table
         SummaryContribution values;
-        double quantity = 0; // running value of the quantity field
+        long double quantity = 0; // running value of the quantity field
         bool changed = false;
         bool quotaChanged = false;
     };
@@ -75,7 +78,7 @@ private:
 
     void readExisting();
     void index(int line);
-    void addTo(int line, double quantity);
+    void addTo(int line, long double quantity);
     void appendLine(const SummaryContribution& contribution);
     void writeChanged(const Line& line);
     void writeNew(const Line& line);
@@ -83,8 +86,7 @@ private:
     Table& m_target;
     Prompter& m_prompter;
     int m_quantityColumn;
-    bool m_quantityIsFirstQuantity; // the field is `Sl`, where a new line puts its quantity
-    std::vector<Line> m_lines;      // table order, then new lines in order of creation
+    std::vector<Line> m_lines; // table order, then new lines in order of creation
     QHash<FullKey, int> m_byQuotaCode;
     QHash<NameKey, int> m_byName;
     QHash<QString, int> m_byLineName;

@@ -4,6 +4,8 @@
 #include "core/storage/Options.h"
 #include "core/storage/Rounding.h"
 
+#include <cmath>
+
 #include <QDate>
 #include <QLocale>
 
@@ -124,7 +126,12 @@ void Project::attachHooks()
             return QVariant();
         const double total = row.values[table.requireField(QStringLiteral("Zsl"))].toDouble();
         const double done = row.values[table.requireField(QStringLiteral("Wcsl"))].toDouble();
-        return QVariant(total != 0 ? roundK((long double)done / total * 100, 2) : 0.0);
+        if (total == 0)
+            return QVariant(0.0);
+        const long double percent = (long double)done / total * 100;
+        if (!std::isfinite(double(percent)))
+            return QVariant(); // a shown value must not raise
+        return QVariant(roundK(percent, 2));
     });
 }
 

@@ -16,14 +16,15 @@ ColumnDef text(const char* name, int width, const char* label)
     return col(name, T::Text, label, width);
 }
 
-QList<ColumnDef> summaryColumns()
+// The progress table is the summary of progress mode, where `Sl` is the current quantity.
+QList<ColumnDef> summaryColumns(bool progress)
 {
     return {col("xh", T::Computed, "序号"),
             text("Xmbm", 20, "项目编码"),
             text("Deh", 140, "定额号"),
             text("Zmm", 120, "名称"),
             text("Gg", 80, "规格"),
-            col("Sl", T::Double, "数量"),
+            col("Sl", T::Double, progress ? "当前量" : "数量"),
             text("Dw", 16, "计量单位"),
             col("Ext", T::Double, "扩展值"),
             col("px", T::SmallInt, "排序"),
@@ -57,8 +58,8 @@ QList<TableDef> buildTables()
                     col("Ext", T::Double, "扩展值"),
                     col("color", T::Word, "颜色"),
                     col("Master", T::AutoIncrement, "")}});
-    tables.append({QStringLiteral("gclhz"), summaryColumns()});
-    tables.append({QStringLiteral("gclhzbfs"), summaryColumns()});
+    tables.append({QStringLiteral("gclhz"), summaryColumns(false)});
+    tables.append({QStringLiteral("gclhzbfs"), summaryColumns(true)});
     tables.append({QStringLiteral("gclylb"),
                    {col("xh", T::Integer, "序号"), text("Xmbm", 20, "项目编码"),
                     text("deh", 140, "定额号"), text("zmm", 120, "名称"), text("gg", 80, "规格"),

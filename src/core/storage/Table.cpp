@@ -172,9 +172,17 @@ QVariant Table::storedValue(int column, const QVariant& raw) const
     }
 }
 
+// The row id by the table's own key column where it has one: a column named
+// "rowid", "oid" or "_rowid_" (a value column of the distribution list) hides
+// SQLite's own name for it.
+QString Table::rowidName() const
+{
+    return m_keyColumn >= 0 ? quotedName(m_columns[m_keyColumn].name) : QStringLiteral("rowid");
+}
+
 void Table::loadRows()
 {
-    QStringList names{QStringLiteral("rowid")};
+    QStringList names{rowidName()};
     for (int c : m_storedColumns)
         names.append(quotedName(m_columns[c].name));
     auto query = m_db->prepare(
@@ -577,8 +585,8 @@ void Table::remove()
         throw Failure(QStringLiteral("没有当前记录"));
     Row* row = m_view[m_current];
     if (!m_delete)
-        m_delete =
-            m_db->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(m_name)));
+        m_delete = m_db->prepare(
+            QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quotedName(m_name), rowidName()));
     m_delete->reset();
     m_delete->bind(1, row->rowid);
     m_delete->step();
@@ -629,8 +637,9 @@ void Table::writeUpdate(const Row& row)
         QStringList sets;
         for (int c : m_storedColumns)
             sets.append(quotedName(m_columns[c].name) + QStringLiteral("=?"));
-        m_update = m_db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                                     .arg(quotedName(m_name), sets.join(QLatin1Char(','))));
+        m_update =
+            m_db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                              .arg(quotedName(m_name), sets.join(QLatin1Char(',')), rowidName()));
     }
     m_update->reset();
     for (int i = 0; i < m_storedColumns.size(); ++i)

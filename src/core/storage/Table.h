@@ -146,6 +146,7 @@ signals:
 private:
     void requireOpen() const;
     void loadColumns();
+    QString rowidName() const;
     void loadRows();
     void sortRows();
     void rebuildView();

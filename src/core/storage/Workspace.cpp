@@ -270,7 +270,7 @@ bool Workspace::closeProject(Project& project)
 {
     if (!project.isProtected && project.isModified) {
         const auto answer = m_prompter.ask(
-            QStringLiteral("关闭文件"),
+            Prompter::Icon::Question, QStringLiteral("关闭文件"),
             QStringLiteral("是否保存对 ") + project.caption + QStringLiteral(" 的修改？"),
             Prompter::YesButton | Prompter::NoButton | Prompter::CancelButton);
         if (answer == Prompter::Answer::Cancel)

@@ -48,7 +48,8 @@ const QHash<QString, Rule>& rules()
                              QStringLiteral("mentreeoption"), QStringLiteral("mainmendelete"),
                              QStringLiteral("mainmendeldh"),  QStringLiteral("mainmendeldeh"),
                              QStringLiteral("mainmendeh"),    QStringLiteral("popmendelall"),
-                             QStringLiteral("mainmenfind"),   QStringLiteral("BitBtn4")});
+                             QStringLiteral("mainmenfind"),   QStringLiteral("BitBtn4"),
+                             QStringLiteral("popautojs")});
         put(Rule::BaseClipboard, {QStringLiteral("sptpaste"), QStringLiteral("mainmenpaste"),
                                   QStringLiteral("popmenpaste")});
         put(Rule::OpenRows,

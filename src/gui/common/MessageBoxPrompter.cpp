@@ -54,9 +54,10 @@ void MessageBoxPrompter::message(Icon icon, const QString& title, const QString&
     box.exec();
 }
 
-Prompter::Answer MessageBoxPrompter::ask(const QString& title, const QString& text, int buttons)
+Prompter::Answer MessageBoxPrompter::ask(Icon icon, const QString& title, const QString& text,
+                                         int buttons)
 {
-    QMessageBox box(QMessageBox::Question, boxTitle(title), text, QMessageBox::NoButton, m_parent);
+    QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::NoButton, m_parent);
     if (buttons & YesButton)
         addButton(box, QMessageBox::Yes, QStringLiteral("是(&Y)"));
     if (buttons & NoButton)

@@ -13,7 +13,7 @@ public:
     void setParentWidget(QWidget* parent) { m_parent = parent; }
 
     void message(Icon icon, const QString& title, const QString& text) override;
-    Answer ask(const QString& title, const QString& text, int buttons) override;
+    Answer ask(Icon icon, const QString& title, const QString& text, int buttons) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                           const QString& suggestedName) override;
     QStringList chooseOpenFiles(const QString& title, const QString& filter) override;

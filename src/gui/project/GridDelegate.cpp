@@ -3,6 +3,14 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+// Numbers stand right (TableModel); their full text is the cell's tooltip.
+void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->displayAlignment & Qt::AlignRight)
+        option->textElideMode = Qt::ElideLeft;
+}
+
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
     auto* editor = qobject_cast<QWidget*>(object);

@@ -90,7 +90,8 @@ void ProjectMenus::buildCalcMenu()
     add(list, QStringLiteral("mainmenylbxtns"), QStringLiteral("按所在系统(不排序)"));
     addSeparator(m_calc);
     add(m_calc, QStringLiteral("mainmengclhz"), QStringLiteral("工程量汇总表(&M)"),
-        QKeySequence(QStringLiteral("Ctrl+H")));
+        QKeySequence(QStringLiteral("Ctrl+H")))
+        ->setStatusTip(QStringLiteral("按规格、型号汇总后表格"));
     add(m_calc, QStringLiteral("mainmengclylb"), QStringLiteral("工程量分布一览表(S)"),
         QKeySequence(QStringLiteral("Ctrl+G")));
 }
@@ -106,4 +107,7 @@ void ProjectMenus::buildContextMenu()
     addSeparator(m_context);
     add(m_context, QStringLiteral("popmendel"), QStringLiteral("删除记录(&D)"));
     add(m_context, QStringLiteral("popmendelall"), QStringLiteral("全部删除"));
+    addSeparator(m_context);
+    // clicks the calculate button, so it is enabled when that is
+    add(m_context, QStringLiteral("popautojs"), QStringLiteral("自动计算"));
 }

@@ -36,6 +36,9 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_detailModel = new DetailModel(project.detail(), this);
     m_detailGrid = addTablePage(m_detailModel, QStringLiteral("工程量明细表"));
     m_detailGrid->setObjectName(QStringLiteral("detailgrid"));
+    // the grid's hint, shown in the frame's first status panel
+    m_detailGrid->setStatusTip(QStringLiteral("请点击增加按钮输入工程量"));
+    m_detailGrid->viewport()->setStatusTip(m_detailGrid->statusTip());
     m_calculation = new CalculationCommand(*this, prompter);
     m_summaryPage = new ::SummaryPage(*this, project, prompter, *m_calculation, m_pages);
     m_summaryModel = m_summaryPage->model();
@@ -137,6 +140,7 @@ void ProjectWindow::connectCommands()
     on(QStringLiteral("mainmenadd"), &ProjectWindow::addRecords);
     on(QStringLiteral("mainmenedit"), &ProjectWindow::editRecord);
     on(QStringLiteral("mainmenjs"), &ProjectWindow::calculate);
+    on(QStringLiteral("popautojs"), &ProjectWindow::calculate);
     on(QStringLiteral("mainmenhzmc"), [this] { summarize(true); });
     on(QStringLiteral("mainmenhzcur"), [this] { summarize(false); });
     on(QStringLiteral("popfromexcel"), &ProjectWindow::importFromExcel);

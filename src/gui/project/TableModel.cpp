@@ -115,6 +115,17 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return displayValue(row, field);
+    case Qt::ToolTipRole: {
+        // the whole number, for a column too narrow to show it
+        QVariant value;
+        try {
+            value = m_table->rowValue(row, field);
+        } catch (const Failure&) {
+            return QVariant(); // reported with the cell's display
+        }
+        return value.typeId() == QMetaType::Double ? QVariant(formatNumber(value.toDouble()))
+                                                   : QVariant();
+    }
     case Qt::TextAlignmentRole: {
         // Numbers stand right, as estimators read columns of figures.
         const ColumnType type = m_table->column(field).type;

@@ -172,7 +172,7 @@ void DistributionPage::showList()
     }
     const QString question = QStringLiteral(
         "当前一览表中没有记录,请点击\"计算\"菜单下\"生成一览表\",是否现在生成一览表?");
-    if (m_prompter.ask(QStringLiteral("生成一览表表"), question,
+    if (m_prompter.ask(Prompter::Icon::Information, QStringLiteral("生成一览表表"), question,
                        Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
         return;
     QAction* bySortedLocation = m_window.menus().action(QStringLiteral("mainmenylbwz"));

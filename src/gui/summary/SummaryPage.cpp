@@ -141,7 +141,7 @@ void SummaryPage::showSummary()
     }
     const QString question = QStringLiteral(
         "当前工程量汇总表中没有记录,请在工程量明细表中点击\"汇总\"按钮.是否现在汇总?");
-    if (m_prompter.ask(QStringLiteral("生成工程量汇总表"), question,
+    if (m_prompter.ask(Prompter::Icon::Information, QStringLiteral("生成工程量汇总表"), question,
                        Prompter::YesButton | Prompter::NoButton) == Prompter::Answer::Yes)
         m_calculation.summarize(true);
 }
@@ -203,7 +203,7 @@ void SummaryPage::deleteRows()
                                  ? QStringLiteral("是否确认删除当前选择的 ") +
                                        QString::number(selected.size()) + QStringLiteral(" 条记录?")
                                  : QStringLiteral("是否确认删除当前记录?");
-    if (m_prompter.ask(QStringLiteral("删除"), question,
+    if (m_prompter.ask(Prompter::Icon::Warning, QStringLiteral("删除"), question,
                        Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
         return;
     try {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -106,6 +107,44 @@ TEST_F(CalcCommand, RefusesAnUnknownCategory)
         run({QStringLiteral("calc"), file, QStringLiteral("--category"), QStringLiteral("水管")}),
         1);
     EXPECT_TRUE(errors.contains(QStringLiteral("用法: veltrano-cli calc FILE")));
+}
+
+// 5 m of Φ300 carry 5 × 0.25 supports of 1.7 ㎏: 2.125 ㎏, which an estimator rounds to 2.13.
+TEST_F(CalcCommand, TheSupportWeightTotalAndItsLineByNameAgreeOnAHalf)
+{
+    const QString bend = folder.file(QStringLiteral("bend.Vlt"));
+    ASSERT_EQ(run({QStringLiteral("new"), bend}), 0);
+    ASSERT_EQ(run({QStringLiteral("add"), bend, QStringLiteral("--name"), QStringLiteral("弯头"),
+                   QStringLiteral("--spec"), QStringLiteral("Φ300"), QStringLiteral("--qty"),
+                   QStringLiteral("5")}),
+              0);
+    ASSERT_EQ(run({QStringLiteral("option"), bend, QStringLiteral("fgzjzlall=true"),
+                   QStringLiteral("fgzjzlfmc=true")}),
+              0);
+    ASSERT_EQ(run({QStringLiteral("calc"), bend}), 0) << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("summary"), bend}), 0) << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("dump"), bend, QStringLiteral("gclhz")}), 0);
+    QHash<QString, QJsonValue> quantities;
+    for (const QJsonValue& line : QJsonDocument::fromJson(output.toUtf8()).array())
+        quantities.insert(line[QStringLiteral("Zmm")].toString(), line[QStringLiteral("Sl")]);
+    EXPECT_EQ(quantities.value(QStringLiteral("风管类支吊架总重量(㎏)")), QJsonValue(2.13));
+    EXPECT_EQ(quantities.value(QStringLiteral(" 弯头 支吊架重量(㎏)")), QJsonValue(2.13));
+}
+
+// A number that does not fit a double is an error, never an infinity in the file.
+TEST_F(CalcCommand, NumbersBeyondADoubleFailAsAnOverflow)
+{
+    EXPECT_EQ(run({QStringLiteral("eval"), QStringLiteral("1e308*2")}), 1);
+    EXPECT_EQ(errors.trimmed(), QStringLiteral("运算溢出. “1e308*2”"));
+    EXPECT_TRUE(output.isEmpty());
+
+    ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--spec"),
+                   QStringLiteral("1000*630"), QStringLiteral("--qty"), QStringLiteral("1e308*2")}),
+              0);
+    EXPECT_EQ(run({QStringLiteral("calc"), file}), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("运算溢出. “1e308*2”"))) << errors.toStdString();
+    EXPECT_EQ(run({QStringLiteral("summary"), file}), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("运算溢出. “1e308*2”"))) << errors.toStdString();
 }
 
 } // namespace

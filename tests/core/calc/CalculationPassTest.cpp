@@ -337,6 +337,11 @@ TEST_F(CalculationPassTest, RaisedErrorsEndThePassAsFailed)
         // the name is inserted as text and then refused by the evaluator
         {QStringLiteral("[db]"), QStringLiteral("[MC]*2"), QStringLiteral("1000*630"),
          QStringLiteral("1"), QStringLiteral(" “风管*2”")},
+        // numbers that do not fit a double: in the quantity, or in a result computed from it
+        {QStringLiteral("[db]"), QString(), QStringLiteral("1000*630"), QStringLiteral("1e308*2"),
+         QStringLiteral("运算溢出. “1e308*2”")},
+        {QStringLiteral("[db]"), QString(), QStringLiteral("1000*630"), QStringLiteral("1e308"),
+         QStringLiteral("运算溢出.")},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.message.toStdString());

@@ -16,6 +16,7 @@ struct Placed
     double area;
     QVariant location;
     QVariant system = QVariant();
+    double extension = 0;
 };
 
 class DistributionTest : public CalcProject
@@ -40,6 +41,7 @@ protected:
         t.setValue(QStringLiteral("Jssl2"), row.area);
         t.setValue(QStringLiteral("Wz"), row.location);
         t.setValue(QStringLiteral("Xt"), row.system);
+        t.setValue(QStringLiteral("Ext"), row.extension);
         t.post();
     }
 
@@ -219,6 +221,107 @@ TEST_F(DistributionTest, TheDetailTableEndsUnfilteredOnTheRowThatWasCurrent)
     EXPECT_EQ(detail.bookmark(), current);
     // every row counts, not only the ones the filter showed
     EXPECT_EQ(rows(), QStringList{QStringLiteral("1 风管 7 | 5 2")});
+}
+
+// Cancels at the given step of the progress window.
+class CancellingProgress : public Progress
+{
+public:
+    explicit CancellingProgress(int cancelAt) : m_cancelAt(cancelAt) {}
+    void start(const QString&, int) override {}
+    bool step() override { return ++m_steps == m_cancelAt; }
+    void finish() override {}
+
+private:
+    int m_cancelAt;
+    int m_steps = 0;
+};
+
+// A column pass that stops leaves the detail table filtered to its group; the
+// filter must stay sound after the generation is gone (run under ASan in CI).
+TEST_F(DistributionTest, AStoppedColumnPassLeavesASoundFilterOnItsGroup)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "取消" : "否");
+        openFreshProject();
+        addCategory(kDuct, QStringLiteral("[db]"));
+        const QString first = QStringLiteral("一层"), second = QStringLiteral("二层");
+        // Cancel: the total pass takes 7 steps, the pass of 一层 is cancelled at its third.
+        // 否: the category has no match items, so each row asks; the pass of 一层 is refused.
+        const int firstRows = cancel ? 6 : 1;
+        for (int i = 0; i < firstRows; ++i)
+            place({QStringLiteral("风管"), 0.75, 1, first});
+        place({QStringLiteral("弯头"), 0.75, 1, second});
+        CancellingProgress cancelling(cancel ? 10 : 0);
+        if (!cancel) {
+            project->setOption(QStringLiteral("fgzlall"), true);
+            for (auto answer : {Prompter::Answer::Yes, Prompter::Answer::Yes, Prompter::Answer::Yes,
+                                Prompter::Answer::No})
+                prompter.answerNext(answer);
+        } else {
+            prompter.answerNext(Prompter::Answer::Yes);
+        }
+        ASSERT_EQ(GenerateDistributionList(*project, kDuct, DistributionGrouping::Location, true,
+                                           prompter, cancelling),
+                  DistributionResult::Stopped);
+
+        Table& detail = project->detail();
+        auto visible = [&detail] {
+            QStringList locations;
+            for (int i = 0; i < detail.viewSize(); ++i)
+                locations.append(
+                    detail.rowValue(detail.viewRow(i), detail.requireField(QStringLiteral("Wz")))
+                        .toString());
+            return locations;
+        };
+        EXPECT_TRUE(detail.isFiltered());
+        EXPECT_EQ(visible(), QStringList(firstRows, first));
+        // posting, sorting and re-reading all consult the filter
+        place({QStringLiteral("风管"), 0.75, 1, second});
+        place({QStringLiteral("风管"), 0.75, 1, QStringLiteral(" 一层 ")});
+        detail.setSort(QStringLiteral("Mc"));
+        detail.refresh();
+        QStringList expected(firstRows, first);
+        expected.append(QStringLiteral(" 一层 "));
+        EXPECT_EQ(visible(), expected);
+        detail.setSort(QString());
+        detail.setFiltered(false);
+        EXPECT_EQ(detail.viewSize(), firstRows + 3);
+    }
+}
+
+// With negative extension values only a column pass reaches a positive total.
+TEST_F(DistributionTest, ATotalLineOnlyAColumnPassCreatesHoldsItsValueInItsOwnColumn)
+{
+    project->setOption(QStringLiteral("hzextall"), true);
+    place({QStringLiteral("风管"), 0.75, 1, QStringLiteral("一层"), QVariant(), -1});
+    place({QStringLiteral("风管"), 0.75, 1, QStringLiteral("二层"), QVariant(), 0.5});
+    ASSERT_EQ(generate(), DistributionResult::Completed);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("1 风管 2 | 1 1"),
+                                   QStringLiteral("2 扩展值汇总 - | - 0.5")}));
+}
+
+// SQLite's names of the row id are values like any other.
+TEST_F(DistributionTest, LocationsNamedLikeTheRowIdAreColumnsLikeAnyOther)
+{
+    for (const QString& name :
+         {QStringLiteral("rowid"), QStringLiteral("OID"), QStringLiteral("_RowId_")}) {
+        SCOPED_TRACE(name.toStdString());
+        openFreshProject();
+        addCategory(kDuct, QStringLiteral("[db]"));
+        place({QStringLiteral("风管"), 0.75, 1, name});
+        place({QStringLiteral("弯头"), 0.75, 2, QStringLiteral("一层")});
+        ASSERT_EQ(generate(), DistributionResult::Completed);
+        EXPECT_EQ(valueColumns(), (QStringList{name, QStringLiteral("一层")}));
+        EXPECT_EQ(rows(), (QStringList{QStringLiteral("1 弯头 2 | - 2"),
+                                       QStringLiteral("2 风管 1 | 1 -")}));
+        // the list's rows are still edited and read back by their own key
+        list().first();
+        list().setValue(name, 7.0);
+        list().post();
+        list().refresh();
+        EXPECT_EQ(rows().value(0), QStringLiteral("1 弯头 2 | 7 2"));
+    }
 }
 
 } // namespace

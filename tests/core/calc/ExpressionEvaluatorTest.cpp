@@ -42,6 +42,9 @@ TEST(ExpressionEvaluator, RaisesTheMessageOfTheCodeFollowedByTheQuotedText)
         {QStringLiteral("(1+2"), QStringLiteral("操作错误. “(1+2”")},
         {QStringLiteral("1.2.3"), QStringLiteral("错误的数学表达式. “1.2.3”")},
         {thirteenPairs, QStringLiteral("运算溢出. “") + thirteenPairs + QStringLiteral("”")},
+        // finite in extended precision, beyond what a double holds
+        {QStringLiteral("1e308*2"), QStringLiteral("运算溢出. “1e308*2”")},
+        {QStringLiteral("-1E300*1E300"), QStringLiteral("运算溢出. “-1E300*1E300”")},
         // Math errors and the failure mark carry no message of their own.
         {QStringLiteral("1/0"), QStringLiteral(" “1/0”")},
         {QStringLiteral("!"), QStringLiteral(" “!”")},

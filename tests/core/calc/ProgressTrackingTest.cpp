@@ -162,6 +162,7 @@ TEST_F(ProgressTrackingTest, AnEmptyProgressTableIsFilledWithTotalsOnYes)
               ProgressModeSwitch::Filled);
     ASSERT_FALSE(prompter.shown.isEmpty());
     EXPECT_EQ(prompter.shown[0].title, QStringLiteral("形象进度管理"));
+    EXPECT_EQ(prompter.shown[0].icon, Prompter::Icon::Information);
     EXPECT_TRUE(prompter.shown[0].text.startsWith(
         QStringLiteral("当前汇总表(形象进度表)中没有任何数据,首先应该")));
     const QList<Amounts> lines = amounts();

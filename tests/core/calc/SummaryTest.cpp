@@ -120,37 +120,6 @@ TEST(CategoryShortName, CutsBeforeTheFirstSeparatorInSearchOrder)
         EXPECT_EQ(CategoryShortName(code), expected) << code.toStdString();
 }
 
-TEST(RoundStatistic, GivesWhatFormattingAndReadingBackGives)
-{
-    // ties, binary values just below a tie, carries and larger magnitudes
-    const QList<std::pair<long double, int>> cases = {
-        {2.675L, 2},
-        {2.675, 2},
-        {1.005, 2},
-        {0.125L, 2},
-        {0.12345, 4},
-        {191.9325L, 2},
-        {7.85L * 0.75L * 32.6L, 2},
-        {9.995, 2},
-        {99.99999L, 4},
-        {123456789.125L, 2},
-        {0.5L, 0},
-        {2.5L, 0},
-        {1e13L + 0.25L, 2},
-        {0.0049999L, 2},
-        {-1.005L, 2},
-        {3.0L, 4},
-    };
-    for (const auto& [value, decimals] : cases)
-        EXPECT_EQ(RoundStatistic(value, decimals), roundK(value, decimals))
-            << double(value) << " " << decimals;
-    for (int i = 1; i < 20000; ++i) {
-        const double value = i * 0.0137;
-        for (int decimals : {2, 4})
-            ASSERT_EQ(RoundStatistic(value, decimals), roundK(value, decimals)) << value;
-    }
-}
-
 TEST_F(SummaryTest, RowsOfOneThicknessAndQuotaCodeFormOneLineOfSummedAreas)
 {
     add({QStringLiteral("风管"), QStringLiteral("1000*630"), QStringLiteral("10"),
@@ -279,6 +248,67 @@ TEST_F(SummaryTest, WeightsSupportsAndTheirTotals)
              24001},
             {QString(), QStringLiteral("风管类支吊架总重量(㎏)"), QString(), 11.9, kg, 25000},
             {QString(), QStringLiteral(" 风管 支吊架重量(㎏)"), QString(), 8.5 + 3.4, kg, 25001},
+        }));
+}
+
+// 2.5 m of Φ300 (δ0.5: Zjsl 0.5, Zjzl 1.7) carry 1.25 supports of 2.125 ㎏ in all.
+TEST_F(SummaryTest, TheSupportWeightTotalAndItsLineByNameAgreeOnAHalf)
+{
+    options({"fgzjzlall", "fgzjzlfmc", "fgzlall", "fgzlfmc"});
+    add({QStringLiteral("弯头"), QStringLiteral("Φ300"), QStringLiteral("2.5"),
+         QStringLiteral("7-1"), 0.5, 1.3});
+    ASSERT_EQ(summarise(SummaryOrder::AsTable), SummaryResult::Completed);
+    // weight: 7.85 × 0.5 × 1.3 = 5.1025 → 5.1
+    const QString kg = QStringLiteral("㎏");
+    EXPECT_EQ(lines().mid(1),
+              (QList<Line>{
+                  {QString(), QStringLiteral("风管类总重量(㎏)"), QString(), 5.1, kg, 14000},
+                  {QString(), QStringLiteral(" 弯头 重量(㎏)"), QString(), 5.1, kg, 15001},
+                  {QString(), QStringLiteral("风管类支吊架总重量(㎏)"), QString(), 2.13, kg, 25000},
+                  {QString(), QStringLiteral(" 弯头 支吊架重量(㎏)"), QString(), 2.13, kg, 25001},
+              }));
+}
+
+// Values of 0 or less are left out before rounding, in both forms alike.
+TEST_F(SummaryTest, AStatisticBelowItsLastDecimalAppearsAsZeroByNameAndInTotal)
+{
+    options({"hzextall", "hzextfmc", "fgmjall", "fgmjfmc"});
+    add({QStringLiteral("风管"), QStringLiteral("1000*630"), QStringLiteral("1"),
+         QStringLiteral("7-3"), 0.75, 0.004, 0, 0.004});
+    add({QStringLiteral("软管"), QStringLiteral("1000*630"), QStringLiteral("1"),
+         QStringLiteral("7-3"), 0.75, -1, 0, 0});
+    ASSERT_EQ(summarise(SummaryOrder::AsTable), SummaryResult::Completed);
+    const QString m2 = QStringLiteral("㎡");
+    EXPECT_EQ(lines().mid(2),
+              (QList<Line>{
+                  {QString(), QStringLiteral(" 风管 面积(㎡)"), QString(), 0, m2, 11501},
+                  {QString(), QStringLiteral("扩展值汇总"), QString(), 0, QString(), 30000},
+                  {QString(), QStringLiteral(" 风管 扩展值"), QString(), 0, QString(), 30001},
+              }))
+        << "the area total of -0.996 and the negative area by name are left out";
+}
+
+TEST_F(SummaryTest, SummedQuantitiesAreStoredAtFifteenSignificantDigits)
+{
+    options({"fgmjall", "fgmjfmc"});
+    // 0.1 + 0.2 is 0.30000000000000004 in binary; ten times 0.1 is 0.9999999999999999.
+    add({QStringLiteral("风管"), QStringLiteral("1000*630"), QStringLiteral("1"),
+         QStringLiteral("7-3"), 0.75, 0.1});
+    add({QStringLiteral("风管"), QStringLiteral("1000*630"), QStringLiteral("1"),
+         QStringLiteral("7-3"), 0.75, 0.2});
+    for (int i = 0; i < 10; ++i)
+        add({QStringLiteral("软管"), QStringLiteral("1000*630"), QStringLiteral("1"),
+             QStringLiteral("7-3"), 0.75, 0.1});
+    ASSERT_EQ(summarise(SummaryOrder::AsTable), SummaryResult::Completed);
+    const QString m2 = QStringLiteral("㎡");
+    EXPECT_EQ(
+        lines(),
+        (QList<Line>{
+            {QStringLiteral("7-3"), QStringLiteral("风管"), QStringLiteral("δ0.75"), 0.3, m2, 1},
+            {QStringLiteral("7-3"), QStringLiteral("软管"), QStringLiteral("δ0.75"), 1, m2, 1},
+            {QString(), QStringLiteral("风管类总面积(㎡)"), QString(), 1.3, m2, 11000},
+            {QString(), QStringLiteral(" 风管 面积(㎡)"), QString(), 0.3, m2, 11501},
+            {QString(), QStringLiteral(" 软管 面积(㎡)"), QString(), 1, m2, 11501},
         }));
 }
 

@@ -168,9 +168,8 @@ TEST_F(ExcelImport, RowsPostedBeforeAFailureStay)
 TEST_F(ExcelImport, LongTextsAreCutToTheirColumns)
 {
     const Rows rows = {{S("1"), QString(30, QChar(0x98CE)), S("1000")}};
-    importSheet(
-        *project, bookOf(rows), 0,
-        roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Size}}));
+    importSheet(*project, bookOf(rows), 0,
+                roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Size}}));
     EXPECT_EQ(detail().first().name, QString(25, QChar(0x98CE)));
 }
 
@@ -215,6 +214,25 @@ TEST_F(ExcelImport, ExportWritesLabelsAndRowsInOrderAndFilter)
         EXPECT_EQ(book.plainText(0, 1, 2), S("6"));
         EXPECT_EQ(book.cell(0, 1, 2).kind,
                   style == ExportStyle::AllText ? CellKind::Text : CellKind::Number);
+    }
+}
+
+// The summary of progress mode heads its current quantity "当前量", the ordinary one "数量".
+TEST_F(ExcelImport, ExportHeadsTheProgressSummarysQuantityAsTheCurrentOne)
+{
+    for (const auto& [name, heading] :
+         {std::pair{S("gclhz"), S("数量")}, std::pair{S("gclhzbfs"), S("当前量")}}) {
+        Table& summary = project->summary();
+        summary.close();
+        summary.open(project->database(), name);
+        WorkbookWriter writer;
+        exportTable(summary, {summary.fieldIndex(S("Zmm")), summary.fieldIndex(S("Sl"))}, writer,
+                    ExportStyle::AsTyped);
+        const QString path = folder.file(name + S(".xls"));
+        ASSERT_TRUE(writer.save(path)) << writer.errorText().toStdString();
+        WorkbookReader reader;
+        ASSERT_TRUE(reader.open(path));
+        EXPECT_EQ(reader.workbook().plainText(0, 0, 1), heading) << name.toStdString();
     }
 }
 

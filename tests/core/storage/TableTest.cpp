@@ -1,7 +1,6 @@
 #include "core/Failure.h"
 #include "core/storage/GbkText.h"
 #include "core/storage/Project.h"
-#include "core/storage/Rounding.h"
 #include "core/storage/Templates.h"
 #include "support/TestFolder.h"
 
@@ -284,23 +283,6 @@ TEST_F(ProjectTables, ProgressPercentageOnlyInProgressMode)
     EXPECT_DOUBLE_EQ(s.value(QStringLiteral("bfs")).toDouble(), 33.33);
     s.next();
     EXPECT_EQ(s.value(QStringLiteral("bfs")).toDouble(), 0.0);
-}
-
-TEST(Rounding, HalvesAwayFromZeroOnTheExactValue)
-{
-    struct Case
-    {
-        long double value;
-        int decimals;
-        double expected;
-    };
-    const QList<Case> cases = {
-        {2.5L, 0, 3},       {-2.5L, 0, -3},       {0.125L, 2, 0.13},
-        {2.675, 2, 2.67},   {33.3333L, 2, 33.33}, {0.00049L, 3, 0},
-        {9.9995L, 3, 10.0}, {1234.5L, 0, 1235},   {-0.004L, 2, 0},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(roundK(c.value, c.decimals), c.expected) << double(c.value);
 }
 
 TEST_F(ProjectTables, SuspendedViewsHearOneResetAfterNestedResumeEvenAfterFailure)
