@@ -10,28 +10,9 @@
 class Prompter
 {
 public:
-    enum class Icon
-    {
-        None,
-        Information,
-        Warning,
-        Error,
-        Question
-    };
-    enum class Answer
-    {
-        Yes,
-        No,
-        Cancel,
-        Ok
-    };
-    enum Button
-    {
-        YesButton = 1,
-        NoButton = 2,
-        CancelButton = 4,
-        OkButton = 8
-    };
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Answer { Yes, No, Cancel, Ok };
+    enum Button { YesButton = 1, NoButton = 2, CancelButton = 4, OkButton = 8 };
 
     virtual ~Prompter() = default;
 
@@ -43,10 +24,7 @@ public:
     virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                                   const QString& suggestedName) = 0;
 
-    void inform(const QString& title, const QString& text)
-    {
-        message(Icon::Information, title, text);
-    }
+    void inform(const QString& title, const QString& text) { message(Icon::Information, title, text); }
     void warn(const QString& title, const QString& text) { message(Icon::Warning, title, text); }
     void error(const QString& title, const QString& text) { message(Icon::Error, title, text); }
     void plain(const QString& text) { message(Icon::None, QString(), text); }
