@@ -19,7 +19,7 @@ class QuietPrompter : public Prompter
 {
 public:
     void message(Icon, const QString&, const QString& text) override { messages.append(text); }
-    Answer ask(const QString&, const QString& text, int) override
+    Answer ask(Icon, const QString&, const QString& text, int) override
     {
         messages.append(text);
         return answer;
