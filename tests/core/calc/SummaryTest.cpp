@@ -127,9 +127,9 @@ TEST_F(SummaryTest, RowsOfOneThicknessAndQuotaCodeFormOneLineOfSummedAreas)
     add({QStringLiteral("风管"), QStringLiteral("800*630"), QStringLiteral("5"),
          QStringLiteral("7-3"), 0.75, 14.3});
     ASSERT_EQ(summarise(), SummaryResult::Completed);
-    EXPECT_EQ(lines(),
-              (QList<Line>{{QStringLiteral("7-3"), QStringLiteral("风管"), QStringLiteral("δ0.75"),
-                            32.6 + 14.3, QStringLiteral("㎡"), 1}}));
+    EXPECT_EQ(lines(), (QList<Line>{{QStringLiteral("7-3"), QStringLiteral("风管"),
+                                     QStringLiteral("δ0.75"), 46.9, QStringLiteral("㎡"), 1}}))
+        << "the sum as its 15 significant digits, not the binary 46.900000000000006";
     const Table& t = project->summary();
     EXPECT_EQ(t.rowValue(t.viewRow(0), t.requireField(QStringLiteral("Xmbm"))).toString(), kDuct);
     EXPECT_EQ(t.rowValue(t.viewRow(0), t.requireField(QStringLiteral("Pxgg"))).toDouble(), 0.75);
