@@ -484,24 +484,26 @@ void TestSummaryPage::numbersTooWideAreCutOnTheLeftWithTheWholeValueInTheTooltip
     SummaryModel* model = summaryPage()->model();
     const int sl = model->columnOfField(QStringLiteral("Sl"));
     const int name = model->columnOfField(QStringLiteral("Zmm"));
-    QCOMPARE(model->index(0, sl).data().toString(), QStringLiteral("417956.96"));
-    QCOMPARE(model->index(1, sl).data().toString(), QStringLiteral("123456789012.345"));
-    QCOMPARE(model->index(1, sl).data(Qt::ToolTipRole).toString(),
+    const int duct = model->index(0, name).data().toString() == QStringLiteral("风管") ? 0 : 1;
+    const int bend = 1 - duct;
+    QCOMPARE(model->index(duct, sl).data().toString(), QStringLiteral("417956.96"));
+    QCOMPARE(model->index(bend, sl).data().toString(), QStringLiteral("123456789012.345"));
+    QCOMPARE(model->index(bend, sl).data(Qt::ToolTipRole).toString(),
              QStringLiteral("123456789012.345"));
-    QVERIFY(!model->index(1, name).data(Qt::ToolTipRole).isValid());
+    QVERIFY(!model->index(bend, name).data(Qt::ToolTipRole).isValid());
     // a number is cut on the left, keeping its last digits; a text as usual
     grid->setColumnWidth(sl, 40);
     QStyleOptionViewItem option;
     option.initFrom(grid);
     option.textElideMode = Qt::ElideRight;
     qobject_cast<GridDelegate*>(grid->itemDelegate())
-        ->initStyleOption(&option, model->index(1, sl));
+        ->initStyleOption(&option, model->index(bend, sl));
     QCOMPARE(option.textElideMode, Qt::ElideLeft);
     QStyleOptionViewItem text;
     text.initFrom(grid);
     text.textElideMode = Qt::ElideRight;
     qobject_cast<GridDelegate*>(grid->itemDelegate())
-        ->initStyleOption(&text, model->index(1, name));
+        ->initStyleOption(&text, model->index(bend, name));
     QCOMPARE(text.textElideMode, Qt::ElideRight);
 }
 
