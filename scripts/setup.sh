@@ -9,6 +9,7 @@ packages=(
   fonts-wqy-microhei xvfb xauth imagemagick poppler-utils
   python3-xlrd python3-xlwt python3-openpyxl
   libclang-rt-14-dev
+  qt6-translations-l10n dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,14 +2,14 @@
 
 #include "core/Failure.h"
 #include "core/calc/QuantityEvaluation.h"
+#include "core/storage/ExeFolder.h"
 #include "core/storage/Project.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 CliSession::CliSession(CliIo& io)
-    : m_io(io), m_prompter(io.err), m_workspace(QCoreApplication::applicationDirPath(),
-                                                Workspace::defaultWorkFolder(), m_prompter)
+    : m_io(io), m_prompter(io.err),
+      m_workspace(exeFolder(), Workspace::defaultWorkFolder(), m_prompter)
 {
     installQuantityEvaluator(m_workspace);
 }

@@ -1,6 +1,9 @@
 #include "core/calc/QuantityEvaluation.h"
+#include "core/storage/ExeFolder.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/AppIcon.h"
 #include "gui/common/MessageBoxPrompter.h"
+#include "gui/common/QtTranslations.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/SingleInstance.h"
 
@@ -14,6 +17,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Veltrano"));
     QApplication::setOrganizationName(QStringLiteral("Korvalis"));
     QApplication::setApplicationVersion(QStringLiteral("0.1"));
+    QtTranslations::installChinese(app);
+    QApplication::setWindowIcon(AppIcon::icon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("veltrano"));
     const QStringList arguments = app.arguments().mid(1);
 
     SingleInstance instance;
@@ -21,8 +27,7 @@ int main(int argc, char** argv)
         return 0;
 
     MessageBoxPrompter prompter;
-    Workspace workspace(QApplication::applicationDirPath(), Workspace::defaultWorkFolder(),
-                        prompter);
+    Workspace workspace(exeFolder(), Workspace::defaultWorkFolder(), prompter);
     if (!workspace.prepareWorkFolder()) {
         prompter.error(QString(), QStringLiteral("磁盘只读或锁定！"));
         return 1;

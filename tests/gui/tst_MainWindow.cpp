@@ -236,8 +236,8 @@ void TestMainWindow::frameMenus_data()
     row("menminimizeall", QStringLiteral("全部最小化(&A)"), "", true);
     row("menarrange", QStringLiteral("排列图标(&P)"), "", true);
     row("mengy", QStringLiteral("关于(&H)"), "", true);
-    row("R1", QStringLiteral("请先阅读(&R)"), "", false);
-    row("H1", QStringLiteral("帮助(&Z)"), "", false);
+    row("R1", QStringLiteral("请先阅读(&R)"), "", true);
+    row("H1", QStringLiteral("帮助(&Z)"), "", true);
     row("N18", QStringLiteral("关于本软件(&A)..."), "", true);
 }
 

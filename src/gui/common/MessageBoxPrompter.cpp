@@ -3,6 +3,7 @@
 #include "gui/common/ProgressWindow.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,6 +39,17 @@ void labelFileDialog(QFileDialog& dialog, const QString& acceptText)
     dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("查找范围(&I):"));
     dialog.setLabelText(QFileDialog::FileName, QStringLiteral("文件名(&N):"));
     dialog.setLabelText(QFileDialog::FileType, QStringLiteral("文件类型(&T):"));
+    // Qt's own dialog gives the file-name label its field only; a label with
+    // no field would show its "&" as it is.
+    const std::pair<const char*, const char*> partners[] = {{"lookInLabel", "lookInCombo"},
+                                                            {"fileNameLabel", "fileNameEdit"},
+                                                            {"fileTypeLabel", "fileTypeCombo"}};
+    for (const auto& [labelName, fieldName] : partners) {
+        auto* label = dialog.findChild<QLabel*>(QLatin1String(labelName));
+        auto* field = dialog.findChild<QWidget*>(QLatin1String(fieldName));
+        if (label && field)
+            label->setBuddy(field);
+    }
 }
 
 } // namespace

@@ -90,7 +90,7 @@ void FrameMenus::buildAboutMenu()
 {
     QMenu* about = addMenu(nullptr, QStringLiteral("mengy"), QStringLiteral("关于(&H)"));
     m_mainWindow->menuBar()->addMenu(about);
-    add(about, QStringLiteral("R1"), QStringLiteral("请先阅读(&R)"), {}, false);
-    add(about, QStringLiteral("H1"), QStringLiteral("帮助(&Z)"), {}, false);
+    add(about, QStringLiteral("R1"), QStringLiteral("请先阅读(&R)"));
+    add(about, QStringLiteral("H1"), QStringLiteral("帮助(&Z)"));
     add(about, QStringLiteral("N18"), QStringLiteral("关于本软件(&A)..."));
 }

@@ -3,18 +3,20 @@
 #include "core/Failure.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/AppIcon.h"
 #include "gui/common/CommandStates.h"
 #include "gui/common/GuiPrompter.h"
+#include "gui/common/UrlOpener.h"
 #include "gui/excel/ExcelExportCommand.h"
 #include "gui/main/AboutDialog.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/FrameSettings.h"
+#include "gui/main/WindowArrangement.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -47,6 +49,7 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
 {
     setObjectName(QStringLiteral("MForm"));
     setWindowTitle(QStringLiteral("Veltrano"));
+    setWindowIcon(AppIcon::icon());
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiarea"));
     m_mdi->viewport()->installEventFilter(this);
@@ -111,8 +114,8 @@ void MainWindow::connectCommands()
     on(QStringLiteral("H1"), &MainWindow::showHelp);
     on(QStringLiteral("R1"), &MainWindow::showReadme);
     on(QStringLiteral("mencascade"), &MainWindow::cascade);
-    on(QStringLiteral("mentilehorz"), [this] { m_mdi->tileSubWindows(); });
-    on(QStringLiteral("mentilevert"), [this] { m_mdi->tileSubWindows(); });
+    on(QStringLiteral("mentilehorz"), &MainWindow::tileStacked);
+    on(QStringLiteral("mentilevert"), &MainWindow::tileSideBySide);
     on(QStringLiteral("menminimizeall"), [this] {
         for (QMdiSubWindow* window : m_mdi->subWindowList())
             window->showMinimized();
@@ -132,7 +135,7 @@ void MainWindow::connectCommands()
     });
     connect(m_menus->windowMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, &MainWindow::showHelp);
+    connect(help, &QShortcut::activated, this, &MainWindow::showContextHelp);
 }
 
 // ---- project windows -----------------------------------------------------------
@@ -176,7 +179,9 @@ void MainWindow::showProject(Project* project)
     window->setWindowTitle(project->caption);
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->resize(m_mdi->size() * 3 / 4);
+    sub->setWindowIcon(windowIcon());
+    sub->setGeometry(WindowArrangement::nextCascadeRect(m_mdi->viewport()->rect(),
+                                                        int(m_mdi->subWindowList().size()) - 1));
     connect(window, &ProjectWindow::stateChanged, this, &MainWindow::updateMenus);
     // A window going away re-evaluates the commands once it is gone.
     connect(sub, &QObject::destroyed, this, &MainWindow::updateMenus, Qt::QueuedConnection);
@@ -322,16 +327,43 @@ void MainWindow::startUp(const QStringList& arguments)
 void MainWindow::cascade()
 {
     const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
-    const int step = 24;
-    const QSize area = m_mdi->viewport()->size();
-    const int offset = step * int(windows.size() - 1);
-    const QSize size(std::max(area.width() - offset, 320), std::max(area.height() - offset, 240));
+    const QList<QRect> rects =
+        WindowArrangement::cascadeRects(m_mdi->viewport()->rect(), int(windows.size()));
     for (int i = 0; i < windows.size(); ++i) {
         windows[i]->showNormal();
-        windows[i]->setGeometry(QRect(QPoint(i * step, i * step), size));
+        windows[i]->setGeometry(rects[i]);
     }
     if (!windows.isEmpty())
         m_mdi->setActiveSubWindow(windows.last());
+}
+
+void MainWindow::tileStacked()
+{
+    tile(&WindowArrangement::stackedRects);
+}
+
+void MainWindow::tileSideBySide()
+{
+    tile(&WindowArrangement::sideBySideRects);
+}
+
+// Minimised windows keep their row at the bottom of the area; the others share
+// the rest, maximised ones brought back to normal first.
+void MainWindow::tile(QList<QRect> (*arrange)(const QRect&, int))
+{
+    QList<QMdiSubWindow*> windows;
+    QRect area = m_mdi->viewport()->rect();
+    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+        if (window->isMinimized())
+            area.setBottom(std::min(area.bottom(), window->geometry().top() - 1));
+        else
+            windows.append(window);
+    }
+    const QList<QRect> rects = arrange(area, int(windows.size()));
+    for (int i = 0; i < windows.size(); ++i) {
+        windows[i]->showNormal();
+        windows[i]->setGeometry(rects[i]);
+    }
 }
 
 void MainWindow::receiveHandOver(const QString& text)
@@ -382,20 +414,47 @@ void MainWindow::rebuildWindowList()
 
 // ---- help ---------------------------------------------------------------------------
 
+QString MainWindow::guidePath(const QString& exeFolder)
+{
+    return QDir(exeFolder).filePath(QStringLiteral("help/index.html"));
+}
+
+// The guide's section for the active window: the project window's when one is
+// active, else the frame's.
+QString MainWindow::helpSection() const
+{
+    return activeProjectWindow() ? QStringLiteral("project") : QStringLiteral("frame");
+}
+
 void MainWindow::showHelp()
 {
-    const QString path = QDir(m_workspace.exeFolder()).filePath(QStringLiteral("help.hlp"));
-    if (QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    else
-        m_prompter.inform(QStringLiteral("帮助"), QStringLiteral("没有找到帮助文件(Help.hlp)!"));
+    openGuide(QString());
+}
+
+void MainWindow::showContextHelp()
+{
+    openGuide(helpSection());
+}
+
+void MainWindow::openGuide(const QString& section)
+{
+    const QString path = guidePath(m_workspace.exeFolder());
+    if (!QFileInfo::exists(path)) {
+        m_prompter.inform(QStringLiteral("帮助"),
+                          QStringLiteral("没有找到帮助文件(help/index.html)!"));
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(path);
+    if (!section.isEmpty())
+        url.setFragment(section);
+    UrlOpener::open(url);
 }
 
 void MainWindow::showReadme()
 {
     const QString path = QDir(m_workspace.exeFolder()).filePath(QStringLiteral("请先阅读.txt"));
     if (QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        UrlOpener::open(QUrl::fromLocalFile(path));
     else
         m_prompter.inform(QStringLiteral("帮助"), QStringLiteral("没有找到文件(请先阅读.txt)!"));
 }

@@ -27,6 +27,10 @@ public:
     ProjectWindow* activeProjectWindow() const;
     QString statusPanelText(int panel) const;
     static QString restingText();
+    // The user guide shipped in the program's folder.
+    static QString guidePath(const QString& exeFolder);
+    // "frame" or "project": where F1 opens the guide.
+    QString helpSection() const;
 
     // Settings are written here at exit; by default the user's own.
     void setSettingsFile(const QString& path) { m_settingsFile = path; }
@@ -47,9 +51,12 @@ public slots:
     void closeActiveProject();
     void updateMenus();
     void showAbout();
-    void showHelp();
+    void showHelp();        // the guide from its start
+    void showContextHelp(); // F1: the guide at the active window's section
     void showReadme();
     void cascade();
+    void tileStacked();    // "水平平铺"
+    void tileSideBySide(); // "垂直平铺"
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,6 +75,8 @@ private:
     bool closeAllProjects();
     void writeSettings();
     void openIfExists(const QString& path);
+    void tile(QList<QRect> (*arrange)(const QRect&, int));
+    void openGuide(const QString& section);
 
     Workspace& m_workspace;
     GuiPrompter& m_prompter;

@@ -38,7 +38,9 @@ QStringList SummaryModel::progressFields()
 
 bool SummaryModel::progressMode() const
 {
-    return m_project.option(QStringLiteral("isbfs"));
+    // Once detached the project is gone; a view may still ask for headings
+    // until the window is deleted.
+    return table() && m_project.option(QStringLiteral("isbfs"));
 }
 
 bool SummaryModel::isTotalRow(const QVariant& px)
