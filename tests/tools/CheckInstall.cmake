@@ -47,8 +47,9 @@ execute_process(COMMAND ${PREFIX}/bin/veltrano-cli new ${PREFIX}/made.Vlt
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "installed veltrano-cli new failed (${status}): ${errors}")
 endif()
-file(READ ${PREFIX}/made.Vlt signature LIMIT 16)
-if(NOT signature STREQUAL "TavrinPyloxZuvo.")
+# The first 16 bytes: the signature "TavrinPyloxZuvo.".
+file(READ ${PREFIX}/made.Vlt signature LIMIT 16 HEX)
+if(NOT signature STREQUAL "54617672696e50796c6f785a75766f2e")
   message(FATAL_ERROR "installed CLI wrote no project: '${signature}'")
 endif()
 file(REMOVE_RECURSE ${PREFIX})
