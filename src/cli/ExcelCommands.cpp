@@ -4,8 +4,8 @@
 #include "core/Failure.h"
 #include "core/excel/ExcelExport.h"
 #include "core/excel/ExcelImport.h"
-#include "core/excel/WorkbookReader.h"
-#include "core/excel/WorkbookWriter.h"
+#include "core/excel/ExportFile.h"
+#include "core/excel/WorkbookFileReader.h"
 #include "core/storage/Project.h"
 
 namespace {
@@ -68,10 +68,9 @@ int runImport(const QStringList& args, CliIo& io)
         else if (args[i] != QLatin1String("--col") || !parseColumn(args[i + 1], roles))
             return reportFailure(io, usage);
     }
-    WorkbookReader reader(kImportColumns);
+    WorkbookFileReader reader(kImportColumns);
     if (!reader.open(args[1]))
-        return reportFailure(
-            io, QStringLiteral("打开EXCEL文件错误，请去除文件的任何保护，重新另存后再试!"));
+        return reportFailure(io, reader.errorText());
     const int sheet = sheetIndex(reader.workbook(), sheetName);
     if (sheet < 0)
         return reportFailure(io, QStringLiteral("找不到工作表 ") + sheetName);
@@ -97,18 +96,19 @@ int runImport(const QStringList& args, CliIo& io)
 int runExport(const QStringList& args, CliIo& io)
 {
     if (args.size() != 3)
-        return reportFailure(io, QStringLiteral("用法: veltrano-cli export FILE TABLE OUT.xls"));
+        return reportFailure(
+            io, QStringLiteral("用法: veltrano-cli export FILE TABLE OUT.xlsx|OUT.xls"));
     CliSession session(io);
     Table* table = session.openTable(args[0], args[1]);
     if (!table)
         return 1;
-    WorkbookWriter writer;
+    QString problem;
     try {
-        exportTable(*table, labelledColumns(*table), writer, ExportStyle::AsTyped);
+        // .xls for a name ending in .xls, else .xlsx
+        problem =
+            writeExportFile(*table, labelledColumns(*table), {}, args[2], ExportStyle::AsTyped);
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
     }
-    if (!writer.save(args[2]))
-        return reportFailure(io, writer.errorText());
-    return 0;
+    return problem.isEmpty() ? 0 : reportFailure(io, problem);
 }

@@ -22,7 +22,7 @@ const NamedCommand kCommands[] = {
     {"dump", runDump, "dump FILE TABLE"},
     {"eval", runEval, "eval EXPR"},
     {"import", runImport, "import FILE BOOK [--sheet N|NAME] --col LETTER=name|spec|qty|unit ..."},
-    {"export", runExport, "export FILE TABLE OUT.xls"},
+    {"export", runExport, "export FILE TABLE OUT.xlsx|OUT.xls"},
     {"summary", runSummary, "summary FILE [--table-order]"},
     {"distribution", runDistribution, "distribution FILE --by location|system [--unsorted]"},
     {"calc", runCalc, "calc FILE [--category 空调风管|防排烟风管] [--stop-on-unmatched]"},

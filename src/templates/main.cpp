@@ -1,6 +1,9 @@
-// Build step: writes the blank project template and the category library
-// into the folder given as the only argument.
+// Build step: writes the blank project template, the category library and
+// the empty workbook "Output.xls" that the export falls back to into the
+// folder given as the only argument.
 #include "core/Failure.h"
+#include "core/excel/ExcelExport.h"
+#include "core/excel/WorkbookWriter.h"
 #include "core/storage/Templates.h"
 
 #include <QCoreApplication>
@@ -19,6 +22,12 @@ int main(int argc, char** argv)
         const QDir folder(args[1]);
         Templates::writeBlankTemplate(folder.filePath(QStringLiteral("new.tvb")));
         Templates::writeCategoryLibrary(folder.filePath(QStringLiteral("lbhd.tvb")));
+        WorkbookWriter output;
+        output.appendSheet(QStringLiteral("Sheet1"));
+        if (!output.save(outputWorkbookPath(folder.path()))) {
+            QTextStream(stderr) << output.errorText() << '\n';
+            return 1;
+        }
     } catch (const Failure& failure) {
         QTextStream(stderr) << failure.message() << '\n';
         return 1;

@@ -1,10 +1,11 @@
 // 导出明细表 / 导出汇总表 over a real project window: the visible columns in
-// display order with their labels, the filtered rows, and the Output.xls
-// fallback when no spreadsheet program can be started.
+// display order with their labels, the filtered rows, the save dialog when no
+// spreadsheet program can be started, and the Output.xls fallback behind it.
 #include "RecordingPrompter.h"
 #include "TestWorkspace.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelExport.h"
+#include "core/excel/WorkbookFileReader.h"
 #include "core/excel/WorkbookReader.h"
 #include "core/excel/WorkbookWriter.h"
 #include "core/storage/Project.h"
@@ -28,10 +29,29 @@ QString s(const char* text)
     return QString::fromUtf8(text);
 }
 
+// Answers the save dialogs with the path set beforehand (none: cancelled) and
+// records what each dialog offered.
+class SavingPrompter : public RecordingPrompter
+{
+public:
+    std::optional<QString> saveAs;
+    QStringList saveDialogs; // "title|filter|suggested name"
+
+    std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
+                                          const QString& suggested) override
+    {
+        saveDialogs.append(title + QLatin1Char('|') + filter + QLatin1Char('|') + suggested);
+        return saveAs;
+    }
+};
+
+const QString kExportFilter =
+    QStringLiteral("Excel 工作簿 (*.xlsx)|*.xlsx|Excel 97-2003 工作簿 (*.xls)|*.xls");
+
 // The first sheet's rows, cells joined by "|".
 QStringList sheetRows(const QString& path)
 {
-    WorkbookReader reader;
+    WorkbookFileReader reader;
     if (!reader.open(path))
         return {reader.errorText()};
     const Workbook& book = reader.workbook();
@@ -61,15 +81,19 @@ private slots:
     void emptyTableGivesTheHeadingsOnly();
     void withoutSpreadsheetAndOutputWorkbook();
     void withoutSpreadsheetWritesOutputWorkbook();
+    void withoutSpreadsheetSavesTheChosenFile_data();
+    void withoutSpreadsheetSavesTheChosenFile();
+    void preferringAFileSkipsTheSpreadsheet();
+    void unwritableChoiceIsReported();
     void withoutWindowNothingHappens();
 
 private:
     void addRow(const char* name, const char* size, const char* quantity, const char* code = "");
-    void exportDetail(bool opens);
+    void exportDetail(bool opens, bool alwaysChooseFile = false);
     int gridColumn(const QString& field) const;
 
     std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<RecordingPrompter> m_prompter;
+    std::unique_ptr<SavingPrompter> m_prompter;
     std::unique_ptr<Workspace> m_workspace;
     Project* m_project = nullptr;
     std::unique_ptr<ProjectWindow> m_window;
@@ -80,7 +104,7 @@ private:
 void TestExcelExport::init()
 {
     m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<RecordingPrompter>();
+    m_prompter = std::make_unique<SavingPrompter>();
     m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
     QVERIFY(m_workspace);
     m_project = m_workspace->newProject();
@@ -118,7 +142,7 @@ int TestExcelExport::gridColumn(const QString& field) const
     return m_window->detailGrid()->tableModel()->columnOfField(field);
 }
 
-void TestExcelExport::exportDetail(bool opens)
+void TestExcelExport::exportDetail(bool opens, bool alwaysChooseFile)
 {
     if (!m_window) {
         m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
@@ -129,6 +153,7 @@ void TestExcelExport::exportDetail(bool opens)
         m_opened.append(url);
         return opens;
     });
+    command.setAlwaysChooseFile(alwaysChooseFile);
     command.exportDetail(m_window.get());
     m_exported = command.lastWorkbook();
 }
@@ -156,7 +181,8 @@ void TestExcelExport::filteredGridGivesVisibleColumnsInDisplayOrder()
     QCOMPARE(m_opened.size(), 1);
     QVERIFY(m_opened.first().isLocalFile());
     QCOMPARE(m_opened.first().toLocalFile(), m_exported);
-    QVERIFY(m_exported.endsWith(QStringLiteral(".xls")));
+    QVERIFY(m_exported.endsWith(QStringLiteral(".xlsx")));
+    QVERIFY(m_prompter->saveDialogs.isEmpty());
     // The detail column `sl` is headed by its label 数量, not the grid's 工程量.
     QCOMPARE(sheetRows(m_exported), (QStringList{s("名称|序号|数量表达式|数量|风管厚度|风管面积"),
                                                  s("风管|1|2*3|6"), s("弯头|3|1.5|1.5")}));
@@ -176,6 +202,9 @@ void TestExcelExport::withoutSpreadsheetAndOutputWorkbook()
     exportDetail(false);
     QCOMPARE(m_opened.size(), 1);
     QCOMPARE(m_exported, QString());
+    // The save dialog came first and was cancelled.
+    QCOMPARE(m_prompter->saveDialogs,
+             QStringList{s("导出明细表|") + kExportFilter + s("|明细表.xlsx")});
     QCOMPARE(
         m_prompter->messages,
         (QStringList{s("[提示]由于Excel版本问题，程序无法创建 Microsoft Excel 程序，将输出到 ") +
@@ -209,6 +238,65 @@ void TestExcelExport::withoutSpreadsheetWritesOutputWorkbook()
     WorkbookReader reader;
     QVERIFY(reader.open(output));
     QVERIFY(reader.workbook().cell(0, 1, 5).kind == CellKind::Text);
+}
+
+void TestExcelExport::withoutSpreadsheetSavesTheChosenFile_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("xlsx") << s("账单.xlsx") << s("账单.xlsx");
+    QTest::newRow("xls") << s("账单.XLS") << s("账单.XLS");
+    QTest::newRow("no suffix") << s("账单") << s("账单.xlsx");
+}
+
+void TestExcelExport::withoutSpreadsheetSavesTheChosenFile()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    addRow("风管", "1000*630", "2*3", "010");
+    m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+    m_window->show();
+    m_window->detailGrid()->setColumnHidden(gridColumn(QStringLiteral("Isjs")), false);
+    m_prompter->saveAs = m_folder->file(chosen);
+
+    exportDetail(false);
+    QCOMPARE(m_prompter->saveDialogs.size(), 1);
+    // No Output.xls messages: the table went where the user asked.
+    QVERIFY(m_prompter->messages.isEmpty());
+    QVERIFY(!QFile::exists(outputWorkbookPath(m_folder->path())));
+    const QString path = m_folder->file(written);
+    QCOMPARE(m_exported, path);
+    QCOMPARE(sheetRows(path),
+             (QStringList{s("序号|代号|名称|规格|数量表达式|数量|风管厚度|风管面积"),
+                          s("1|010|风管|1000*630|2*3|6")}));
+    WorkbookFileReader reader;
+    QVERIFY(reader.open(path));
+    QVERIFY(reader.workbook().cell(0, 1, 5).kind == CellKind::Number); // 数量
+    QVERIFY(reader.workbook().cell(0, 1, 1).kind == CellKind::Text);   // the code
+    m_exported.clear();                                                // in the test folder
+}
+
+void TestExcelExport::preferringAFileSkipsTheSpreadsheet()
+{
+    addRow("风管", "1000*630", "2");
+    m_prompter->saveAs = m_folder->file(QStringLiteral("out.xlsx"));
+    exportDetail(true, true);
+    QVERIFY(m_opened.isEmpty());
+    QCOMPARE(m_prompter->saveDialogs.size(), 1);
+    QVERIFY(m_prompter->messages.isEmpty());
+    QCOMPARE(sheetRows(m_folder->file(QStringLiteral("out.xlsx"))).size(), 2);
+    m_exported.clear();
+}
+
+void TestExcelExport::unwritableChoiceIsReported()
+{
+    addRow("风管", "1000*630", "2");
+    m_prompter->saveAs = m_folder->file(QStringLiteral("no such folder/out.xlsx"));
+    exportDetail(false);
+    QCOMPARE(m_prompter->messages.size(), 1);
+    QVERIFY2(m_prompter->messages.first().startsWith(s("无法写入文件 ")),
+             qPrintable(m_prompter->messages.first()));
+    QVERIFY(!QFile::exists(outputWorkbookPath(m_folder->path())));
 }
 
 void TestExcelExport::withoutWindowNothingHappens()

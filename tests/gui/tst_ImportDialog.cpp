@@ -6,6 +6,7 @@
 #include "core/excel/ExcelImport.h"
 #include "core/excel/WorkbookReader.h"
 #include "core/excel/WorkbookWriter.h"
+#include "core/excel/XlsxWriter.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/excel/ImportDialog.h"
@@ -52,8 +53,10 @@ private slots:
     void openAsksWithTheFilterAndCurrentFile();
     void importEnabling_data();
     void importEnabling();
+    void importAppendsTheRows_data();
     void importAppendsTheRows();
     void failureKeepsTheDialogOpen();
+    void unreadableWorkbook_data();
     void unreadableWorkbook();
     void keepsItsStateAndRefreshesTheWindowOnClosing();
     void oneDialogPerFrame();
@@ -72,10 +75,12 @@ private:
     std::unique_ptr<ProjectWindow> m_window;
     std::unique_ptr<ImportDialog> m_dialog;
     int m_books = 0;
+    bool m_xlsx = false; // writeBook writes .xlsx instead of .xls
 };
 
 void TestImportDialog::init()
 {
+    m_xlsx = false;
     m_folder = std::make_unique<TestFolder>();
     m_prompter = std::make_unique<RecordingPrompter>();
     m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
@@ -99,6 +104,25 @@ void TestImportDialog::cleanup()
 
 QString TestImportDialog::writeBook(const QList<QPair<QString, Sheet>>& sheets)
 {
+    if (m_xlsx) {
+        const QString path = m_folder->file(QStringLiteral("book%1.xlsx").arg(++m_books));
+        XlsxWriter writer(path);
+        for (const auto& [name, rows] : sheets) {
+            writer.insertSheet(writer.sheetCount(), name);
+            for (int r = 0; r < rows.size(); ++r) {
+                for (int c = 0; c < rows[r].size(); ++c) {
+                    const QVariant& cell = rows[r][c];
+                    if (cell.typeId() == QMetaType::Double)
+                        writer.setNumber(writer.sheetCount() - 1, r, c, cell.toDouble());
+                    else if (!cell.toString().isEmpty())
+                        writer.setText(writer.sheetCount() - 1, r, c, cell.toString());
+                }
+            }
+        }
+        if (!writer.save())
+            qWarning() << writer.errorText();
+        return path;
+    }
     WorkbookWriter writer;
     for (const auto& [name, rows] : sheets) {
         const int sheet = writer.appendSheet(name);
@@ -165,7 +189,8 @@ void TestImportDialog::controlsAndCaptions()
     QCOMPARE(button("Button3")->text(), s("导入(&D)"));
     QCOMPARE(button("Button4")->text(), s("关闭(&C)"));
     QVERIFY(!button("Button3")->isEnabled());
-    QCOMPARE(ImportDialog::fileFilter(), s("Excel files (*.xls)|*.xls|All files (*.*)|*.*"));
+    QCOMPARE(ImportDialog::fileFilter(),
+             s("Excel files (*.xlsx *.xls)|*.xlsx *.xls|All files (*.*)|*.*"));
 
     const QStringList entries = {s("<请指定>"), s("名称"), s("规格"), s("数量或表达式")};
     for (int c = 0; c < kImportColumns; ++c) {
@@ -316,8 +341,17 @@ void TestImportDialog::importEnabling()
     QCOMPARE(button("Button3")->isEnabled(), enabled);
 }
 
+void TestImportDialog::importAppendsTheRows_data()
+{
+    QTest::addColumn<bool>("xlsx");
+    QTest::newRow("xls") << false;
+    QTest::newRow("xlsx") << true;
+}
+
 void TestImportDialog::importAppendsTheRows()
 {
+    QFETCH(bool, xlsx);
+    m_xlsx = xlsx;
     m_project->detail().append();
     m_project->detail().setValue(QStringLiteral("Mc"), s("原有"));
     m_project->detail().setValue(QStringLiteral("Slmx"), QStringLiteral("1"));
@@ -376,8 +410,18 @@ void TestImportDialog::failureKeepsTheDialogOpen()
     QVERIFY(m_dialog->isVisible());
 }
 
+void TestImportDialog::unreadableWorkbook_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("cutXlsx");
+    QTest::newRow("text") << s("bad.xls") << false;
+    QTest::newRow("truncated xlsx") << s("bad.xlsx") << true;
+}
+
 void TestImportDialog::unreadableWorkbook()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, cutXlsx);
     const QString good =
         writeBook({{QStringLiteral("Sheet1"), {{s("a")}, {s("b")}, {s("c")}, {s("d")}}}});
     m_dialog->readWorkbook(good);
@@ -385,10 +429,18 @@ void TestImportDialog::unreadableWorkbook()
     setRoles(QStringLiteral("123"));
     QVERIFY(button("Button3")->isEnabled());
 
-    const QString bad = m_folder->file(QStringLiteral("bad.xls"));
+    QByteArray content = "not a workbook at all";
+    if (cutXlsx) {
+        m_xlsx = true;
+        QFile whole(writeBook({{QStringLiteral("Sheet1"), {{s("a")}, {s("b")}, {s("c")}}}}));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        content = whole.readAll();
+        content.truncate(content.size() / 2);
+    }
+    const QString bad = m_folder->file(name);
     QFile file(bad);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("not a workbook at all");
+    file.write(content);
     file.close();
     m_dialog->setFileChooser([bad](QWidget*, const QString&, const QString&) { return bad; });
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);

@@ -210,6 +210,7 @@ void TestMainWindow::frameMenus_data()
     row("menfromexcel", QStringLiteral("从EXCEL导入(&D)..."), "", false);
     row("EXCELC1", QStringLiteral("导出明细表(&M)"), "", true);
     row("EXCELZ1", QStringLiteral("导出汇总表(&H)"), "", true);
+    row("EXCELSAVE", QStringLiteral("导出时选择保存位置(&W)"), "", true);
     row("mentoexcel", QStringLiteral("导出到EXCEL"), "", false);
     row("Y2", QStringLiteral("工程量分布一览表(&Y)"), "", true);
     row("menprnset", QStringLiteral("打印设置(&P)..."), "", false);

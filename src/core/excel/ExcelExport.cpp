@@ -1,7 +1,7 @@
 #include "core/excel/ExcelExport.h"
 
 #include "core/calc/NumberText.h"
-#include "core/excel/WorkbookWriter.h"
+#include "core/excel/SheetWriter.h"
 #include "core/storage/Table.h"
 
 #include <QDir>
@@ -14,7 +14,7 @@ bool isCodeField(const QString& name)
            name.compare(QLatin1String("Xmbm"), Qt::CaseInsensitive) == 0;
 }
 
-void writeCell(WorkbookWriter& writer, int row, int column, const QVariant& value, bool code,
+void writeCell(SheetWriter& writer, int row, int column, const QVariant& value, bool code,
                ExportStyle style)
 {
     if (!value.isValid() || value.isNull())
@@ -53,12 +53,13 @@ QList<int> labelledColumns(const Table& table)
     return columns;
 }
 
-void exportTable(Table& table, const QList<int>& columns, WorkbookWriter& writer, ExportStyle style)
+void exportTable(Table& table, const QList<int>& columns, SheetWriter& writer, ExportStyle style)
 {
     if (!table.isOpen())
         return;
     if (writer.sheetCount() == 0)
         writer.insertSheet(0, QString());
+    writer.setHeadingRow(0);
     for (int j = 0; j < columns.size(); ++j)
         writer.setText(0, 0, j, table.column(columns[j]).label);
     for (int r = 0; r < table.viewSize(); ++r) {

@@ -4,7 +4,7 @@
 #include <QString>
 
 class Table;
-class WorkbookWriter;
+class SheetWriter;
 
 // How the cells of an exported table are written.
 enum class ExportStyle
@@ -19,8 +19,7 @@ enum class ExportStyle
 // Writes the table's rows in their current order and filter into sheet 0 of
 // the writer: the labels of the given columns as headings in the first row,
 // then one row per table row. The table returns to its current row.
-void exportTable(Table& table, const QList<int>& columns, WorkbookWriter& writer,
-                 ExportStyle style);
+void exportTable(Table& table, const QList<int>& columns, SheetWriter& writer, ExportStyle style);
 
 // The export columns when no grid says otherwise: every column with a label.
 QList<int> labelledColumns(const Table& table);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/excel/SheetWriter.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -10,7 +12,7 @@ class BiffRecordWriter;
 
 // Writes an Excel 97-2003 (BIFF8) workbook of worksheets holding text and number cells,
 // in the form Excel, LibreOffice and other readers take.
-class WorkbookWriter
+class WorkbookWriter : public SheetWriter
 {
 public:
     static constexpr int MaxRows = 65536;
@@ -20,19 +22,19 @@ public:
 
     // Removes every sheet.
     void clear() { m_sheets.clear(); }
-    int sheetCount() const { return int(m_sheets.size()); }
+    int sheetCount() const override { return int(m_sheets.size()); }
     // Inserts an empty sheet before position (clamped to 0 ... sheetCount()). A name is cut
     // to 31 characters, the characters : \ / ? * [ ] become "_", and an empty name becomes
     // "Sheet" + its position from 1. Excel opens a workbook only when the names differ
     // (letter case ignored).
-    void insertSheet(int position, const QString& name);
+    void insertSheet(int position, const QString& name) override;
     // Appends an empty sheet and returns its index.
     int appendSheet(const QString& name);
 
     // Sets a cell of a sheet (row and column 0-based); false for a place outside the sheet's
     // 65,536 rows and 256 columns or a sheet that does not exist.
-    bool setText(int sheet, int row, int column, const QString& text);
-    bool setNumber(int sheet, int row, int column, double value);
+    bool setText(int sheet, int row, int column, const QString& text) override;
+    bool setNumber(int sheet, int row, int column, double value) override;
 
     // The workbook stream of the compound file. A workbook needs at least one sheet, so a
     // writer without sheets writes one empty "Sheet1".

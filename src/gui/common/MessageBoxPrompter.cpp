@@ -116,7 +116,18 @@ std::optional<QString> MessageBoxPrompter::chooseSaveFile(const QString& title,
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(filter));
-    dialog.setDefaultSuffix(QStringLiteral("Vlt"));
+    // A name typed without a suffix gets the one of the chosen file type.
+    const auto suffixOf = [](const QString& nameFilter) {
+        const QString pattern =
+            nameFilter.section(QLatin1Char('('), -1).section(QLatin1Char(' '), 0, 0);
+        return pattern.startsWith(QLatin1String("*.")) && pattern.indexOf(QLatin1Char('*'), 1) < 0
+                   ? pattern.mid(2).remove(QLatin1Char(')'))
+                   : QString();
+    };
+    dialog.setDefaultSuffix(suffixOf(dialog.nameFilters().value(0)));
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog, suffixOf](const QString& chosen) { dialog.setDefaultSuffix(suffixOf(chosen)); });
     labelFileDialog(dialog, QStringLiteral("保存(&S)"));
     dialog.selectFile(suggestedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -1,6 +1,7 @@
 #include "gui/excel/ExcelExportCommand.h"
 
 #include "core/excel/ExcelExport.h"
+#include "core/excel/ExportFile.h"
 #include "core/excel/WorkbookWriter.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
@@ -13,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
@@ -48,12 +50,30 @@ QList<int> ExcelExportCommand::exportFields(const QTableView& grid)
     return fields;
 }
 
-void ExcelExportCommand::exportGrid(const QTableView& grid, Table& table)
+QList<int> ExcelExportCommand::exportWidths(const QTableView& grid)
+{
+    const auto* model = qobject_cast<const TableModel*>(grid.model());
+    if (!model)
+        return {};
+    const QHeaderView* header = grid.horizontalHeader();
+    QList<int> widths;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (!grid.isColumnHidden(column) && model->fieldOf(column) >= 0)
+            widths.append(grid.columnWidth(column));
+    }
+    return widths;
+}
+
+void ExcelExportCommand::exportGrid(const QTableView& grid, Table& table, const QString& title)
 {
     if (!table.isOpen())
         return;
     const QList<int> fields = exportFields(grid);
-    if (openInSpreadsheet(fields, table))
+    const QList<int> widths = exportWidths(grid);
+    if (!m_alwaysChooseFile && openInSpreadsheet(fields, widths, table))
+        return;
+    if (saveToChosenFile(fields, widths, table, title))
         return;
     m_prompter.inform(kInformationTitle, excelUnavailableText(m_exeFolder));
     if (QFile::exists(outputWorkbookPath(m_exeFolder)))
@@ -65,7 +85,8 @@ void ExcelExportCommand::exportGrid(const QTableView& grid, Table& table)
 void ExcelExportCommand::exportDetail(ProjectWindow* window)
 {
     if (window && window->project())
-        exportGrid(*window->detailGrid(), window->project()->detail());
+        exportGrid(*window->detailGrid(), window->project()->detail(),
+                   QStringLiteral("导出明细表"));
 }
 
 void ExcelExportCommand::exportSummary(ProjectWindow* window)
@@ -78,27 +99,48 @@ void ExcelExportCommand::exportSummary(ProjectWindow* window)
     if (!grid && page)
         grid = page->findChild<const QTableView*>();
     if (grid)
-        exportGrid(*grid, window->project()->summary());
+        exportGrid(*grid, window->project()->summary(), QStringLiteral("导出汇总表"));
 }
 
 // The workbook stays behind in the temporary folder for the program that
 // shows it; the user saves it where he likes.
-bool ExcelExportCommand::openInSpreadsheet(const QList<int>& fields, Table& table)
+bool ExcelExportCommand::openInSpreadsheet(const QList<int>& fields, const QList<int>& widths,
+                                           Table& table)
 {
-    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("veltrano-XXXXXX.xls")));
+    QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("veltrano-XXXXXX.xlsx")));
     file.setAutoRemove(false);
     if (!file.open())
         return false;
     const QString path = file.fileName();
     file.close();
-    WorkbookWriter writer;
-    exportTable(table, fields, writer, ExportStyle::AsTyped);
-    if (writer.save(path) && m_open(QUrl::fromLocalFile(path))) {
+    if (writeExportFile(table, fields, widths, path, ExportStyle::AsTyped).isEmpty() &&
+        m_open(QUrl::fromLocalFile(path))) {
         m_lastWorkbook = path;
         return true;
     }
     QFile::remove(path);
     return false;
+}
+
+bool ExcelExportCommand::saveToChosenFile(const QList<int>& fields, const QList<int>& widths,
+                                          Table& table, const QString& title)
+{
+    const QString suggested =
+        title.isEmpty() ? QStringLiteral("导出.xlsx") : title.mid(2) + QStringLiteral(".xlsx");
+    const std::optional<QString> chosen =
+        m_prompter.chooseSaveFile(title, exportFileFilter(), suggested);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    QString path = *chosen;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("xls"))
+        path += QStringLiteral(".xlsx");
+    const QString problem = writeExportFile(table, fields, widths, path, ExportStyle::AsTyped);
+    if (problem.isEmpty())
+        m_lastWorkbook = path;
+    else
+        m_prompter.error(QString(), problem);
+    return true;
 }
 
 void ExcelExportCommand::writeOutputWorkbook(const QList<int>& fields, Table& table)

@@ -11,8 +11,10 @@ class QUrl;
 class Table;
 
 // 导出明细表 and 导出汇总表: hands a grid's table to the desktop's spreadsheet
-// program as a temporary workbook; when no program can be started, writes
-// into the "Output.xls" beside the executable instead.
+// program as a temporary .xlsx workbook. When no program can be started, or
+// the user asked to choose the file, a save dialog offers .xlsx and .xls;
+// only when that is cancelled does the table go into the "Output.xls" beside
+// the executable.
 class ExcelExportCommand
 {
 public:
@@ -23,25 +25,33 @@ public:
     explicit ExcelExportCommand(GuiPrompter& prompter, const QString& exeFolder = QString());
 
     void setOpener(Opener opener) { m_open = std::move(opener); }
+    // Goes to the save dialog straight away, without trying the spreadsheet program.
+    void setAlwaysChooseFile(bool on) { m_alwaysChooseFile = on; }
 
     // The visible columns of the grid in display order, as fields of its table.
     static QList<int> exportFields(const QTableView& grid);
+    // Their widths in pixels, in the same order.
+    static QList<int> exportWidths(const QTableView& grid);
 
-    // ExportGridToExcel.
-    void exportGrid(const QTableView& grid, Table& table);
+    // ExportGridToExcel; title: the save dialog's caption.
+    void exportGrid(const QTableView& grid, Table& table, const QString& title = QString());
     // The active project window's detail or summary grid; nothing without a window.
     void exportDetail(ProjectWindow* window);
     void exportSummary(ProjectWindow* window);
 
-    // The temporary workbook of the last export that was handed over.
+    // The workbook of the last export that was handed over or saved.
     QString lastWorkbook() const { return m_lastWorkbook; }
 
 private:
-    bool openInSpreadsheet(const QList<int>& fields, Table& table);
+    bool openInSpreadsheet(const QList<int>& fields, const QList<int>& widths, Table& table);
+    // False when the user cancels the save dialog.
+    bool saveToChosenFile(const QList<int>& fields, const QList<int>& widths, Table& table,
+                          const QString& title);
     void writeOutputWorkbook(const QList<int>& fields, Table& table);
 
     GuiPrompter& m_prompter;
     QString m_exeFolder;
     Opener m_open;
+    bool m_alwaysChooseFile = false;
     QString m_lastWorkbook;
 };

@@ -1,7 +1,7 @@
 #include "gui/excel/ImportDialog.h"
 
 #include "core/Failure.h"
-#include "core/excel/WorkbookReader.h"
+#include "core/excel/WorkbookFileReader.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/excel/PreviewCellDelegate.h"
@@ -59,7 +59,7 @@ public:
 
 ImportDialog::ImportDialog(GuiPrompter& prompter, QWidget* parent)
     : QDialog(parent), m_prompter(prompter), m_chooseFile(chooseWithFileDialog),
-      m_reader(std::make_unique<WorkbookReader>(kImportColumns))
+      m_reader(std::make_unique<WorkbookFileReader>(kImportColumns))
 {
     setObjectName(QStringLiteral("TForm8"));
     setWindowTitle(
@@ -80,7 +80,7 @@ ImportDialog& ImportDialog::of(QWidget* frame, GuiPrompter& prompter)
 
 QString ImportDialog::fileFilter()
 {
-    return QStringLiteral("Excel files (*.xls)|*.xls|All files (*.*)|*.*");
+    return QStringLiteral("Excel files (*.xlsx *.xls)|*.xlsx *.xls|All files (*.*)|*.*");
 }
 
 void ImportDialog::setTarget(ProjectWindow* window)
@@ -228,7 +228,7 @@ void ImportDialog::chooseWorkbook()
 bool ImportDialog::readWorkbook(const QString& path)
 {
     m_fileName->setText(QDir::toNativeSeparators(path));
-    auto reader = std::make_unique<WorkbookReader>(kImportColumns);
+    auto reader = std::make_unique<WorkbookFileReader>(kImportColumns);
     bool read = false;
     {
         BusyCursor busy;
@@ -236,7 +236,7 @@ bool ImportDialog::readWorkbook(const QString& path)
     }
     const QString problem = reader->errorText();
     // A workbook that cannot be read leaves nothing to import.
-    m_reader = read ? std::move(reader) : std::make_unique<WorkbookReader>(kImportColumns);
+    m_reader = read ? std::move(reader) : std::make_unique<WorkbookFileReader>(kImportColumns);
     fillTabs();
     showSheet(0);
     if (!read)

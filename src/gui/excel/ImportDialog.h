@@ -16,7 +16,7 @@ class QTabBar;
 class QTableView;
 class SheetPreviewModel;
 class Workbook;
-class WorkbookReader;
+class WorkbookFileReader;
 
 // The Excel import dialog (TForm8): reads a workbook, previews a sheet, lets
 // the user give the sheet columns A … K their roles and appends the rows to
@@ -70,7 +70,7 @@ private:
     GuiPrompter& m_prompter;
     FileChooser m_chooseFile;
     QPointer<ProjectWindow> m_target;
-    std::unique_ptr<WorkbookReader> m_reader;
+    std::unique_ptr<WorkbookFileReader> m_reader;
     QLineEdit* m_fileName = nullptr;
     QPushButton* m_openButton = nullptr;
     QPushButton* m_importButton = nullptr;

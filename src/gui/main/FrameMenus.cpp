@@ -36,6 +36,9 @@ void FrameMenus::buildFileMenu()
     add(m_file, QStringLiteral("menfromexcel"), QStringLiteral("从EXCEL导入(&D)..."), {}, false);
     add(m_file, QStringLiteral("EXCELC1"), QStringLiteral("导出明细表(&M)"));
     add(m_file, QStringLiteral("EXCELZ1"), QStringLiteral("导出汇总表(&H)"));
+    // The exports ask for a file instead of handing the table to the spreadsheet program.
+    add(m_file, QStringLiteral("EXCELSAVE"), QStringLiteral("导出时选择保存位置(&W)"))
+        ->setCheckable(true);
     buildFilePrintEntries();
     addSeparator(m_file);
     add(m_file, QStringLiteral("menexit"), QStringLiteral("退出(&E)"),

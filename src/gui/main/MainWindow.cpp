@@ -126,13 +126,15 @@ void MainWindow::connectCommands()
         if (ProjectWindow* window = activeProjectWindow())
             window->importFromExcel();
     });
-    on(QStringLiteral("EXCELC1"), [this] {
-        ExcelExportCommand(m_prompter, m_workspace.exeFolder()).exportDetail(activeProjectWindow());
-    });
-    on(QStringLiteral("EXCELZ1"), [this] {
-        ExcelExportCommand(m_prompter, m_workspace.exeFolder())
-            .exportSummary(activeProjectWindow());
-    });
+    const auto exportCommand = [this] {
+        ExcelExportCommand command(m_prompter, m_workspace.exeFolder());
+        command.setAlwaysChooseFile(m_menus->action(QStringLiteral("EXCELSAVE"))->isChecked());
+        return command;
+    };
+    on(QStringLiteral("EXCELC1"),
+       [this, exportCommand] { exportCommand().exportDetail(activeProjectWindow()); });
+    on(QStringLiteral("EXCELZ1"),
+       [this, exportCommand] { exportCommand().exportSummary(activeProjectWindow()); });
     connect(m_menus->windowMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &MainWindow::showContextHelp);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gsf/gsf-outfile-msole.h>
@@ -31,7 +32,7 @@ QByteArray runScript(const QStringList& arguments)
 {
     QProcess process;
     process.start(Python, QStringList{script()} + arguments);
-    const bool finished = process.waitForFinished(120000);
+    const bool finished = process.waitForFinished(600000);
     const QByteArray output = process.readAllStandardOutput();
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         ADD_FAILURE() << "workbooks.py " << arguments.join(QLatin1Char(' ')).toStdString()
@@ -86,6 +87,57 @@ QJsonArray readWithXlrd(const QString& workbookPath)
 {
     const QByteArray json = runScript({QStringLiteral("dump"), workbookPath});
     return QJsonDocument::fromJson(json).array();
+}
+
+QJsonArray readWithOpenpyxl(const QString& workbookPath)
+{
+    return readWithXlrd(workbookPath); // the script picks the reader by the file's suffix
+}
+
+QJsonObject layoutWithOpenpyxl(const QString& workbookPath)
+{
+    return QJsonDocument::fromJson(runScript({QStringLiteral("layout"), workbookPath})).object();
+}
+
+QJsonArray cellsOf(const Workbook& book)
+{
+    QJsonArray sheets;
+    for (int s = 0; s < book.sheetCount(); ++s) {
+        QJsonArray cells;
+        for (int r = 0; r <= book.lastUsedRow(s); ++r) {
+            for (int c = 0; c < WorkbookSheet::MaxColumns; ++c) {
+                const WorkbookCell cell = book.cell(s, r, c);
+                switch (cell.kind) {
+                case CellKind::Text:
+                    if (!cell.text.isEmpty())
+                        cells.append(QJsonArray{r, c, QStringLiteral("text"), cell.text});
+                    break;
+                case CellKind::Number:
+                    cells.append(QJsonArray{r, c, QStringLiteral("number"), cell.number});
+                    break;
+                case CellKind::Boolean:
+                    cells.append(QJsonArray{r, c, QStringLiteral("boolean"), int(cell.boolean)});
+                    break;
+                case CellKind::Error:
+                    cells.append(QJsonArray{r, c, QStringLiteral("error"), int(cell.errorCode)});
+                    break;
+                case CellKind::Empty:
+                    break;
+                }
+            }
+        }
+        sheets.append(QJsonObject{{QStringLiteral("name"), book.sheet(s).name()},
+                                  {QStringLiteral("cells"), cells}});
+    }
+    return sheets;
+}
+
+std::vector<std::string> cellTexts(const QJsonArray& cells)
+{
+    std::vector<std::string> texts;
+    for (const QJsonValue& cell : cells)
+        texts.push_back(QJsonDocument(cell.toArray()).toJson(QJsonDocument::Compact).toStdString());
+    return texts;
 }
 
 } // namespace ExcelFixtures

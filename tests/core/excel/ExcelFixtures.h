@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/excel/Workbook.h"
 #include "core/excel/WorkbookCell.h"
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <ostream>
+#include <string>
+#include <vector>
 
 inline void PrintTo(CellKind kind, std::ostream* os)
 {
@@ -27,5 +31,15 @@ QByteArray compoundFile(const QByteArray& stream, const char* streamName = "Work
 // The workbook's cells as python3-xlrd reads them: one object per sheet with "name" and
 // "cells", each cell [row, column, "text"|"number"|"boolean"|"error", value].
 QJsonArray readWithXlrd(const QString& workbookPath);
+// The same for an .xlsx as python3-openpyxl reads it with the cached formula results; dates
+// as their serial numbers.
+QJsonArray readWithOpenpyxl(const QString& workbookPath);
+// The first sheet's layout as python3-openpyxl reads it: "bold" (first row), "freeze",
+// "widths" (by column letter), "cells" ([type, value] of the first three rows), "rows".
+QJsonObject layoutWithOpenpyxl(const QString& workbookPath);
+// A workbook's non-empty cells in the form of readWithXlrd.
+QJsonArray cellsOf(const Workbook& book);
+// Each cell of a sheet's "cells" as compact JSON text, for comparisons that name the cell.
+std::vector<std::string> cellTexts(const QJsonArray& cells);
 
 } // namespace ExcelFixtures

@@ -1,0 +1,112 @@
+// .xlsx in and out at project scale: reading a 65,536-row bill written by python3-openpyxl
+// (with python3-openpyxl's own read-only mode on the same file as the yardstick), and
+// exporting a detail table of 100,000 calculated rows.
+#include "BenchSupport.h"
+#include "core/excel/ExcelExport.h"
+#include "core/excel/ExportFile.h"
+#include "core/excel/XlsxReader.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kBillRows = 65536;
+constexpr int kImportColumns = 11;
+
+// Debian's interpreter, which has python3-openpyxl.
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+QString runPython(const QString& code, const QStringList& arguments)
+{
+    QProcess python;
+    python.start(kPython, QStringList{QStringLiteral("-c"), code} + arguments);
+    if (!python.waitForFinished(600000) || python.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
+
+// Name, size and quantity; every fourth quantity an expression.
+const QString& billPath()
+{
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath(QStringLiteral("bill.xlsx"));
+        runPython(QStringLiteral(R"(import sys, openpyxl
+book = openpyxl.Workbook(write_only=True)
+sheet = book.create_sheet('清单')
+for r in range(65536):
+    qty = '(5+6)*%d' % (r % 9 + 1) if r % 4 == 0 else (r % 97) * 0.5
+    sheet.append(['空调风管%d' % (r % 40), '%d*%d' % (250 + 50 * (r % 30), 200 + 10 * (r % 17)), qty])
+book.save(sys.argv[1])
+print('ok'))"),
+                  {file});
+        return file;
+    }();
+    return path;
+}
+
+void BM_ReadXlsxBillOf65536Rows(benchmark::State& state)
+{
+    const QString& path = billPath();
+    for (auto _ : state) {
+        XlsxReader reader(kImportColumns);
+        if (!reader.open(path) || reader.workbook().lastUsedRow(0) != kBillRows - 1) {
+            state.SkipWithError("the bill was not read");
+            break;
+        }
+        benchmark::DoNotOptimize(reader.workbook().plainText(0, kBillRows - 1, 2));
+    }
+    state.SetItemsProcessed(state.iterations() * kBillRows);
+}
+
+// The time python3-openpyxl needs, in read-only mode, to open the same file and take the
+// values of every row, measured inside the interpreter (its start-up not counted).
+void BM_OpenpyxlReadOnlyBillOf65536Rows(benchmark::State& state)
+{
+    const QString& path = billPath();
+    for (auto _ : state) {
+        const QString seconds = runPython(QStringLiteral(R"(import sys, time, openpyxl
+start = time.perf_counter()
+book = openpyxl.load_workbook(sys.argv[1], read_only=True)
+rows = sum(1 for row in book.worksheets[0].iter_rows(values_only=True))
+assert rows == 65536
+print(time.perf_counter() - start))"),
+                                          {path});
+        bool ok = false;
+        const double value = seconds.toDouble(&ok);
+        if (!ok) {
+            state.SkipWithError("python3-openpyxl did not read the bill");
+            break;
+        }
+        state.SetIterationTime(value);
+    }
+    state.SetItemsProcessed(state.iterations() * kBillRows);
+}
+
+void BM_ExportDetailOf100000RowsToXlsx(benchmark::State& state)
+{
+    CalculatedProject fixture;
+    Table& detail = fixture.project->detail();
+    const QList<int> columns = labelledColumns(detail);
+    const QString path = fixture.dir.filePath(QStringLiteral("detail.xlsx"));
+    for (auto _ : state) {
+        const QString problem = writeExportFile(detail, columns, {}, path, ExportStyle::AsTyped);
+        if (!problem.isEmpty()) {
+            state.SkipWithError(problem.toStdString().c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchRows);
+    state.counters["columns"] = double(columns.size());
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadXlsxBillOf65536Rows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenpyxlReadOnlyBillOf65536Rows)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportDetailOf100000RowsToXlsx)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,526 @@
+#include "core/excel/XlsxReader.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QXmlStreamReader>
+#include <zip.h>
+
+namespace {
+
+using Problem = XlsxReader::Problem;
+
+// One part of the archive as a sequential device, decompressed as the XML reader asks.
+class ZipPartDevice : public QIODevice
+{
+public:
+    explicit ZipPartDevice(zip_file_t* file) : m_file(file) { open(QIODevice::ReadOnly); }
+    ~ZipPartDevice() override
+    {
+        close();
+        zip_fclose(m_file);
+    }
+    bool isSequential() const override { return true; }
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_failed || maxSize <= 0)
+            return m_failed ? -1 : 0;
+        const zip_int64_t count = zip_fread(m_file, data, zip_uint64_t(maxSize));
+        if (count < 0) {
+            m_failed = true; // bad compressed data or a wrong checksum
+            return -1;
+        }
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* m_file;
+    bool m_failed = false;
+};
+
+// The last segment of a relationship type URI; transitional and strict workbooks name the
+// same kinds under different namespaces.
+QString typeName(QStringView type)
+{
+    const qsizetype slash = type.lastIndexOf(QLatin1Char('/'));
+    return type.mid(slash + 1).toString();
+}
+
+// A relationship's target as the full part name: relative to the folder of the source part,
+// or absolute from the archive's root.
+QString resolveTarget(const QString& sourcePart, QStringView target)
+{
+    QString path = target.toString();
+    if (path.startsWith(QLatin1Char('/')))
+        path = path.mid(1);
+    else {
+        const qsizetype slash = sourcePart.lastIndexOf(QLatin1Char('/'));
+        path = sourcePart.left(slash + 1) + path;
+    }
+    path = QDir::cleanPath(path);
+    return path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
+}
+
+// The relationships part of a part: "xl/workbook.xml" → "xl/_rels/workbook.xml.rels".
+QString relationshipsPart(const QString& part)
+{
+    const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) +
+           QStringLiteral(".rels");
+}
+
+// An attribute by its local name, whatever its namespace (r:id of the sheets).
+QStringView attribute(const QXmlStreamAttributes& attributes, QLatin1StringView name)
+{
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (a.name() == name)
+            return a.value();
+    }
+    return {};
+}
+
+bool isTrue(QStringView value)
+{
+    return value == QLatin1String("1") || value == QLatin1String("true");
+}
+
+// Characters that XML cannot hold are written as _xHHHH_.
+QString unescapeText(QString text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') &&
+            text[i + 6] == QLatin1Char('_')) {
+            bool ok = false;
+            const ushort code = QStringView(text).mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                result += QChar(code);
+                i += 6;
+                continue;
+            }
+        }
+        result += text[i];
+    }
+    return result;
+}
+
+// "AB12" → column 27, row 11 (0-based); false for anything else. Places far outside any
+// sheet are kept as large numbers, so that the sheet refuses them.
+bool parseReference(QStringView ref, int& row, int& column)
+{
+    qsizetype i = 0;
+    qint64 col = 0;
+    while (i < ref.size() && ref[i] >= QLatin1Char('A') && ref[i] <= QLatin1Char('Z')) {
+        col = std::min<qint64>(col * 26 + (ref[i].unicode() - 'A' + 1), 1 << 30);
+        ++i;
+    }
+    qint64 r = 0;
+    const qsizetype digits = i;
+    while (i < ref.size() && ref[i] >= QLatin1Char('0') && ref[i] <= QLatin1Char('9')) {
+        r = std::min<qint64>(r * 10 + (ref[i].unicode() - '0'), 1 << 30);
+        ++i;
+    }
+    if (col == 0 || i == digits || i != ref.size() || r == 0)
+        return false;
+    row = int(r - 1);
+    column = int(col - 1);
+    return true;
+}
+
+quint8 errorCode(QStringView text)
+{
+    static const std::pair<const char*, quint8> codes[] = {
+        {"#NULL!", 0x00}, {"#DIV/0!", 0x07}, {"#VALUE!", 0x0F},       {"#REF!", 0x17},
+        {"#NAME?", 0x1D}, {"#NUM!", 0x24},   {"#GETTING_DATA", 0x2B},
+    };
+    for (const auto& [name, code] : codes) {
+        if (text == QLatin1String(name))
+            return code;
+    }
+    return 0x2A; // #N/A
+}
+
+// A date written as ISO 8601 text (t="d") as the serial number the sheet would store.
+bool dateSerial(QStringView text, bool dates1904, double& serial)
+{
+    QDateTime when = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
+    if (!when.isValid()) {
+        const QTime time = QTime::fromString(text.toString(), Qt::ISODateWithMs);
+        if (!time.isValid())
+            return false;
+        serial = time.msecsSinceStartOfDay() / 86400000.0;
+        return true;
+    }
+    when.setTimeSpec(Qt::UTC);
+    const QDate date = when.date();
+    qint64 days;
+    if (dates1904)
+        days = QDate(1904, 1, 1).daysTo(date);
+    else if (date < QDate(1900, 3, 1)) // before the leap day 1900 never had
+        days = QDate(1899, 12, 31).daysTo(date);
+    else
+        days = QDate(1899, 12, 30).daysTo(date);
+    serial = double(days) + when.time().msecsSinceStartOfDay() / 86400000.0;
+    return true;
+}
+
+// What a <c> element gathered before its end.
+struct PendingCell
+{
+    int row = 0;
+    int column = 0;
+    quint16 xf = 0;
+    QString typeText;
+    QString value;
+    QString inlineText;
+    bool hasValue = false;
+    bool hasInline = false;
+    bool isFormula = false;
+};
+
+} // namespace
+
+XlsxReader::XlsxReader(int columnCount) : m_columnCount(columnCount) {}
+
+XlsxReader::~XlsxReader()
+{
+    if (m_zip)
+        zip_discard(m_zip);
+}
+
+bool XlsxReader::looksLikeZip(const QByteArray& firstBytes)
+{
+    return firstBytes.startsWith(QByteArrayLiteral("PK\x03\x04")) ||
+           firstBytes.startsWith(QByteArrayLiteral("PK\x05\x06")); // an empty archive
+}
+
+QString XlsxReader::errorText() const
+{
+    if (m_problem == Problem::None)
+        return {};
+    return QStringLiteral("打开EXCEL文件错误，请去除文件的任何保护，重新另存后再试!");
+}
+
+bool XlsxReader::fail(Problem problem)
+{
+    m_problem = problem;
+    m_workbook = Workbook();
+    return false;
+}
+
+bool XlsxReader::open(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return fail(Problem::Unreadable);
+    return openData(file.readAll());
+}
+
+bool XlsxReader::openData(const QByteArray& bytes)
+{
+    m_workbook = Workbook();
+    m_problem = Problem::None;
+    m_data = bytes;
+    if (m_zip) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(m_data.constData(), zip_uint64_t(m_data.size()), 0, &error);
+    if (source) {
+        m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        if (!m_zip)
+            zip_source_free(source);
+    }
+    zip_error_fini(&error);
+    const bool ok = m_zip ? parse() : fail(Problem::NotWorkbook);
+    if (m_zip) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
+    }
+    m_data.clear();
+    m_sheetEntries.clear();
+    m_sharedStrings.clear();
+    return ok;
+}
+
+template <class Handler>
+bool XlsxReader::readPart(const QString& part, bool required, Handler&& handle)
+{
+    const zip_int64_t index = zip_name_locate(m_zip, part.toUtf8().constData(), ZIP_FL_NOCASE);
+    zip_file_t* file = index >= 0 ? zip_fopen_index(m_zip, zip_uint64_t(index), 0) : nullptr;
+    if (!file)
+        return !required;
+    ZipPartDevice device(file);
+    QXmlStreamReader xml(&device);
+    const bool handled = handle(xml);
+    return handled && !xml.hasError() && !device.failed();
+}
+
+bool XlsxReader::parse()
+{
+    QString workbookPart;
+    Relationships root;
+    if (readRelationships(QStringLiteral("_rels/.rels"), root)) {
+        for (const Relationship& r : std::as_const(root)) {
+            if (r.type == QLatin1String("officeDocument"))
+                workbookPart = r.target;
+        }
+    }
+    if (workbookPart.isEmpty())
+        workbookPart = QStringLiteral("xl/workbook.xml");
+    if (zip_name_locate(m_zip, workbookPart.toUtf8().constData(), ZIP_FL_NOCASE) < 0)
+        return fail(Problem::NotWorkbook);
+    if (!readWorkbookPart(workbookPart))
+        return false;
+    if (m_sheetEntries.empty())
+        return fail(Problem::Damaged);
+    for (const SheetEntry& entry : m_sheetEntries) {
+        WorkbookSheet sheet(entry.name);
+        if (!readPart(entry.part, true,
+                      [&](QXmlStreamReader& xml) { return readSheet(xml, sheet); }))
+            return fail(Problem::Damaged);
+        sheet.finish();
+        m_workbook.addSheet(std::move(sheet));
+    }
+    return true;
+}
+
+bool XlsxReader::readRelationships(const QString& part, Relationships& relationships)
+{
+    return readPart(part, true, [&](QXmlStreamReader& xml) {
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("Relationships"))
+                continue; // into the list
+            if (xml.name() == QLatin1String("Relationship")) {
+                const QXmlStreamAttributes a = xml.attributes();
+                if (attribute(a, QLatin1String("TargetMode")) != QLatin1String("External"))
+                    relationships.insert(
+                        attribute(a, QLatin1String("Id")).toString(),
+                        {typeName(attribute(a, QLatin1String("Type"))),
+                         resolveTarget(part, attribute(a, QLatin1String("Target")))});
+            }
+            xml.skipCurrentElement();
+        }
+        return true;
+    });
+}
+
+bool XlsxReader::readWorkbookPart(const QString& part)
+{
+    Relationships relationships;
+    if (!readRelationships(relationshipsPart(part), relationships))
+        return fail(Problem::Damaged);
+    std::vector<std::pair<QString, QString>> sheets; // name, relationship id
+    const bool read = readPart(part, true, [&](QXmlStreamReader& xml) {
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView name = xml.name();
+            if (name == QLatin1String("workbookPr")) {
+                m_workbook.setDates1904(isTrue(xml.attributes().value(QLatin1String("date1904"))));
+            } else if (name == QLatin1String("sheet")) {
+                const QXmlStreamAttributes a = xml.attributes();
+                sheets.emplace_back(attribute(a, QLatin1String("name")).toString(),
+                                    attribute(a, QLatin1String("id")).toString());
+            }
+        }
+        return true;
+    });
+    if (!read)
+        return fail(Problem::Damaged);
+    for (const auto& [name, id] : sheets) {
+        const auto r = relationships.constFind(id);
+        if (r == relationships.constEnd())
+            return fail(Problem::Damaged);
+        // Chart sheets, dialog and macro sheets hold no cells.
+        if (r->type == QLatin1String("worksheet"))
+            m_sheetEntries.push_back({name, r->target});
+    }
+    for (const Relationship& r : std::as_const(relationships)) {
+        bool ok = true;
+        if (r.type == QLatin1String("sharedStrings"))
+            ok = readPart(r.target, false,
+                          [this](QXmlStreamReader& xml) { return readSharedStrings(xml); });
+        else if (r.type == QLatin1String("styles"))
+            ok = readPart(r.target, false,
+                          [this](QXmlStreamReader& xml) { return readStyles(xml); });
+        if (!ok)
+            return fail(Problem::Damaged);
+    }
+    return true;
+}
+
+// <si> holds its text in <t>, or in the <t> of rich text runs <r>; the phonetic guide
+// <rPh> is not part of it.
+bool XlsxReader::readSharedStrings(QXmlStreamReader& xml)
+{
+    QString text;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = xml.name();
+            if (name == QLatin1String("si"))
+                text.clear();
+            else if (name == QLatin1String("t"))
+                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            else if (name == QLatin1String("rPh"))
+                xml.skipCurrentElement();
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("si")) {
+            m_sharedStrings.push_back(unescapeText(text));
+        }
+    }
+    return true;
+}
+
+bool XlsxReader::readStyles(QXmlStreamReader& xml)
+{
+    bool inCellFormats = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = xml.name();
+            if (name == QLatin1String("numFmt")) {
+                const QXmlStreamAttributes a = xml.attributes();
+                const uint id = a.value(QLatin1String("numFmtId")).toUInt();
+                if (id <= 0xFFFF)
+                    m_workbook.setFormatCode(quint16(id),
+                                             a.value(QLatin1String("formatCode")).toString());
+            } else if (name == QLatin1String("cellXfs")) {
+                inCellFormats = true;
+            } else if (name == QLatin1String("xf") && inCellFormats) {
+                const uint id = xml.attributes().value(QLatin1String("numFmtId")).toUInt();
+                m_workbook.addCellFormat(quint16(std::min<uint>(id, 0xFFFF)));
+            }
+        } else if (token == QXmlStreamReader::EndElement &&
+                   xml.name() == QLatin1String("cellXfs")) {
+            inCellFormats = false;
+        }
+    }
+    return true;
+}
+
+bool XlsxReader::readSheet(QXmlStreamReader& xml, WorkbookSheet& sheet)
+{
+    static const QString Type = QStringLiteral("t");
+    static const QString Reference = QStringLiteral("r");
+    static const QString Style = QStringLiteral("s");
+    int row = -1;
+    int column = -1;
+    bool inCell = false;
+    PendingCell cell;
+    const auto store = [&]() {
+        sheet.useRow(cell.row);
+        WorkbookCell value;
+        value.xf = cell.xf;
+        value.isFormula = cell.isFormula;
+        const QString& type = cell.typeText;
+        if (type == QLatin1String("inlineStr")) {
+            value.kind = cell.inlineText.isEmpty() ? CellKind::Empty : CellKind::Text;
+            value.text = unescapeText(cell.inlineText);
+        } else if (!cell.hasValue) {
+            if (!cell.isFormula)
+                return true; // a blank cell with a format
+        } else if (type.isEmpty() || type == QLatin1String("n")) {
+            bool ok = false;
+            value.number = QStringView(cell.value).trimmed().toDouble(&ok);
+            if (!ok)
+                return false;
+            value.kind = CellKind::Number;
+        } else if (type == QLatin1String("s")) {
+            bool ok = false;
+            const uint index = QStringView(cell.value).trimmed().toUInt(&ok);
+            if (!ok || index >= m_sharedStrings.size())
+                return false;
+            value.kind = CellKind::Text;
+            value.text = m_sharedStrings[index];
+        } else if (type == QLatin1String("str")) {
+            value.text = unescapeText(cell.value);
+            value.kind = value.text.isEmpty() ? CellKind::Empty : CellKind::Text;
+        } else if (type == QLatin1String("b")) {
+            value.kind = CellKind::Boolean;
+            value.boolean = isTrue(QStringView(cell.value).trimmed());
+        } else if (type == QLatin1String("e")) {
+            value.kind = CellKind::Error;
+            value.errorCode = errorCode(QStringView(cell.value).trimmed());
+        } else if (type == QLatin1String("d")) {
+            if (!dateSerial(QStringView(cell.value).trimmed(), m_workbook.usesDates1904(),
+                            value.number))
+                return false;
+            value.kind = CellKind::Number;
+        } else {
+            return false;
+        }
+        if (cell.column < m_columnCount)
+            sheet.setCell(cell.row, cell.column, value);
+        return true;
+    };
+
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringView name = xml.name();
+            if (name == QLatin1String("c")) {
+                const QXmlStreamAttributes a = xml.attributes();
+                cell = PendingCell();
+                const QStringView ref = a.value(Reference);
+                if (ref.isEmpty()) {
+                    cell.row = std::max(row, 0);
+                    cell.column = column + 1;
+                } else if (!parseReference(ref, cell.row, cell.column)) {
+                    return false;
+                }
+                column = cell.column;
+                const uint xf = a.value(Style).toUInt();
+                cell.xf = quint16(xf <= 0xFFFF ? xf : 0);
+                cell.typeText = a.value(Type).toString();
+                inCell = true;
+            } else if (name == QLatin1String("row")) {
+                bool ok = false;
+                const int number = xml.attributes().value(Reference).toInt(&ok);
+                row = ok && number > 0 ? number - 1 : row + 1;
+                column = -1;
+            } else if (!inCell) {
+                if (name == QLatin1String("dimension")) {
+                    // The used range's last row counts, as in an .xls; its first cell alone
+                    // ("A1") says nothing.
+                    const QStringView ref = xml.attributes().value(Reference);
+                    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
+                    int lastRow = 0;
+                    int lastColumn = 0;
+                    if (colon > 0 && parseReference(ref.mid(colon + 1), lastRow, lastColumn))
+                        sheet.useRow(lastRow);
+                }
+            } else if (name == QLatin1String("v")) {
+                cell.value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                cell.hasValue = true;
+            } else if (name == QLatin1String("f")) {
+                cell.isFormula = true;
+                xml.skipCurrentElement();
+            } else if (name == QLatin1String("is")) {
+                cell.hasInline = true;
+            } else if (name == QLatin1String("t") && cell.hasInline) {
+                cell.inlineText += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            } else if (name == QLatin1String("rPh")) {
+                xml.skipCurrentElement();
+            }
+        } else if (token == QXmlStreamReader::EndElement && inCell &&
+                   xml.name() == QLatin1String("c")) {
+            inCell = false;
+            if (!store())
+                return false;
+        }
+    }
+    return true;
+}

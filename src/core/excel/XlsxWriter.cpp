@@ -1,0 +1,133 @@
+#include "core/excel/XlsxWriter.h"
+
+#include "core/excel/CellText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <cmath>
+#include <xlsxwriter.h>
+
+namespace {
+
+// Excel's rules for sheet names: at most 31 characters, none of : \ / ? * [ ], unique
+// without regard to letter case.
+QString acceptableName(const QString& wanted, int position, const QSet<QString>& taken)
+{
+    QString name = wanted.left(31);
+    for (QChar& c : name) {
+        if (QStringLiteral(":\\/?*[]").contains(c))
+            c = QLatin1Char('_');
+    }
+    if (name.isEmpty() || taken.contains(name.toLower()))
+        name = QStringLiteral("Sheet%1").arg(position + 1);
+    for (int n = 2; taken.contains(name.toLower()); ++n)
+        name = QStringLiteral("Sheet%1_%2").arg(position + 1).arg(n);
+    return name;
+}
+
+// Excel measures a column in widths of the digit "0" of its standard font (7 pixels) and
+// adds 5 pixels of margin.
+double characterWidth(int pixels)
+{
+    return std::max(0.0, (pixels - 5) / 7.0);
+}
+
+} // namespace
+
+XlsxWriter::XlsxWriter(const QString& path)
+    : m_path(path), m_tmpdir(QFile::encodeName(QDir::tempPath()))
+{
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = m_tmpdir.data();
+    options.use_zip64 = LXW_TRUE;
+    m_workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
+    if (m_workbook) {
+        m_bold = workbook_add_format(m_workbook);
+        format_set_bold(m_bold);
+    }
+}
+
+XlsxWriter::~XlsxWriter()
+{
+    if (m_workbook) // never saved: nothing is written
+        lxw_workbook_free(m_workbook);
+}
+
+void XlsxWriter::insertSheet(int, const QString& name)
+{
+    if (!m_workbook)
+        return;
+    QSet<QString> taken;
+    for (const Sheet& s : m_sheets)
+        taken.insert(QString::fromUtf8(s.worksheet->name).toLower());
+    const QByteArray utf8 = acceptableName(name, sheetCount(), taken).toUtf8();
+    if (lxw_worksheet* sheet = workbook_add_worksheet(m_workbook, utf8.constData()))
+        m_sheets.push_back({sheet, false});
+}
+
+lxw_worksheet* XlsxWriter::worksheet(int sheet, int row, int column) const
+{
+    if (sheet < 0 || sheet >= sheetCount() || row < 0 || row >= MaxRows || column < 0 ||
+        column >= MaxColumns)
+        return nullptr;
+    return m_sheets[sheet].worksheet;
+}
+
+bool XlsxWriter::setText(int sheet, int row, int column, const QString& text)
+{
+    lxw_worksheet* ws = worksheet(sheet, row, column);
+    if (!ws)
+        return false;
+    lxw_format* format = row == 0 && m_sheets[sheet].heading ? m_bold : nullptr;
+    const QByteArray utf8 = text.left(MaxTextLength).toUtf8();
+    return worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
+                                  format) == LXW_NO_ERROR;
+}
+
+bool XlsxWriter::setNumber(int sheet, int row, int column, double value)
+{
+    if (!std::isfinite(value)) // no number a spreadsheet holds
+        return setText(sheet, row, column, CellText::number(value));
+    lxw_worksheet* ws = worksheet(sheet, row, column);
+    if (!ws)
+        return false;
+    lxw_format* format = row == 0 && m_sheets[sheet].heading ? m_bold : nullptr;
+    return worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), value, format) ==
+           LXW_NO_ERROR;
+}
+
+void XlsxWriter::setHeadingRow(int sheet)
+{
+    if (!worksheet(sheet, 0, 0))
+        return;
+    m_sheets[sheet].heading = true;
+    worksheet_freeze_panes(m_sheets[sheet].worksheet, 1, 0);
+}
+
+void XlsxWriter::setColumnWidth(int sheet, int column, int pixels)
+{
+    if (lxw_worksheet* ws = worksheet(sheet, 0, column))
+        worksheet_set_column(ws, lxw_col_t(column), lxw_col_t(column), characterWidth(pixels),
+                             nullptr);
+}
+
+bool XlsxWriter::save()
+{
+    m_errorText.clear();
+    if (!m_workbook) {
+        m_errorText = QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(m_path);
+        return false;
+    }
+    if (m_sheets.empty())
+        insertSheet(0, QString());
+    const lxw_error error = workbook_close(m_workbook);
+    m_workbook = nullptr;
+    if (error == LXW_NO_ERROR)
+        return true;
+    m_errorText = QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(m_path) +
+                  QStringLiteral("：") + QString::fromUtf8(lxw_strerror(error));
+    QFile::remove(m_path);
+    return false;
+}
