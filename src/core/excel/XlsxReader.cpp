@@ -67,7 +67,8 @@ QString resolveTarget(const QString& sourcePart, QStringView target)
     return path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
 }
 
-// The relationships part of a part: "xl/workbook.xml" → "xl/_rels/workbook.xml.rels".
+// The relationships part of a part: "xl/workbook.xml" → "xl/_rels/workbook.xml.rels"; those
+// of the package itself ("") are "_rels/.rels".
 QString relationshipsPart(const QString& part)
 {
     const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
@@ -272,7 +273,7 @@ bool XlsxReader::parse()
 {
     QString workbookPart;
     Relationships root;
-    if (readRelationships(QStringLiteral("_rels/.rels"), root)) {
+    if (readRelationships(QString(), root)) { // the package's own relationships
         for (const Relationship& r : std::as_const(root)) {
             if (r.type == QLatin1String("officeDocument"))
                 workbookPart = r.target;
@@ -299,7 +300,7 @@ bool XlsxReader::parse()
 
 bool XlsxReader::readRelationships(const QString& part, Relationships& relationships)
 {
-    return readPart(part, true, [&](QXmlStreamReader& xml) {
+    return readPart(relationshipsPart(part), true, [&](QXmlStreamReader& xml) {
         while (xml.readNextStartElement()) {
             if (xml.name() == QLatin1String("Relationships"))
                 continue; // into the list
@@ -320,7 +321,7 @@ bool XlsxReader::readRelationships(const QString& part, Relationships& relations
 bool XlsxReader::readWorkbookPart(const QString& part)
 {
     Relationships relationships;
-    if (!readRelationships(relationshipsPart(part), relationships))
+    if (!readRelationships(part, relationships))
         return fail(Problem::Damaged);
     std::vector<std::pair<QString, QString>> sheets; // name, relationship id
     const bool read = readPart(part, true, [&](QXmlStreamReader& xml) {
@@ -495,7 +496,7 @@ bool XlsxReader::readSheet(QXmlStreamReader& xml, WorkbookSheet& sheet)
                 if (name == QLatin1String("dimension")) {
                     // The used range's last row counts, as in an .xls; its first cell alone
                     // ("A1") says nothing.
-                    const QStringView ref = xml.attributes().value(Reference);
+                    const QStringView ref = xml.attributes().value(QLatin1String("ref"));
                     const qsizetype colon = ref.indexOf(QLatin1Char(':'));
                     int lastRow = 0;
                     int lastColumn = 0;
@@ -504,7 +505,8 @@ bool XlsxReader::readSheet(QXmlStreamReader& xml, WorkbookSheet& sheet)
                 }
             } else if (name == QLatin1String("v")) {
                 cell.value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                cell.hasValue = true;
+                // An empty <v/> is no value: openpyxl writes one for every formula.
+                cell.hasValue = !cell.value.isEmpty();
             } else if (name == QLatin1String("f")) {
                 cell.isFormula = true;
                 xml.skipCurrentElement();

@@ -54,6 +54,7 @@ private:
     // Streams one part of the archive through the reader; false when the part is missing
     // (and required) or its XML is bad.
     template <class Handler> bool readPart(const QString& part, bool required, Handler&& handle);
+    // The relationships of a part, with their targets resolved; "" for the package's own.
     bool readRelationships(const QString& part, Relationships& relationships);
     bool readWorkbookPart(const QString& part);
     bool readSharedStrings(QXmlStreamReader& xml);
