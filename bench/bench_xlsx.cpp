@@ -3,6 +3,7 @@
 // exporting a detail table of 100,000 calculated rows.
 #include "BenchSupport.h"
 #include "core/excel/ExcelExport.h"
+#include "core/excel/ExcelImport.h"
 #include "core/excel/ExportFile.h"
 #include "core/excel/XlsxReader.h"
 
@@ -85,6 +86,39 @@ print(time.perf_counter() - start))"),
     state.SetItemsProcessed(state.iterations() * kBillRows);
 }
 
+// The whole import of the bill as 导入 runs it: read, every quantity evaluated, the rows
+// stored and the project saved.
+void BM_ImportXlsxBillOf65536Rows(benchmark::State& state)
+{
+    BenchWorkspace fixture;
+    Workspace& workspace = fixture.workspace;
+    ColumnRoles roles{};
+    roles[0] = ColumnRole::Name;
+    roles[1] = ColumnRole::Size;
+    roles[2] = ColumnRole::Quantity;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Project* project = workspace.newProject();
+        fixture.prompter.target = fixture.dir.filePath(QStringLiteral("p%1.Vlt").arg(n++));
+        workspace.saveProjectAs(*project);
+        state.ResumeTiming();
+
+        XlsxReader reader(kImportColumns);
+        reader.open(billPath());
+        const int added = importSheet(*project, reader.workbook(), 0, roles);
+        workspace.saveProject(*project);
+        if (added != kBillRows) {
+            state.SkipWithError("the bill was not imported");
+            break;
+        }
+
+        state.PauseTiming();
+        workspace.discardProject(*project);
+        state.ResumeTiming();
+    }
+}
+
 void BM_ExportDetailOf100000RowsToXlsx(benchmark::State& state)
 {
     CalculatedProject fixture;
@@ -109,4 +143,5 @@ BENCHMARK(BM_OpenpyxlReadOnlyBillOf65536Rows)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportXlsxBillOf65536Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportDetailOf100000RowsToXlsx)->Unit(benchmark::kMillisecond);

@@ -277,7 +277,7 @@ void TestMainWindow::menuBarMergesProjectMenus()
              (QStringList{QStringLiteral("新建(&N)"), QStringLiteral("打开(&O)..."),
                           QStringLiteral("保存(&S)"), QStringLiteral("另存为(&A)..."),
                           QStringLiteral("导出明细表(&M)"), QStringLiteral("导出汇总表(&H)"),
-                          QStringLiteral("退出(&E)")}));
+                          QStringLiteral("导出时选择保存位置(&W)"), QStringLiteral("退出(&E)")}));
     m_prompter->answers.push_back(Prompter::Answer::No);
     activeProject()->isModified = true;
     m_window->closeActiveProject();
