@@ -5,6 +5,7 @@
 #include "core/excel/ExcelExport.h"
 #include "core/excel/ExcelImport.h"
 #include "core/excel/ExportFile.h"
+#include "core/excel/SheetWriter.h"
 #include "core/excel/XlsxReader.h"
 
 #include <QProcess>
@@ -136,8 +137,43 @@ void BM_ExportDetailOf100000RowsToXlsx(benchmark::State& state)
     state.counters["columns"] = double(columns.size());
 }
 
+// The walk over the table alone, into a writer that keeps nothing: what the export costs
+// before any workbook is written.
+class DiscardingWriter : public SheetWriter
+{
+public:
+    int sheetCount() const override { return m_sheets; }
+    void insertSheet(int, const QString&) override { ++m_sheets; }
+    bool setText(int, int, int, const QString& text) override
+    {
+        benchmark::DoNotOptimize(text.size());
+        return true;
+    }
+    bool setNumber(int, int, int, double value) override
+    {
+        benchmark::DoNotOptimize(value);
+        return true;
+    }
+
+private:
+    int m_sheets = 0;
+};
+
+void BM_WalkDetailOf100000RowsForExport(benchmark::State& state)
+{
+    CalculatedProject fixture;
+    Table& detail = fixture.project->detail();
+    const QList<int> columns = labelledColumns(detail);
+    for (auto _ : state) {
+        DiscardingWriter writer;
+        exportTable(detail, columns, writer, ExportStyle::AsTyped);
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchRows);
+}
+
 } // namespace
 
+BENCHMARK(BM_WalkDetailOf100000RowsForExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadXlsxBillOf65536Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenpyxlReadOnlyBillOf65536Rows)
     ->UseManualTime()
