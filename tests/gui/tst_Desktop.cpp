@@ -70,6 +70,7 @@ private slots:
     void helpCommandsOpenTheShippedFiles();
     void f1OpensTheSectionOfTheActiveWindow();
     void missingHelpFilesAreReported();
+    void noViewerNamesTheFile();
 };
 
 void TestDesktop::initTestCase()
@@ -312,6 +313,24 @@ void TestDesktop::missingHelpFilesAreReported()
              QStringList({QStringLiteral("[帮助]没有找到帮助文件(help/index.html)!"),
                           QStringLiteral("[帮助]没有找到文件(请先阅读.txt)!"),
                           QStringLiteral("[帮助]没有找到帮助文件(help/index.html)!")}));
+}
+
+void TestDesktop::noViewerNamesTheFile()
+{
+    UrlOpener::replace([](const QUrl&) { return false; });
+    TestFolder folder;
+    RecordingPrompter prompter;
+    std::unique_ptr<Workspace> workspace = makeTestWorkspace(folder, prompter);
+    QVERIFY(workspace);
+    MainWindow window(*workspace, prompter);
+    window.setSettingsFile(folder.file(QStringLiteral("settings.ini")));
+    window.showContextHelp();
+    window.showReadme();
+    UrlOpener::replace({});
+    const QString prefix = QStringLiteral("[帮助]没有找到打开此文件的程序，请直接打开：");
+    QCOMPARE(prompter.messages,
+             QStringList({prefix + MainWindow::guidePath(binaryFolder()),
+                          prefix + binaryFolder() + QStringLiteral("/请先阅读.txt")}));
 }
 
 // Qt's MIME database finds our package file through the data folders, as the

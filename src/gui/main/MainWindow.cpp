@@ -449,14 +449,23 @@ void MainWindow::openGuide(const QString& section)
     QUrl url = QUrl::fromLocalFile(path);
     if (!section.isEmpty())
         url.setFragment(section);
-    UrlOpener::open(url);
+    openWithDesktop(url);
+}
+
+// Without a viewer on the desktop the user learns where the file is.
+void MainWindow::openWithDesktop(const QUrl& url)
+{
+    if (!UrlOpener::open(url))
+        m_prompter.inform(QStringLiteral("帮助"),
+                          QStringLiteral("没有找到打开此文件的程序，请直接打开：") +
+                              url.adjusted(QUrl::RemoveFragment).toLocalFile());
 }
 
 void MainWindow::showReadme()
 {
     const QString path = QDir(m_workspace.exeFolder()).filePath(QStringLiteral("请先阅读.txt"));
     if (QFileInfo::exists(path))
-        UrlOpener::open(QUrl::fromLocalFile(path));
+        openWithDesktop(QUrl::fromLocalFile(path));
     else
         m_prompter.inform(QStringLiteral("帮助"), QStringLiteral("没有找到文件(请先阅读.txt)!"));
 }

@@ -10,6 +10,7 @@ class ProjectWindow;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QUrl;
 class Workspace;
 
 // The frame "Veltrano": project windows in an MDI area, the menus, the status
@@ -77,6 +78,7 @@ private:
     void openIfExists(const QString& path);
     void tile(QList<QRect> (*arrange)(const QRect&, int));
     void openGuide(const QString& section);
+    void openWithDesktop(const QUrl& url);
 
     Workspace& m_workspace;
     GuiPrompter& m_prompter;
