@@ -63,18 +63,19 @@ void BM_ReadXlsxBillOf65536Rows(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBillRows);
 }
 
-// The time python3-openpyxl needs, in read-only mode, to open the same file and take the
-// values of every row, measured inside the interpreter (its start-up not counted).
+// The processor time python3-openpyxl needs, in read-only mode, to open the same file and
+// take the values of every row, measured inside the interpreter (its start-up not counted);
+// comparable with the CPU column of BM_ReadXlsxBillOf65536Rows on a busy machine.
 void BM_OpenpyxlReadOnlyBillOf65536Rows(benchmark::State& state)
 {
     const QString& path = billPath();
     for (auto _ : state) {
         const QString seconds = runPython(QStringLiteral(R"(import sys, time, openpyxl
-start = time.perf_counter()
+start = time.process_time()
 book = openpyxl.load_workbook(sys.argv[1], read_only=True)
 rows = sum(1 for row in book.worksheets[0].iter_rows(values_only=True))
 assert rows == 65536
-print(time.perf_counter() - start))"),
+print(time.process_time() - start))"),
                                           {path});
         bool ok = false;
         const double value = seconds.toDouble(&ok);
@@ -120,11 +121,17 @@ void BM_ImportXlsxBillOf65536Rows(benchmark::State& state)
     }
 }
 
+// Argument 0: every labelled column (19); 1: the columns the detail grid shows at first.
 void BM_ExportDetailOf100000RowsToXlsx(benchmark::State& state)
 {
     CalculatedProject fixture;
     Table& detail = fixture.project->detail();
-    const QList<int> columns = labelledColumns(detail);
+    QList<int> columns = labelledColumns(detail);
+    if (state.range(0) == 1) {
+        columns.clear();
+        for (const char* name : {"xh", "Mc", "Gg", "Slmx", "sl", "Jssl1", "Jssl2"})
+            columns.append(detail.fieldIndex(QString::fromLatin1(name)));
+    }
     const QString path = fixture.dir.filePath(QStringLiteral("detail.xlsx"));
     for (auto _ : state) {
         const QString problem = writeExportFile(detail, columns, {}, path, ExportStyle::AsTyped);
@@ -180,4 +187,4 @@ BENCHMARK(BM_OpenpyxlReadOnlyBillOf65536Rows)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportXlsxBillOf65536Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportDetailOf100000RowsToXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportDetailOf100000RowsToXlsx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
