@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/calc/QuantityEvaluation.h"
+#include "core/storage/DocumentPasswords.h"
 #include "core/storage/ExeFolder.h"
 #include "core/storage/Project.h"
 
@@ -12,6 +13,7 @@ CliSession::CliSession(CliIo& io)
       m_workspace(exeFolder(), Workspace::defaultWorkFolder(), m_prompter)
 {
     installQuantityEvaluator(m_workspace);
+    m_prompter.setPassword(io.password);
 }
 
 Project* CliSession::open(const QString& path)
@@ -24,7 +26,15 @@ Project* CliSession::open(const QString& path)
         m_prompter.error(QString(), path + QStringLiteral("文件不存在!"));
         return nullptr;
     }
-    return m_workspace.openProjectFile(QFileInfo(path).absoluteFilePath());
+    Project* project = m_workspace.openProjectFile(QFileInfo(path).absoluteFilePath());
+    if (project && project->isProtected) {
+        m_mayChange =
+            m_io.password.has_value() &&
+            DocumentPasswords::matches(
+                DocumentPasswords::stored(project->params(), DocumentPasswords::Kind::Protection),
+                *m_io.password);
+    }
+    return project;
 }
 
 Table* CliSession::openTable(const QString& path, const QString& tableName)
@@ -40,6 +50,12 @@ Table* CliSession::openTable(const QString& path, const QString& tableName)
 
 bool CliSession::save(Project& project)
 {
+    if (!m_mayChange) {
+        reportFailure(m_io, QStringLiteral("文档受保护，没有保护权限密码不能修改：") +
+                                project.sourcePath);
+        m_workspace.discardProject(project);
+        return false;
+    }
     try {
         return m_workspace.saveProject(project);
     } catch (const Failure& failure) {

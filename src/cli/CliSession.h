@@ -18,7 +18,8 @@ public:
     Project* open(const QString& path);
     // Opens FILE and finds one of its tables; nullptr (message printed) on failure.
     Table* openTable(const QString& path, const QString& tableName);
-    // Writes the project back to the file it was opened from.
+    // Writes the project back to the file it was opened from; a protected
+    // document only when the protection password was given.
     bool save(Project& project);
 
     StderrPrompter& prompter() { return m_prompter; }
@@ -29,6 +30,7 @@ private:
     CliIo& m_io;
     StderrPrompter m_prompter;
     Workspace m_workspace;
+    bool m_mayChange = true; // the opened document is not protected, or its password was given
 };
 
 // Reports a failure the way the program's error box would, and returns 1.

@@ -2,12 +2,15 @@
 
 #include <QStringList>
 #include <QTextStream>
+#include <optional>
 
 // Streams of one veltrano-cli run; swappable so tests can read what a command printed.
 struct CliIo
 {
     QTextStream& out;
     QTextStream& err;
+    QTextStream* in = nullptr;       // further lines of stdin (new passwords)
+    std::optional<QString> password; // --password: answers the password prompts
 };
 
 // Each subcommand takes the arguments after its name and returns the exit status.
@@ -23,3 +26,5 @@ int runExport(const QStringList& args, CliIo& io);
 int runCalc(const QStringList& args, CliIo& io);
 int runSummary(const QStringList& args, CliIo& io);
 int runDistribution(const QStringList& args, CliIo& io);
+int runPrint(const QStringList& args, CliIo& io);
+int runPassword(const QStringList& args, CliIo& io);

@@ -28,3 +28,21 @@ std::optional<QString> StderrPrompter::chooseSaveFile(const QString&, const QStr
         return std::nullopt;
     return m_saveTarget;
 }
+
+// The prompt is printed so that a refused open says why; the answer is the
+// password given with --password.
+std::optional<QString> StderrPrompter::inputSecret(const QString& title, const QString& prompt)
+{
+    message(Icon::None, title, prompt);
+    return m_password;
+}
+
+// As in the dialog, the old password is only taken when one is set.
+std::optional<PasswordEntry> StderrPrompter::askPasswords(const QString&, const QString&,
+                                                          bool oldEnabled)
+{
+    std::optional<PasswordEntry> entry = m_entry;
+    if (entry && !oldEnabled)
+        entry->oldPassword.clear();
+    return entry;
+}

@@ -14,14 +14,23 @@ public:
 
     void setAnswer(Answer answer) { m_answer = answer; }
     void setSaveTarget(const QString& path) { m_saveTarget = path; }
+    // The answer of the password prompts; without one they are cancelled.
+    void setPassword(std::optional<QString> password) { m_password = std::move(password); }
+    // What the password dialog is given: the old and the new password.
+    void setPasswordEntry(std::optional<PasswordEntry> entry) { m_entry = std::move(entry); }
 
     void message(Icon icon, const QString& title, const QString& text) override;
     Answer ask(Icon icon, const QString& title, const QString& text, int buttons) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                           const QString& suggestedName) override;
+    std::optional<QString> inputSecret(const QString& title, const QString& prompt) override;
+    std::optional<PasswordEntry> askPasswords(const QString& caption, const QString& note,
+                                              bool oldEnabled) override;
 
 private:
     QTextStream& m_err;
     Answer m_answer = Answer::Yes;
     QString m_saveTarget;
+    std::optional<QString> m_password;
+    std::optional<PasswordEntry> m_entry;
 };

@@ -1,7 +1,10 @@
 #include "cli/Commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -26,11 +29,14 @@ const NamedCommand kCommands[] = {
     {"summary", runSummary, "summary FILE [--table-order]"},
     {"distribution", runDistribution, "distribution FILE --by location|system [--unsorted]"},
     {"calc", runCalc, "calc FILE [--category 空调风管|防排烟风管] [--stop-on-unmatched]"},
+    {"print", runPrint, "print FILE detail|summary|bill|distribution OUT.pdf"},
+    {"password", runPassword, "password FILE --open|--protect   (the new password on stdin)"},
 };
 
 int usage(CliIo& io)
 {
-    io.err << "usage: veltrano-cli COMMAND ...\n";
+    io.err << "usage: veltrano-cli COMMAND [--password] ...\n"
+              "  --password: the file's password is the first line of stdin\n";
     for (const auto& command : kCommands)
         io.err << "  veltrano-cli " << command.usage << '\n';
     return 2;
@@ -40,11 +46,23 @@ int usage(CliIo& io)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Printing draws text with fonts, which needs Qt Gui; on the offscreen
+    // platform it needs no screen.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && std::strcmp(argv[1], "print") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QTextStream out(stdout);
     QTextStream err(stderr);
     CliIo io{out, err};
-    QStringList args = app.arguments().mid(1);
+    QTextStream in(stdin);
+    io.in = &in;
+    QStringList args = app->arguments().mid(1);
+    if (args.removeAll(QStringLiteral("--password")) > 0)
+        io.password = in.readLine();
     if (args.isEmpty())
         return usage(io);
     const QString name = args.takeFirst();

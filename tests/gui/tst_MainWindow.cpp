@@ -213,15 +213,15 @@ void TestMainWindow::frameMenus_data()
     row("EXCELSAVE", QStringLiteral("导出时选择保存位置(&W)"), "", true);
     row("mentoexcel", QStringLiteral("导出到EXCEL"), "", false);
     row("Y2", QStringLiteral("工程量分布一览表(&Y)"), "", true);
-    row("menprnset", QStringLiteral("打印设置(&P)..."), "", false);
-    row("menprn", QStringLiteral("打印预览"), "", false);
+    row("menprnset", QStringLiteral("打印设置(&P)..."), "", true);
+    row("menprn", QStringLiteral("打印预览"), "", true);
     row("M1", QStringLiteral("工程量明细表(&M)..."), "Ctrl+P", true);
     row("H2", QStringLiteral("工程量汇总表(&H)"), "", true);
     row("N8", QStringLiteral("工程量汇总格式..."), "", true);
     row("N6", QStringLiteral("工程量清单格式..."), "", true);
     row("Y1", QStringLiteral("工程量分布一览表(&Y)..."), "", true);
     row("menexit", QStringLiteral("退出(&E)"), "Ctrl+Q", true);
-    row("mensetup", QStringLiteral("设置(&S)"), "", false);
+    row("mensetup", QStringLiteral("设置(&S)"), "", true);
     row("mentreeexp", QStringLiteral("分类查看(&F)"), "", true);
     row("mennav", QStringLiteral("操作导航(&N)"), "", true);
     row("mensetkey", QStringLiteral("文档密码设置(&M)"), "", true);
@@ -260,13 +260,13 @@ void TestMainWindow::menuBarMergesProjectMenus()
 {
     makeWindow();
     QCOMPARE(menuBarTitles(*m_window),
-             (QStringList{QStringLiteral("工程(&F)"), QStringLiteral("窗口(&W)"),
-                          QStringLiteral("关于(&H)")}));
+             (QStringList{QStringLiteral("工程(&F)"), QStringLiteral("设置(&S)"),
+                          QStringLiteral("窗口(&W)"), QStringLiteral("关于(&H)")}));
     m_window->startUp({});
     QCOMPARE(menuBarTitles(*m_window),
              (QStringList{QStringLiteral("工程(&F)"), QStringLiteral("编辑(&E)"),
-                          QStringLiteral("计算(&J)"), QStringLiteral("窗口(&W)"),
-                          QStringLiteral("关于(&H)")}));
+                          QStringLiteral("计算(&J)"), QStringLiteral("设置(&S)"),
+                          QStringLiteral("窗口(&W)"), QStringLiteral("关于(&H)")}));
     // The 工程 menu shows exactly its visible entries.
     QStringList fileEntries;
     for (QAction* action : m_window->menus().fileMenu()->actions()) {
@@ -277,11 +277,12 @@ void TestMainWindow::menuBarMergesProjectMenus()
              (QStringList{QStringLiteral("新建(&N)"), QStringLiteral("打开(&O)..."),
                           QStringLiteral("保存(&S)"), QStringLiteral("另存为(&A)..."),
                           QStringLiteral("导出明细表(&M)"), QStringLiteral("导出汇总表(&H)"),
-                          QStringLiteral("导出时选择保存位置(&W)"), QStringLiteral("退出(&E)")}));
+                          QStringLiteral("导出时选择保存位置(&W)"), QStringLiteral("打印设置(&P)..."),
+                          QStringLiteral("打印预览"), QStringLiteral("退出(&E)")}));
     m_prompter->answers.push_back(Prompter::Answer::No);
     activeProject()->isModified = true;
     m_window->closeActiveProject();
-    QCOMPARE(menuBarTitles(*m_window).size(), 3);
+    QCOMPARE(menuBarTitles(*m_window).size(), 4);
 }
 
 void TestMainWindow::hiddenItemsKeepTheirShortcuts()

@@ -1,6 +1,7 @@
 #include "core/storage/Workspace.h"
 
 #include "core/Failure.h"
+#include "core/storage/DocumentPasswords.h"
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 
@@ -136,16 +137,21 @@ QString Workspace::prepareWorkingCopy(const QString& source, const QString& work
                                         QStringLiteral(" 文件无法打开,文件类型不正确!"));
         return QString();
     }
+    bool allowed = false;
     try {
         Database db(working);
         Table params;
         params.open(db, QStringLiteral("prjparam"));
-        // Documents with a read-only password open protected.
-        *isProtected = params.locate(QStringLiteral("name"), QStringLiteral("readonlypwd")) &&
-                       !params.value(QStringLiteral("data")).toString().isEmpty();
+        allowed = DocumentPasswords::checkOpenPermission(params, source, m_prompter);
+        // Documents with a protection password open protected.
+        *isProtected = DocumentPasswords::isProtected(params);
     } catch (const Failure&) {
         ProjectFile::removeDatabaseFiles(working);
         m_prompter.error(QString(), QStringLiteral("工程量表文件已损坏!"));
+        return QString();
+    }
+    if (!allowed) {
+        ProjectFile::removeDatabaseFiles(working);
         return QString();
     }
     return working;

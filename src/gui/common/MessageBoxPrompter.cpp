@@ -1,6 +1,7 @@
 #include "gui/common/MessageBoxPrompter.h"
 
 #include "gui/common/ProgressWindow.h"
+#include "gui/passwords/PasswordDialog.h"
 
 #include <QFileDialog>
 #include <QLabel>
@@ -150,4 +151,19 @@ QStringList MessageBoxPrompter::chooseOpenFiles(const QString& title, const QStr
 std::unique_ptr<Progress> MessageBoxPrompter::createProgress()
 {
     return std::make_unique<ProgressWindow>(m_parent);
+}
+
+std::optional<QString> MessageBoxPrompter::inputSecret(const QString& title, const QString& prompt)
+{
+    return PasswordDialog::askSecret(m_parent, title, prompt);
+}
+
+std::optional<PasswordEntry> MessageBoxPrompter::askPasswords(const QString& caption,
+                                                              const QString& note, bool oldEnabled)
+{
+    PasswordDialog dialog(*this, m_parent);
+    dialog.prepare(caption, note, oldEnabled);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.entry();
 }

@@ -16,6 +16,9 @@ public:
     Answer ask(Icon icon, const QString& title, const QString& text, int buttons) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                           const QString& suggestedName) override;
+    std::optional<QString> inputSecret(const QString& title, const QString& prompt) override;
+    std::optional<PasswordEntry> askPasswords(const QString& caption, const QString& note,
+                                              bool oldEnabled) override;
     QStringList chooseOpenFiles(const QString& title, const QString& filter) override;
     std::unique_ptr<Progress> createProgress() override;
 

@@ -14,7 +14,7 @@ FrameMenus::FrameMenus(QMainWindow* window)
 
 QAction* FrameMenus::mergePoint() const
 {
-    return m_window->menuAction();
+    return m_setup->menuAction();
 }
 
 void FrameMenus::buildFileMenu()
@@ -50,8 +50,9 @@ void FrameMenus::buildFilePrintEntries()
     QMenu* toExcel =
         addMenu(m_file, QStringLiteral("mentoexcel"), QStringLiteral("导出到EXCEL"), false);
     add(toExcel, QStringLiteral("Y2"), QStringLiteral("工程量分布一览表(&Y)"));
-    add(m_file, QStringLiteral("menprnset"), QStringLiteral("打印设置(&P)..."), {}, false);
-    QMenu* print = addMenu(m_file, QStringLiteral("menprn"), QStringLiteral("打印预览"), false);
+    // Printing is offered in 工程 below the exports (the original hid it).
+    add(m_file, QStringLiteral("menprnset"), QStringLiteral("打印设置(&P)..."));
+    QMenu* print = addMenu(m_file, QStringLiteral("menprn"), QStringLiteral("打印预览"));
     add(print, QStringLiteral("M1"), QStringLiteral("工程量明细表(&M)..."),
         QKeySequence(QStringLiteral("Ctrl+P")));
     QMenu* summary = addMenu(print, QStringLiteral("H2"), QStringLiteral("工程量汇总表(&H)"));
@@ -60,10 +61,12 @@ void FrameMenus::buildFilePrintEntries()
     add(print, QStringLiteral("Y1"), QStringLiteral("工程量分布一览表(&Y)..."));
 }
 
-// The whole 设置 menu is hidden; its shortcuts still act.
+// 设置 stands between the project window's menus and 窗口, so that the
+// document passwords can be reached.
 void FrameMenus::buildSetupMenu()
 {
-    m_setup = addMenu(nullptr, QStringLiteral("mensetup"), QStringLiteral("设置(&S)"), false);
+    m_setup = addMenu(nullptr, QStringLiteral("mensetup"), QStringLiteral("设置(&S)"));
+    m_mainWindow->menuBar()->addMenu(m_setup);
     QAction* tree = add(m_setup, QStringLiteral("mentreeexp"), QStringLiteral("分类查看(&F)"));
     tree->setCheckable(true);
     tree->setChecked(true);

@@ -12,6 +12,8 @@
 #include "gui/main/FrameMenus.h"
 #include "gui/main/FrameSettings.h"
 #include "gui/main/WindowArrangement.h"
+#include "gui/passwords/PasswordCommands.h"
+#include "gui/print/PrintCommands.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
 
@@ -135,6 +137,10 @@ void MainWindow::connectCommands()
        [this, exportCommand] { exportCommand().exportDetail(activeProjectWindow()); });
     on(QStringLiteral("EXCELZ1"),
        [this, exportCommand] { exportCommand().exportSummary(activeProjectWindow()); });
+    PrintCommands::connectTo(*m_menus, this, [this] { return activeProjectWindow(); });
+    PasswordCommands::connectTo(
+        *m_menus, this, m_prompter, [this] { return activeProjectWindow(); },
+        [this] { updateMenus(); });
     connect(m_menus->windowMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &MainWindow::showContextHelp);

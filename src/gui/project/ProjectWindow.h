@@ -42,6 +42,7 @@ public:
     Project* project() const { return m_project; }
     ProjectMenus& menus() const { return *m_menus; }
     DetailGrid* detailGrid() const { return m_detailGrid; }
+    ::DistributionPage* distributionPage() const { return m_distributionPage; }
     QTabWidget* pages() const { return m_pages; }
     const PickLists& pickLists() const { return m_pickLists; }
     QList<qint64> selectedBookmarks() const;

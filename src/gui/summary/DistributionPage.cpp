@@ -5,6 +5,7 @@
 #include "core/calc/LongPassGuard.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
+#include "gui/print/ReportPreview.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
@@ -127,8 +128,15 @@ void DistributionPage::connectCommands()
     m_context = m_actions.addMenu(nullptr, QStringLiteral("ylbpopmenu"), QString());
     connect(m_actions.add(m_context, QStringLiteral("ylbsptadd"), QStringLiteral("增加")),
             &QAction::triggered, this, &DistributionPage::appendRow);
+    QAction* print =
+        m_actions.add(m_context, QStringLiteral("ylbsptprint"), QStringLiteral("打印预览..."));
+    connect(print, &QAction::triggered, this, &DistributionPage::preview);
     connect(m_actions.add(m_context, QStringLiteral("ylbsptreturn"), QStringLiteral("返回")),
             &QAction::triggered, this, [this] { m_window.showDetailPage(); });
+    // The preview is reachable from 计算 as well.
+    connect(m_window.menus().add(m_window.menus().calcMenu(), QStringLiteral("mainmenylbprint"),
+                                 QStringLiteral("预览一览表...")),
+            &QAction::triggered, this, &DistributionPage::preview);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_context->popup(m_grid->mapToGlobal(pos)); });
@@ -195,6 +203,14 @@ void DistributionPage::appendRow()
     m_grid->setCurrentIndex(last);
     m_grid->scrollTo(last);
     emit m_window.stateChanged();
+}
+
+void DistributionPage::preview()
+{
+    if (!m_project || LongPassGuard::isBusy(*m_project))
+        return;
+    ReportPreview::show(window(), *m_project, ReportKind::Distribution,
+                        ReportPreview::gridColumns(*m_grid));
 }
 
 // Shown: the base columns' labels, widths and hidden flags, and the status text.

@@ -40,6 +40,8 @@ public slots:
     // "工程量分布一览表(S)": shows the page, or offers to generate the list first.
     void showList();
     void appendRow();
+    // The list's grid report in the print preview, as the grid shows its columns.
+    void preview();
 
 private:
     void connectCommands();

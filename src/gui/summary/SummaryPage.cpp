@@ -5,6 +5,8 @@
 #include "core/calc/ProgressTracking.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
+#include "gui/excel/ExcelExportCommand.h"
+#include "gui/print/ReportPreview.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
@@ -74,10 +76,22 @@ void SummaryPage::buildActions()
         add("hzbsptzwc", QStringLiteral("至完成"), QStringLiteral("置当前量为已完量"),
             &SummaryPage::currentToCompleted)};
     m_actions.addSeparator(m_context);
+    add("hzbsptprint", QStringLiteral("预览..."), QStringLiteral("打印预览"),
+        &SummaryPage::preview);
+    add("hzbsptexcel", QStringLiteral("输出"), QStringLiteral("输出到Excel"),
+        &SummaryPage::exportToExcel);
+    m_actions.addSeparator(m_context);
     add("hzbsptreturn", QStringLiteral("返回"), QStringLiteral("返回到工程量明细表"),
         [this] { m_window.showDetailPage(); });
-    // The progress operations are reachable from 计算 as well.
+    // Preview and output, and the progress operations, are reachable from 计算 as well.
     QMenu* calc = m_window.menus().calcMenu();
+    calc->addSeparator();
+    connect(m_window.menus().add(calc, QStringLiteral("mainmenhzprint"),
+                                 QStringLiteral("预览汇总表...")),
+            &QAction::triggered, this, &SummaryPage::preview);
+    connect(
+        m_window.menus().add(calc, QStringLiteral("mainmenhzexcel"), QStringLiteral("输出汇总表")),
+        &QAction::triggered, this, &SummaryPage::exportToExcel);
     calc->addSeparator()->setObjectName(QStringLiteral("hzbprogresssep"));
     calc->addActions(progress);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -249,6 +263,16 @@ void SummaryPage::totalToCurrent()
 void SummaryPage::currentToCompleted()
 {
     applyOperation(int(ProgressOperation::CurrentToCompleted));
+}
+
+void SummaryPage::preview()
+{
+    ReportPreview::show(window(), m_project, summaryReportKind(m_project));
+}
+
+void SummaryPage::exportToExcel()
+{
+    ExcelExportCommand(m_prompter).exportSummary(&m_window);
 }
 
 // ---- progress mode ---------------------------------------------------------------

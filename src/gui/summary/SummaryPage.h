@@ -47,6 +47,9 @@ public slots:
     void currentToTotal();
     void totalToCurrent();
     void currentToCompleted();
+    // "预览...": the summary report of the mode in use; "输出": to Excel.
+    void preview();
+    void exportToExcel();
 
 private:
     void buildActions();

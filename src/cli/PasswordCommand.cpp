@@ -1,0 +1,37 @@
+// Sets, changes or removes a project's open or protection password.
+#include "cli/CliSession.h"
+#include "cli/Commands.h"
+#include "core/Failure.h"
+#include "core/storage/DocumentPasswords.h"
+#include "core/storage/Project.h"
+
+int runPassword(const QStringList& args, CliIo& io)
+{
+    const QString usage = QStringLiteral(
+        "用法: veltrano-cli [--password] password FILE --open|--protect  (新密码从标准输入读入)");
+    if (args.size() != 2 ||
+        (args[1] != QLatin1String("--open") && args[1] != QLatin1String("--protect")))
+        return reportFailure(io, usage);
+    const auto kind = args[1] == QLatin1String("--open") ? DocumentPasswords::Kind::Open
+                                                         : DocumentPasswords::Kind::Protection;
+    // The new password is the next line of stdin; an empty line removes the password.
+    const QString fresh = io.in ? io.in->readLine() : QString();
+    CliSession session(io);
+    Project* project = session.open(args[0]);
+    if (!project)
+        return 1;
+    // The dialog gets the password given with --password as the old one.
+    session.prompter().setPasswordEntry(
+        PasswordEntry{io.password.value_or(QString()), fresh, fresh, true});
+    bool changed = false;
+    try {
+        changed = DocumentPasswords::change(*project, kind, session.prompter());
+    } catch (const Failure& failure) {
+        reportFailure(io, failure.message());
+    }
+    if (!changed) {
+        session.workspace().discardProject(*project);
+        return 1;
+    }
+    return session.save(*project) ? 0 : 1;
+}

@@ -1,0 +1,36 @@
+#include "gui/passwords/PasswordCommands.h"
+
+#include "core/Failure.h"
+#include "core/storage/DocumentPasswords.h"
+#include "core/storage/Project.h"
+#include "gui/common/ActionRegistry.h"
+#include "gui/project/ProjectWindow.h"
+
+#include <QAction>
+
+void PasswordCommands::connectTo(const ActionRegistry& menus, QObject* frame, Prompter& prompter,
+                                 std::function<ProjectWindow*()> activeWindow,
+                                 std::function<void()> changed)
+{
+    auto on = [&](const char* name, std::function<void(Project&)> command) {
+        QObject::connect(menus.action(QLatin1String(name)), &QAction::triggered, frame,
+                         [activeWindow, command, changed, &prompter] {
+                             ProjectWindow* window = activeWindow();
+                             if (!window || !window->project())
+                                 return;
+                             try {
+                                 command(*window->project());
+                             } catch (const Failure& failure) {
+                                 prompter.error(QString(), failure.message());
+                             }
+                             changed();
+                         });
+    };
+    using DocumentPasswords::Kind;
+    on("mainmenopenpass",
+       [&prompter](Project& p) { DocumentPasswords::change(p, Kind::Open, prompter); });
+    on("mainmenprotectpass",
+       [&prompter](Project& p) { DocumentPasswords::change(p, Kind::Protection, prompter); });
+    on("mainmencancelpass",
+       [&prompter](Project& p) { DocumentPasswords::cancelProtection(p, prompter); });
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+class ActionRegistry;
+class Prompter;
+class ProjectWindow;
+class QObject;
+
+// 设置 › 文档密码设置: 打开权限..., 文档保护... and 取消文档保护... on the
+// active project window; `changed` runs after each (UpdateMenus).
+namespace PasswordCommands {
+
+void connectTo(const ActionRegistry& menus, QObject* frame, Prompter& prompter,
+               std::function<ProjectWindow*()> activeWindow, std::function<void()> changed);
+
+} // namespace PasswordCommands

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+class ActionRegistry;
+class Project;
+class ProjectWindow;
+class QWidget;
+
+// The frame's print commands of 工程 › 打印预览 and 打印设置(&P)... on the
+// active project window.
+namespace PrintCommands {
+
+void connectTo(const ActionRegistry& menus, QWidget* frame,
+               std::function<ProjectWindow*()> activeWindow);
+
+// 打印设置: edits the project's print settings; they reach the file with the
+// next save, and the project is not marked modified.
+void editSettings(QWidget* parent, Project& project);
+
+} // namespace PrintCommands

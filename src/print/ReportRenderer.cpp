@@ -1,0 +1,143 @@
+#include "print/ReportRenderer.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+
+namespace {
+
+constexpr double kPadding = 8;        // tenths of a millimetre inside a cell
+constexpr double kSmallestPoints = 4; // text set no smaller than this
+constexpr double kLinePoints = 0.1;   // grid lines, millimetres
+constexpr double kFramePoints = 0.3;
+
+} // namespace
+
+QFont ReportRenderer::reportFont(double points, bool bold)
+{
+    QFont font;
+    font.setFamilies(
+        {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setKerning(false);
+    return font;
+}
+
+void ReportRenderer::preparePage(QPagedPaintDevice& device) const
+{
+    device.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4),
+                    m_layout.landscape() ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0)));
+}
+
+bool ReportRenderer::render(QPagedPaintDevice& device, int from, int to,
+                            const std::function<void(int)>& pageDone)
+{
+    const int count = m_layout.pageCount();
+    from = std::clamp(from, 1, count);
+    to = to <= 0 ? count : std::clamp(to, from, count);
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (int number = from; number <= to; ++number) {
+        if (number > from)
+            device.newPage();
+        paintPage(painter, m_layout.page(number - 1));
+        if (pageDone)
+            pageDone(number);
+    }
+    return painter.end();
+}
+
+void ReportRenderer::paintPage(QPainter& painter, const ReportPage& page)
+{
+    QPaintDevice* device = painter.device();
+    if (device != m_device) {
+        m_device = device;
+        m_fonts.clear();
+    }
+    m_scaleX = device->logicalDpiX() / 254.0;
+    m_scaleY = device->logicalDpiY() / 254.0;
+    auto point = [this](const QPointF& p) { return QPointF(p.x() * m_scaleX, p.y() * m_scaleY); };
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen thin(Qt::black);
+    thin.setWidthF(kLinePoints * 10 * m_scaleX);
+    painter.setPen(thin);
+    for (const QLineF& line : page.lines)
+        painter.drawLine(point(line.p1()), point(line.p2()));
+    QPen frame(Qt::black);
+    frame.setWidthF(kFramePoints * 10 * m_scaleX);
+    painter.setPen(frame);
+    painter.setBrush(Qt::NoBrush);
+    for (const QRectF& rect : page.frames)
+        painter.drawRect(QRectF(point(rect.topLeft()), point(rect.bottomRight())));
+    painter.setPen(Qt::black);
+    for (const ReportText& text : page.texts)
+        drawText(painter, text);
+    painter.restore();
+}
+
+const ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
+{
+    const int key = int(points * 2 + 0.5) * 2 + (bold ? 1 : 0);
+    auto it = m_fonts.find(key);
+    if (it == m_fonts.end()) {
+        QFont f = reportFont(points, bold);
+        it =
+            m_fonts
+                .emplace(key, std::make_unique<SizedFont>(SizedFont{f, QFontMetricsF(f, m_device)}))
+                .first;
+    }
+    return *it->second;
+}
+
+// A cell's text stays inside its box: one line when it fits, else wrapped,
+// else set smaller until the wrapped lines fit.
+void ReportRenderer::drawText(QPainter& painter, const ReportText& text)
+{
+    const QRectF box(text.rect.x() * m_scaleX, text.rect.y() * m_scaleY,
+                     text.rect.width() * m_scaleX, text.rect.height() * m_scaleY);
+    const QRectF inner = box.adjusted(kPadding * m_scaleX, 0, -kPadding * m_scaleX, 0);
+    const SizedFont* sized = &font(text.pointSize, text.bold);
+    painter.setFont(sized->font);
+    const bool oneLine = !text.text.contains(QLatin1Char('\n'));
+    if (!text.fit || (oneLine && sized->metrics.horizontalAdvance(text.text) <= inner.width())) {
+        painter.drawText(inner, int(text.align) | Qt::TextSingleLine, text.text);
+        return;
+    }
+    const int wrap = int(text.align) | Qt::TextWrapAnywhere;
+    for (double points = text.pointSize; points >= kSmallestPoints; points -= 0.5) {
+        sized = &font(points, text.bold);
+        const QRectF needed = sized->metrics.boundingRect(inner, wrap, text.text);
+        if (needed.height() <= box.height() && needed.width() <= inner.width() + 0.5)
+            break;
+    }
+    painter.setFont(sized->font);
+    painter.save();
+    painter.setClipRect(box);
+    painter.drawText(inner, wrap, text.text);
+    painter.restore();
+}
+
+bool ReportRenderer::writePdf(const ReportLayout& layout, const QString& path, QString* error,
+                              const std::function<void(int)>& pageDone)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(600);
+    writer.setCreator(QStringLiteral("Veltrano"));
+    writer.setTitle(layout.title());
+    ReportRenderer renderer(layout);
+    renderer.preparePage(writer);
+    if (!renderer.render(writer, 1, 0, pageDone)) {
+        if (error)
+            *error = QStringLiteral("无法写入文件 ") + path;
+        return false;
+    }
+    return true;
+}

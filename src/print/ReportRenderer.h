@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/reports/ReportLayout.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <functional>
+#include <map>
+#include <memory>
+
+class QPagedPaintDevice;
+class QPainter;
+class QPaintDevice;
+
+// Draws the pages of a report layout with QPainter, on a printer, a PDF
+// writer or a print preview. Each page is laid out, drawn and dropped before
+// the next, so the memory used does not grow with the page count.
+class ReportRenderer
+{
+public:
+    explicit ReportRenderer(const ReportLayout& layout) : m_layout(layout) {}
+
+    // Sets the device to A4 in the report's orientation without margins, so
+    // that the painter's origin is the paper's corner.
+    void preparePage(QPagedPaintDevice& device) const;
+    // Draws pages `from`..`to` (1-based, inclusive; 0 = to the last), a new
+    // page between them; `pageDone` hears of every finished page. False when
+    // the device cannot be painted on.
+    bool render(QPagedPaintDevice& device, int from = 1, int to = 0,
+                const std::function<void(int)>& pageDone = {});
+    // Draws one page with the painter; its origin is the paper's corner.
+    void paintPage(QPainter& painter, const ReportPage& page);
+
+    // Writes the whole report to a PDF file; false with a message on failure.
+    static bool writePdf(const ReportLayout& layout, const QString& path, QString* error = nullptr,
+                         const std::function<void(int)>& pageDone = {});
+
+    // The font of the printed reports: 宋体 where it exists, else a CJK font
+    // whose text extracts from a PDF as written.
+    static QFont reportFont(double points, bool bold);
+
+private:
+    struct SizedFont
+    {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    void drawText(QPainter& painter, const ReportText& text);
+    const SizedFont& font(double points, bool bold);
+
+    const ReportLayout& m_layout;
+    double m_scaleX = 1; // device pixels per tenth of a millimetre
+    double m_scaleY = 1;
+    QPaintDevice* m_device = nullptr;
+    std::map<int, std::unique_ptr<SizedFont>> m_fonts; // by half points and weight
+};

@@ -1,0 +1,230 @@
+// The print commands of the frame, the print settings dialog and the print
+// preview of the reports, driven offscreen.
+#include "RecordingPrompter.h"
+#include "TestWorkspace.h"
+#include "core/reports/PrintSettings.h"
+#include "core/storage/Project.h"
+#include "gui/main/FrameMenus.h"
+#include "gui/main/MainWindow.h"
+#include "gui/print/PrintCommands.h"
+#include "gui/print/PrintSettingsDialog.h"
+#include "gui/project/ProjectMenus.h"
+#include "gui/project/ProjectWindow.h"
+#include "gui/summary/SummaryPage.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+// Runs `inspect` on the next modal dialog of type D once it shows, then closes it.
+template <typename D> void whenShown(std::function<void(D*)> inspect, bool accept = false)
+{
+    QTimer::singleShot(0, [inspect, accept] {
+        for (int i = 0; i < 200; ++i) {
+            if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
+                inspect(dialog);
+                if (accept)
+                    dialog->accept();
+                else
+                    dialog->reject();
+                return;
+            }
+            QTest::qWait(10);
+        }
+        QFAIL("no dialog was shown");
+    });
+}
+
+QStringList captions(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (action->isVisible() && !action->isSeparator())
+            texts.append(action->text());
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestPrinting : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void printEntriesShowInTheProjectMenu();
+    void settingsDialogKeepsItsRanges();
+    void settingsDialogStoresWithoutMarkingModified();
+    void ctrlPPreviewsTheDetailListAndKeepsTheRow();
+    void summaryPreviewAndOutputAreReachable();
+
+private:
+    Project* project() const { return m_window->activeProjectWindow()->project(); }
+
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<RecordingPrompter> m_prompter;
+    std::unique_ptr<Workspace> m_workspace;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestPrinting::init()
+{
+    m_folder = std::make_unique<TestFolder>();
+    m_prompter = std::make_unique<RecordingPrompter>();
+    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
+    QVERIFY(m_workspace);
+    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
+    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
+    m_window->resize(1000, 700);
+    m_window->show();
+    m_window->newProject();
+    QVERIFY(m_window->activeProjectWindow());
+}
+
+void TestPrinting::cleanup()
+{
+    m_window.reset();
+    m_workspace.reset();
+    m_prompter.reset();
+    m_folder.reset();
+}
+
+void TestPrinting::printEntriesShowInTheProjectMenu()
+{
+    const FrameMenus& menus = m_window->menus();
+    const QStringList file = captions(menus.fileMenu());
+    QVERIFY(file.contains(QStringLiteral("打印设置(&P)...")));
+    QVERIFY(file.contains(QStringLiteral("打印预览")));
+    QCOMPARE(captions(menus.menu(QStringLiteral("menprn"))),
+             (QStringList{QStringLiteral("工程量明细表(&M)..."), QStringLiteral("工程量汇总表(&H)"),
+                          QStringLiteral("工程量分布一览表(&Y)...")}));
+    QCOMPARE(menus.action(QStringLiteral("M1"))->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+P")));
+    QVERIFY(menus.action(QStringLiteral("M1"))->isEnabled());
+}
+
+void TestPrinting::settingsDialogKeepsItsRanges()
+{
+    PrintSettingsDialog dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("打印设置"));
+    auto* font = dialog.findChild<QSpinBox*>(QStringLiteral("edfontsize"));
+    auto* row = dialog.findChild<QSpinBox*>(QStringLiteral("edrowsize"));
+    QVERIFY(font && row);
+    QCOMPARE(font->minimum(), 6);
+    QCOMPARE(font->maximum(), 15);
+    QCOMPARE(row->minimum(), 10);
+    QCOMPARE(row->maximum(), 50);
+    PrintSettings settings;
+    settings.fontSize = 15;
+    settings.rowHeight = 10;
+    dialog.setSettings(settings);
+    // Arrows stop at the ends; typing is not possible.
+    font->stepUp();
+    row->stepDown();
+    QCOMPARE(font->value(), 15);
+    QCOMPARE(row->value(), 10);
+    font->setFocus();
+    QTest::keyClicks(font, QStringLiteral("3"));
+    QCOMPARE(font->value(), 15);
+    QVERIFY(!dialog.findChild<QLineEdit*>(QStringLiteral("edgsname"))->isEnabled());
+    auto* corner = dialog.findChild<QCheckBox*>(QStringLiteral("chkprngs"));
+    QVERIFY(corner->isChecked() && !corner->isEnabled());
+    QCOMPARE(corner->text(), QStringLiteral("在页角显示"));
+    QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("btnok"))->isDefault());
+}
+
+void TestPrinting::settingsDialogStoresWithoutMarkingModified()
+{
+    Project& p = *project();
+    QVERIFY(!p.isModified);
+    whenShown<PrintSettingsDialog>(
+        [](PrintSettingsDialog* dialog) {
+            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edgcname"))->text(),
+                     QStringLiteral("未命名 1"));
+            dialog->findChild<QLineEdit*>(QStringLiteral("edgcname"))
+                ->setText(QStringLiteral("一号楼"));
+            dialog->findChild<QLineEdit*>(QStringLiteral("edbianzhiren"))
+                ->setText(QStringLiteral("王五"));
+            dialog->findChild<QSpinBox*>(QStringLiteral("edfontsize"))->stepUp();
+        },
+        true);
+    m_window->menus().action(QStringLiteral("menprnset"))->trigger();
+    QCOMPARE(p.param(QStringLiteral("prngcname")), QStringLiteral("一号楼"));
+    QCOMPARE(p.param(QStringLiteral("bianzhiren")), QStringLiteral("王五"));
+    QCOMPARE(p.param(QStringLiteral("prntfontsize")), QStringLiteral("10"));
+    QVERIFY(!p.isModified);
+
+    // 取消 changes nothing.
+    whenShown<PrintSettingsDialog>([](PrintSettingsDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("edbianzhiren"))->setText(QStringLiteral("X"));
+    });
+    m_window->menus().action(QStringLiteral("menprnset"))->trigger();
+    QCOMPARE(p.param(QStringLiteral("bianzhiren")), QStringLiteral("王五"));
+}
+
+void TestPrinting::ctrlPPreviewsTheDetailListAndKeepsTheRow()
+{
+    Table& detail = project()->detail();
+    for (int i = 0; i < 3; ++i) {
+        detail.append();
+        detail.setValue(QStringLiteral("Mc"), QStringLiteral("风管%1").arg(i));
+        detail.setValue(QStringLiteral("Slmx"), QStringLiteral("2"));
+        detail.post();
+    }
+    detail.setCurrentIndex(1);
+    QString title;
+    int pages = -1;
+    whenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+        title = preview->windowTitle();
+        QTest::qWait(50);
+        if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
+            pages = widget->pageCount();
+    });
+    m_window->activeProjectWindow()->setFocus();
+    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(title, QStringLiteral("工程量明细表"));
+    QCOMPARE(pages, 1);
+    QCOMPARE(detail.currentIndex(), 1);
+    QVERIFY(!detail.viewsSuspended());
+}
+
+void TestPrinting::summaryPreviewAndOutputAreReachable()
+{
+    ProjectWindow* window = m_window->activeProjectWindow();
+    SummaryPage* page = window->findChild<SummaryPage*>();
+    QVERIFY(page);
+    const QStringList context = captions(page->contextMenu());
+    QVERIFY(context.contains(QStringLiteral("预览...")));
+    QVERIFY(context.contains(QStringLiteral("输出")));
+    QCOMPARE(page->action(QStringLiteral("hzbsptprint"))->statusTip(), QStringLiteral("打印预览"));
+    QCOMPARE(page->action(QStringLiteral("hzbsptexcel"))->statusTip(),
+             QStringLiteral("输出到Excel"));
+    const QStringList calc = captions(window->menus().calcMenu());
+    QVERIFY(calc.contains(QStringLiteral("预览汇总表...")));
+    QVERIFY(calc.contains(QStringLiteral("预览一览表...")));
+
+    QString title;
+    whenShown<QPrintPreviewDialog>(
+        [&](QPrintPreviewDialog* preview) { title = preview->windowTitle(); });
+    window->menus().action(QStringLiteral("mainmenhzprint"))->trigger();
+    QCOMPARE(title, QStringLiteral("工程量汇总表"));
+    whenShown<QPrintPreviewDialog>(
+        [&](QPrintPreviewDialog* preview) { title = preview->windowTitle(); });
+    window->menus().action(QStringLiteral("mainmenylbprint"))->trigger();
+    QVERIFY(title.startsWith(QStringLiteral("工程量分布一览表－－")));
+}
+
+QTEST_MAIN(TestPrinting)
+#include "tst_Printing.moc"
