@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/Interaction.h"
+#include "core/storage/PasswordPrompts.h"
 
 #include <QTextStream>
 
 // The CLI's side of the interaction seam: messages go to stderr as
 // "[title] text", questions take the answer the command chose, and the save
 // dialog "chooses" the file named on the command line.
-class StderrPrompter : public Prompter
+class StderrPrompter : public Prompter, public PasswordPrompts
 {
 public:
     explicit StderrPrompter(QTextStream& err) : m_err(err) {}

@@ -4,15 +4,6 @@
 #include <QStringList>
 #include <optional>
 
-// What the password dialog gave back when it closed with 确定.
-struct PasswordEntry
-{
-    QString oldPassword;
-    QString newPassword;
-    QString repeated;
-    bool edited = false; // any of the three boxes was edited
-};
-
 // The seam through which the core speaks to the user. The GUI answers with
 // message boxes and dialogs, veltrano-cli prints to stderr and answers from
 // flags, tests script the answers and record every title and text.
@@ -32,25 +23,6 @@ public:
     // A file to save to, or nothing when the user cancels.
     virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                                   const QString& suggestedName) = 0;
-
-    // A one-line input box whose text shows as "*"; nothing when cancelled.
-    // Prompters that never take input cancel.
-    virtual std::optional<QString> inputSecret(const QString& title, const QString& prompt)
-    {
-        Q_UNUSED(title);
-        Q_UNUSED(prompt);
-        return std::nullopt;
-    }
-    // The password dialog with its old, new and repeated boxes (the old one
-    // only when `oldEnabled`); nothing unless it closed with 确定.
-    virtual std::optional<PasswordEntry> askPasswords(const QString& caption, const QString& note,
-                                                      bool oldEnabled)
-    {
-        Q_UNUSED(caption);
-        Q_UNUSED(note);
-        Q_UNUSED(oldEnabled);
-        return std::nullopt;
-    }
 
     void inform(const QString& title, const QString& text) { message(Icon::Information, title, text); }
     void warn(const QString& title, const QString& text) { message(Icon::Warning, title, text); }

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/Interaction.h"
+#include "core/storage/PasswordPrompts.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
 
@@ -9,6 +10,12 @@
 #include <sodium.h>
 
 namespace {
+
+std::optional<QString> askSecret(Prompter& prompter, const QString& title, const QString& prompt)
+{
+    PasswordPrompts* prompts = PasswordPrompts::of(prompter);
+    return prompts ? prompts->inputSecret(title, prompt) : std::nullopt;
+}
 
 const QString kPasswordTitle = QStringLiteral("密码输入");
 const QString kChangeTitle = QStringLiteral("密码修改");
@@ -85,8 +92,8 @@ bool checkOpenPermission(const Table& params, const QString& source, Prompter& p
     const QString password = stored(params, Kind::Open);
     if (password.isEmpty())
         return true;
-    const std::optional<QString> answer = prompter.inputSecret(
-        QStringLiteral("打开权限密码"), QStringLiteral("此文档有密码保护,请输入密码:"));
+    const std::optional<QString> answer = askSecret(prompter, QStringLiteral("打开权限密码"),
+                                                    QStringLiteral("此文档有密码保护,请输入密码:"));
     if (!answer)
         return false;
     if (!matches(password, *answer)) {
@@ -111,8 +118,11 @@ bool change(Project& project, Kind kind, Prompter& prompter)
     const QString old = params.value(QStringLiteral("data")).toString();
     const QString caption = kind == Kind::Open ? QStringLiteral("打开权限密码设置")
                                                : QStringLiteral("文档保护密码设置");
-    const std::optional<PasswordEntry> entry = prompter.askPasswords(
-        caption, caption + QStringLiteral("，密码区分大小写。"), !old.isEmpty());
+    PasswordPrompts* prompts = PasswordPrompts::of(prompter);
+    const std::optional<PasswordEntry> entry =
+        prompts ? prompts->askPasswords(caption, caption + QStringLiteral("，密码区分大小写。"),
+                                        !old.isEmpty())
+                : std::nullopt;
     if (!entry || !entry->edited)
         return false;
     if (!matches(old, entry->oldPassword)) {
@@ -153,7 +163,7 @@ bool cancelProtection(Project& project, Prompter& prompter)
         return false;
     }
     const std::optional<QString> answer =
-        prompter.inputSecret(QStringLiteral("保护权限密码"), QStringLiteral("请输入保护权限密码:"));
+        askSecret(prompter, QStringLiteral("保护权限密码"), QStringLiteral("请输入保护权限密码:"));
     if (!answer)
         return false;
     if (!matches(password, *answer)) {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/storage/PasswordPrompts.h"
 #include "gui/common/GuiPrompter.h"
 
 #include <QPointer>
 #include <QWidget>
 
 // Answers the interaction seam with message boxes and file dialogs.
-class MessageBoxPrompter : public GuiPrompter
+class MessageBoxPrompter : public GuiPrompter, public PasswordPrompts
 {
 public:
     explicit MessageBoxPrompter(QWidget* parent = nullptr) : m_parent(parent) {}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Interaction.h"
+#include "core/storage/PasswordPrompts.h"
 
 #include <QDialog>
 

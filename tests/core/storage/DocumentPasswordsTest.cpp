@@ -1,4 +1,5 @@
 #include "core/storage/DocumentPasswords.h"
+#include "core/storage/PasswordPrompts.h"
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Templates.h"
@@ -15,7 +16,7 @@ namespace {
 
 // Records every box as "[title] text"; answers the password prompts and the
 // password dialog from a script, and fails on a prompt nobody scripted.
-class PasswordPrompter : public Prompter
+class PasswordPrompter : public Prompter, public PasswordPrompts
 {
 public:
     QStringList shown;
