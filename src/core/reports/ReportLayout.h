@@ -5,6 +5,7 @@
 #include <QLineF>
 #include <QList>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 #include <memory>
 

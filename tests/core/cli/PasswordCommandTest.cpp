@@ -1,0 +1,148 @@
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kOpen = "Zebra-Quartz-42";
+const QByteArray kProtect = "Harbor-Lime-77";
+
+// veltrano-cli with document passwords: set from stdin, asked with --password,
+// and a protected file left alone without its password.
+class PasswordCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
+        if (!QFileInfo::exists(cli))
+            GTEST_SKIP() << "veltrano-cli is not built";
+        file = folder.file(QStringLiteral("楼.Vlt"));
+        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
+        ASSERT_EQ(
+            run({QStringLiteral("add"), file, QStringLiteral("--name"), QStringLiteral("风管")}),
+            0);
+    }
+
+    int run(const QStringList& args, const QByteArray& input = QByteArray())
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
+        process.setProcessEnvironment(env);
+        process.start(cli, args);
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(60000));
+        output = QString::fromUtf8(process.readAllStandardOutput());
+        errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitCode();
+    }
+
+    QByteArray bytes() const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    QStringList workingCopies() const
+    {
+        return QDir(folder.file(QStringLiteral("state/veltrano/tvtmp")))
+            .entryList(QDir::Files | QDir::Hidden);
+    }
+
+    TestFolder folder;
+    QString cli, file, output, errors;
+};
+
+TEST_F(PasswordCommand, OpenPasswordIsNeededAndExact)
+{
+    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--open")}, kOpen + '\n'), 0)
+        << errors.toStdString();
+    EXPECT_TRUE(
+        errors.contains(QStringLiteral("[密码修改] 密码修改成功！保存修改后下次打开时生效。")));
+    EXPECT_FALSE(bytes().contains(kOpen));
+    EXPECT_TRUE(bytes().contains("$argon2id$"));
+
+    const QString prompt = QStringLiteral("[打开权限密码] 此文档有密码保护,请输入密码:");
+    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 1);
+    EXPECT_TRUE(errors.contains(prompt)) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("文件密码输入错误")));
+
+    const QString wrong = QStringLiteral("[打开文件] ") + QFileInfo(file).absoluteFilePath() +
+                          QStringLiteral(" 文件密码输入错误!");
+    for (const QByteArray& guess : {QByteArray("zebra-quartz-42"), QByteArray("Zebra-Quartz-4")}) {
+        EXPECT_EQ(run({QStringLiteral("--password"), QStringLiteral("dump"), file,
+                       QStringLiteral("tpgcl")},
+                      guess + '\n'),
+                  1);
+        EXPECT_TRUE(errors.contains(wrong)) << errors.toStdString();
+        EXPECT_TRUE(workingCopies().isEmpty());
+    }
+    ASSERT_EQ(
+        run({QStringLiteral("--password"), QStringLiteral("dump"), file, QStringLiteral("tpgcl")},
+            kOpen + '\n'),
+        0)
+        << errors.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(output.toUtf8()).array().size(), 1);
+
+    // Removing it takes the old password and an empty new one.
+    ASSERT_EQ(run({QStringLiteral("--password"), QStringLiteral("password"), file,
+                   QStringLiteral("--open")},
+                  kOpen + "\n\n"),
+              0)
+        << errors.toStdString();
+    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
+}
+
+TEST_F(PasswordCommand, ProtectedFileIsNotChangedWithoutItsPassword)
+{
+    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--protect")}, kProtect + '\n'),
+              0)
+        << errors.toStdString();
+    const QByteArray before = bytes();
+    EXPECT_FALSE(before.contains(kProtect));
+
+    // Reading is allowed; changing is refused and leaves the file as it was.
+    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
+    EXPECT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"), QStringLiteral("新")}),
+              1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("文档受保护"))) << errors.toStdString();
+    EXPECT_EQ(run({QStringLiteral("--password"), QStringLiteral("add"), file,
+                   QStringLiteral("--name"), QStringLiteral("新")},
+                  "harbor-lime-77\n"),
+              1);
+    EXPECT_EQ(run({QStringLiteral("calc"), file}), 1);
+    EXPECT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--open")}, "x\n"), 1);
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(workingCopies().isEmpty());
+
+    // With the protection password the change is saved and the file stays protected.
+    ASSERT_EQ(run({QStringLiteral("--password"), QStringLiteral("add"), file,
+                   QStringLiteral("--name"), QStringLiteral("新")},
+                  kProtect + '\n'),
+              0)
+        << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("prjparam")}), 0);
+    bool protectedRow = false;
+    for (const QJsonValue& row : QJsonDocument::fromJson(output.toUtf8()).array()) {
+        const QJsonObject object = row.toObject();
+        if (object.value(QStringLiteral("name")).toString() == QLatin1String("readonlypwd")) {
+            protectedRow = object.value(QStringLiteral("data"))
+                               .toString()
+                               .startsWith(QStringLiteral("$argon2id$"));
+            EXPECT_TRUE(object.value(QStringLiteral("intro")).toString().isEmpty());
+        }
+    }
+    EXPECT_TRUE(protectedRow);
+    EXPECT_EQ(run({QStringLiteral("add"), file}), 1);
+}
+
+} // namespace

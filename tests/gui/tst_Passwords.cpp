@@ -1,0 +1,184 @@
+// Document passwords in the frame: the 设置 › 文档密码设置 commands, the
+// password dialog, and a protected document in its window, offscreen.
+#include "RecordingPrompter.h"
+#include "TestWorkspace.h"
+#include "core/storage/PasswordPrompts.h"
+#include "core/storage/Project.h"
+#include "gui/main/FrameMenus.h"
+#include "gui/main/MainWindow.h"
+#include "gui/passwords/PasswordDialog.h"
+#include "gui/project/DetailGrid.h"
+#include "gui/project/ProjectWindow.h"
+#include "gui/project/TableModel.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+
+namespace {
+
+// Records boxes; answers password prompts and the password dialog from a script.
+class PasswordScript : public RecordingPrompter, public PasswordPrompts
+{
+public:
+    std::deque<std::optional<QString>> secrets;
+    std::deque<std::optional<PasswordEntry>> entries;
+    std::optional<QString> saveTarget;
+
+    std::optional<QString> inputSecret(const QString&, const QString&) override
+    {
+        if (secrets.empty())
+            return std::nullopt;
+        auto answer = secrets.front();
+        secrets.pop_front();
+        return answer;
+    }
+    std::optional<PasswordEntry> askPasswords(const QString&, const QString&, bool) override
+    {
+        if (entries.empty())
+            return std::nullopt;
+        auto entry = entries.front();
+        entries.pop_front();
+        return entry;
+    }
+    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
+    {
+        return std::exchange(saveTarget, std::nullopt);
+    }
+};
+
+} // namespace
+
+class TestPasswords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void itemsShowUnderTheSetupMenu();
+    void protectedDocumentOpensReadOnlyUntilCancelled();
+    void dialogRefusesDifferentNewPasswords();
+
+private:
+    ProjectWindow* active() const { return m_window->activeProjectWindow(); }
+
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<PasswordScript> m_prompter;
+    std::unique_ptr<Workspace> m_workspace;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestPasswords::init()
+{
+    m_folder = std::make_unique<TestFolder>();
+    m_prompter = std::make_unique<PasswordScript>();
+    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
+    QVERIFY(m_workspace);
+    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
+    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
+    m_window->show();
+    m_window->newProject();
+    QVERIFY(active());
+}
+
+void TestPasswords::cleanup()
+{
+    m_window.reset();
+    m_workspace.reset();
+    m_prompter.reset();
+    m_folder.reset();
+}
+
+void TestPasswords::itemsShowUnderTheSetupMenu()
+{
+    const FrameMenus& menus = m_window->menus();
+    QMenu* setup = menus.menu(QStringLiteral("mensetup"));
+    QVERIFY(m_window->menuBar()->actions().contains(setup->menuAction()));
+    QMenu* keys = menus.menu(QStringLiteral("mensetkey"));
+    QVERIFY(setup->actions().contains(keys->menuAction()));
+    QStringList items;
+    for (QAction* action : keys->actions())
+        items.append(action->text());
+    QCOMPARE(items, (QStringList{QStringLiteral("打开权限..."), QStringLiteral("文档保护..."),
+                                 QStringLiteral("取消文档保护...")}));
+    QVERIFY(menus.action(QStringLiteral("mainmenopenpass"))->isEnabled());
+    QVERIFY(menus.action(QStringLiteral("mainmenprotectpass"))->isEnabled());
+    QVERIFY(!menus.action(QStringLiteral("mainmencancelpass"))->isEnabled());
+}
+
+void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
+{
+    const FrameMenus& menus = m_window->menus();
+    const QString file = m_folder->file(QStringLiteral("楼.Vlt"));
+    m_prompter->entries.push_back(
+        PasswordEntry{QString(), QStringLiteral("Pw"), QStringLiteral("Pw"), true});
+    menus.action(QStringLiteral("mainmenprotectpass"))->trigger();
+    QCOMPARE(m_prompter->messages.last(),
+             QStringLiteral("[密码修改]密码修改成功！保存修改后下次打开时生效。"));
+    // Still editable until opened again.
+    QVERIFY(menus.action(QStringLiteral("mensave"))->isEnabled());
+    m_prompter->saveTarget = file;
+    menus.action(QStringLiteral("mensave"))->trigger();
+    QCOMPARE(active()->project()->sourcePath, file);
+    m_window->closeActiveProject();
+    QTRY_VERIFY(!active());
+
+    m_window->openFile(file);
+    QVERIFY(active());
+    QCOMPARE(active()->windowTitle(), QStringLiteral("楼.Vlt（保护）"));
+    QVERIFY(!menus.action(QStringLiteral("mensave"))->isEnabled());
+    QVERIFY(!menus.action(QStringLiteral("mainmenopenpass"))->isEnabled());
+    QVERIFY(!menus.action(QStringLiteral("mainmenprotectpass"))->isEnabled());
+    QVERIFY(menus.action(QStringLiteral("mainmencancelpass"))->isEnabled());
+    QVERIFY(active()->detailGrid()->tableModel()->isReadOnly());
+
+    m_prompter->secrets.push_back(QStringLiteral("Pw"));
+    menus.action(QStringLiteral("mainmencancelpass"))->trigger();
+    QCOMPARE(active()->windowTitle(), QStringLiteral("楼.Vlt"));
+    QVERIFY(menus.action(QStringLiteral("mensave"))->isEnabled());
+    QVERIFY(!active()->detailGrid()->tableModel()->isReadOnly());
+    QVERIFY(active()->project()->isModified);
+}
+
+void TestPasswords::dialogRefusesDifferentNewPasswords()
+{
+    RecordingPrompter boxes;
+    PasswordDialog dialog(boxes);
+    dialog.prepare(QStringLiteral("打开权限密码设置"),
+                   QStringLiteral("打开权限密码设置，密码区分大小写。"), false);
+    dialog.show();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("打开权限密码设置"));
+    auto* old = dialog.findChild<QLineEdit*>(QStringLiteral("edold"));
+    auto* fresh = dialog.findChild<QLineEdit*>(QStringLiteral("ednew"));
+    auto* repeat = dialog.findChild<QLineEdit*>(QStringLiteral("edrepeat"));
+    QVERIFY(!old->isEnabled());
+    QCOMPARE(fresh->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(fresh, QStringLiteral("abc"));
+    QTest::keyClicks(repeat, QStringLiteral("abd"));
+    dialog.findChild<QPushButton*>(QStringLiteral("btnok"))->click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(boxes.messages, QStringList{QStringLiteral("两次输入的新密码不一致，请重新输入！")});
+    repeat->clear();
+    QTest::keyClicks(repeat, QStringLiteral("abc"));
+    dialog.findChild<QPushButton*>(QStringLiteral("btnok"))->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const PasswordEntry entry = dialog.entry();
+    QCOMPARE(entry.newPassword, QStringLiteral("abc"));
+    QVERIFY(entry.edited);
+    // 取消 always closes.
+    dialog.prepare(QStringLiteral("x"), QStringLiteral("y"), true);
+    dialog.show();
+    QVERIFY(old->isEnabled());
+    QTest::keyClicks(fresh, QStringLiteral("1"));
+    dialog.findChild<QPushButton*>(QStringLiteral("btncancel"))->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+QTEST_MAIN(TestPasswords)
+#include "tst_Passwords.moc"
