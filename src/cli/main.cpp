@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     }
     QTextStream out(stdout);
     QTextStream err(stderr);
-    CliIo io{out, err};
+    CliIo io{out, err, nullptr, std::nullopt};
     QTextStream in(stdin);
     io.in = &in;
     QStringList args = app->arguments().mid(1);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kPadding = 8;        // tenths of a millimetre inside a cell
@@ -111,7 +113,11 @@ void ReportRenderer::drawText(QPainter& painter, const ReportText& text)
         painter.drawText(inner, int(text.align) | Qt::TextSingleLine, text.text);
         return;
     }
-    const int wrap = int(text.align) | Qt::TextWrapAnywhere;
+    // Numbers and codes stay on one line and are set smaller; words may wrap.
+    const bool mayWrap = !oneLine || std::any_of(text.text.begin(), text.text.end(), [](QChar c) {
+        return c.unicode() > 0x2e7f || c.isSpace();
+    });
+    const int wrap = int(text.align) | (mayWrap ? Qt::TextWrapAnywhere : Qt::TextSingleLine);
     for (double points = text.pointSize; points >= kSmallestPoints; points -= 0.5) {
         sized = &font(points, text.bold);
         const QRectF needed = sized->metrics.boundingRect(inner, wrap, text.text);

@@ -108,15 +108,15 @@ QList<ReportColumn> ReportLayout::templateColumns(ReportKind kind)
     switch (kind) {
     case ReportKind::Detail:
         return {{QStringLiteral("序号"), QStringLiteral("xh"), 90, kCentre},
-                {QStringLiteral("名  称"), QStringLiteral("Mc"), 290, kLeft},
-                {QStringLiteral("规格"), QStringLiteral("Gg"), 200, kLeft},
-                {QStringLiteral("数量"), QStringLiteral("sl"), 150, kRight},
-                {QStringLiteral("结果1/结果2/结果3"), QStringLiteral("Jslb"), 250, kLeft},
-                {QStringLiteral("结果1"), QStringLiteral("Jssl1"), 140, kRight},
+                {QStringLiteral("名  称"), QStringLiteral("Mc"), 300, kLeft},
+                {QStringLiteral("规格"), QStringLiteral("Gg"), 180, kLeft},
+                {QStringLiteral("数量"), QStringLiteral("sl"), 140, kRight},
+                {QStringLiteral("结果1/结果2/结果3"), QStringLiteral("Jslb"), 300, kLeft},
+                {QStringLiteral("结果1"), QStringLiteral("Jssl1"), 130, kRight},
                 {QStringLiteral("结果2"), QStringLiteral("Jssl2"), 150, kRight},
                 {QStringLiteral("结果3"), QStringLiteral("Jssl3"), 140, kRight},
-                {QStringLiteral("所在位置"), QStringLiteral("Wz"), 220, kLeft},
-                {QStringLiteral("所在系统"), QStringLiteral("Xt"), 220, kLeft}};
+                {QStringLiteral("所在位置"), QStringLiteral("Wz"), 210, kLeft},
+                {QStringLiteral("所在系统"), QStringLiteral("Xt"), 210, kLeft}};
     case ReportKind::Summary:
         return {{QStringLiteral("序号"), QStringLiteral("xh"), 100, kCentre},
                 {QStringLiteral("名   称"), QStringLiteral("Zmm"), 620, kLeft},

@@ -53,6 +53,8 @@ protected:
                 insert->bind(5, QStringLiteral("送风系统"));
                 insert->step();
             }
+            // The print settings' project name.
+            db.exec(QStringLiteral("UPDATE prjparam SET data = '办公楼' WHERE name = 'prngcname'"));
             transaction.commit();
         }
         ASSERT_TRUE(ProjectFile::writeSignature(file));
@@ -119,7 +121,7 @@ TEST_F(PrintCommand, DetailListOfAThousandRows)
         << errors.toStdString();
     EXPECT_EQ(output.trimmed(), QStringLiteral("33"));
     EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("33"));
-    EXPECT_TRUE(pdfInfo(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("595")));
+    EXPECT_TRUE(pdfInfo(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("595 x 842")));
 
     const QStringList pages = pdfPages(pdf);
     ASSERT_EQ(pages.size(), 33);
@@ -167,7 +169,7 @@ TEST_F(PrintCommand, SummaryAndBillHoldEveryLineAndTheTotals)
         int totals = 0;
         for (const QJsonValue& value : lines) {
             const QJsonObject line = value.toObject();
-            const QString name = line.value(QStringLiteral("Zmm")).toString();
+            const QString name = line.value(QStringLiteral("Zmm")).toString().trimmed();
             EXPECT_TRUE(text.contains(name)) << report << ' ' << name.toStdString();
             const int px = line.value(QStringLiteral("px")).toInt();
             if (px % 1000 == 0) {
@@ -192,7 +194,7 @@ TEST_F(PrintCommand, DistributionListPrintsLandscapeWithItsColumns)
     const QString pdf = folder.file(QStringLiteral("list.pdf"));
     ASSERT_EQ(run({QStringLiteral("print"), file, QStringLiteral("distribution"), pdf}), 0)
         << errors.toStdString();
-    EXPECT_TRUE(pdfInfo(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("841")));
+    EXPECT_TRUE(pdfInfo(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("842 x 595")));
     const QStringList pages = pdfPages(pdf);
     ASSERT_FALSE(pages.isEmpty());
     const QString& first = pages.first();
