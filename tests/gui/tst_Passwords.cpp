@@ -28,22 +28,25 @@ class PasswordScript : public RecordingPrompter, public PasswordPrompts
 {
 public:
     std::deque<std::optional<QString>> secrets;
-    std::deque<std::optional<PasswordEntry>> entries;
+    std::deque<PasswordEntry> entries;
     std::optional<QString> saveTarget;
 
     std::optional<QString> inputSecret(const QString&, const QString&) override
     {
         if (secrets.empty())
             return std::nullopt;
-        auto answer = secrets.front();
+        const bool cancelled = !secrets.front().has_value();
+        const QString text = secrets.front().value_or(QString());
         secrets.pop_front();
-        return answer;
+        if (cancelled)
+            return std::nullopt;
+        return text;
     }
     std::optional<PasswordEntry> askPasswords(const QString&, const QString&, bool) override
     {
         if (entries.empty())
             return std::nullopt;
-        auto entry = entries.front();
+        const PasswordEntry entry = entries.front();
         entries.pop_front();
         return entry;
     }

@@ -19,31 +19,41 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 namespace {
 
-// Runs `inspect` on the next modal dialog of type D once it shows, then closes it.
-template <typename D> void whenShown(std::function<void(D*)> inspect, bool accept = false)
+// Runs `trigger`, then `inspect` on the modal dialog of type D it opens, then
+// closes the dialog (accepting it when asked to); false when none opened.
+template <typename D>
+bool withDialog(const std::function<void()>& trigger, const std::function<void(D*)>& inspect,
+                bool accept = false)
 {
-    QTimer::singleShot(0, [inspect, accept] {
-        for (int i = 0; i < 200; ++i) {
-            if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
-                inspect(dialog);
-                if (accept)
-                    dialog->accept();
-                else
-                    dialog->reject();
-                return;
-            }
-            QTest::qWait(10);
-        }
-        QFAIL("no dialog was shown");
+    auto seen = std::make_shared<bool>(false);
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&timer, seen, inspect, accept] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer.stop();
+        *seen = true;
+        inspect(dialog);
+        if (accept)
+            dialog->accept();
+        else
+            dialog->reject();
     });
+    timer.start();
+    trigger();
+    QTest::qWait(50);
+    return *seen;
 }
 
 QStringList captions(const QMenu* menu)
@@ -149,7 +159,8 @@ void TestPrinting::settingsDialogStoresWithoutMarkingModified()
 {
     Project& p = *project();
     QVERIFY(!p.isModified);
-    whenShown<PrintSettingsDialog>(
+    QVERIFY(withDialog<PrintSettingsDialog>(
+        [this] { m_window->menus().action(QStringLiteral("menprnset"))->trigger(); },
         [](PrintSettingsDialog* dialog) {
             QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edgcname"))->text(),
                      QStringLiteral("未命名 1"));
@@ -159,18 +170,19 @@ void TestPrinting::settingsDialogStoresWithoutMarkingModified()
                 ->setText(QStringLiteral("王五"));
             dialog->findChild<QSpinBox*>(QStringLiteral("edfontsize"))->stepUp();
         },
-        true);
-    m_window->menus().action(QStringLiteral("menprnset"))->trigger();
+        true));
     QCOMPARE(p.param(QStringLiteral("prngcname")), QStringLiteral("一号楼"));
     QCOMPARE(p.param(QStringLiteral("bianzhiren")), QStringLiteral("王五"));
     QCOMPARE(p.param(QStringLiteral("prntfontsize")), QStringLiteral("10"));
     QVERIFY(!p.isModified);
 
     // 取消 changes nothing.
-    whenShown<PrintSettingsDialog>([](PrintSettingsDialog* dialog) {
-        dialog->findChild<QLineEdit*>(QStringLiteral("edbianzhiren"))->setText(QStringLiteral("X"));
-    });
-    m_window->menus().action(QStringLiteral("menprnset"))->trigger();
+    QVERIFY(withDialog<PrintSettingsDialog>(
+        [this] { m_window->menus().action(QStringLiteral("menprnset"))->trigger(); },
+        [](PrintSettingsDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("edbianzhiren"))
+                ->setText(QStringLiteral("X"));
+        }));
     QCOMPARE(p.param(QStringLiteral("bianzhiren")), QStringLiteral("王五"));
 }
 
@@ -186,14 +198,15 @@ void TestPrinting::ctrlPPreviewsTheDetailListAndKeepsTheRow()
     detail.setCurrentIndex(1);
     QString title;
     int pages = -1;
-    whenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
-        title = preview->windowTitle();
-        QTest::qWait(50);
-        if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
-            pages = widget->pageCount();
-    });
-    m_window->activeProjectWindow()->setFocus();
-    QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(withDialog<QPrintPreviewDialog>(
+        [this] { QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier); },
+        [&](QPrintPreviewDialog* preview) {
+            title = preview->windowTitle();
+            if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
+                pages = widget->pageCount();
+        }));
     QCOMPARE(title, QStringLiteral("工程量明细表"));
     QCOMPARE(pages, 1);
     QCOMPARE(detail.currentIndex(), 1);
@@ -216,13 +229,12 @@ void TestPrinting::summaryPreviewAndOutputAreReachable()
     QVERIFY(calc.contains(QStringLiteral("预览一览表...")));
 
     QString title;
-    whenShown<QPrintPreviewDialog>(
-        [&](QPrintPreviewDialog* preview) { title = preview->windowTitle(); });
-    window->menus().action(QStringLiteral("mainmenhzprint"))->trigger();
+    auto readTitle = [&](QPrintPreviewDialog* preview) { title = preview->windowTitle(); };
+    QVERIFY(withDialog<QPrintPreviewDialog>(
+        [&] { window->menus().action(QStringLiteral("mainmenhzprint"))->trigger(); }, readTitle));
     QCOMPARE(title, QStringLiteral("工程量汇总表"));
-    whenShown<QPrintPreviewDialog>(
-        [&](QPrintPreviewDialog* preview) { title = preview->windowTitle(); });
-    window->menus().action(QStringLiteral("mainmenylbprint"))->trigger();
+    QVERIFY(withDialog<QPrintPreviewDialog>(
+        [&] { window->menus().action(QStringLiteral("mainmenylbprint"))->trigger(); }, readTitle));
     QVERIFY(title.startsWith(QStringLiteral("工程量分布一览表－－")));
 }
 

@@ -1,6 +1,7 @@
 #include "gui/passwords/PasswordCommands.h"
 
 #include "core/Failure.h"
+#include "core/Interaction.h"
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/Project.h"
 #include "gui/common/ActionRegistry.h"

@@ -16,7 +16,8 @@ QSpinBox* arrowsOnly(int low, int high, const QString& name, QWidget* parent)
     box->setObjectName(name);
     box->setRange(low, high);
     // Arrows only: the text cannot be typed into.
-    box->lineEdit()->setReadOnly(true);
+    if (auto* edit = box->findChild<QLineEdit*>())
+        edit->setReadOnly(true);
     return box;
 }
 

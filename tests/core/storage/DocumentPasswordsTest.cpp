@@ -47,9 +47,12 @@ public:
             ADD_FAILURE() << "unexpected prompt " << prompt.toStdString();
             return std::nullopt;
         }
-        auto answer = secrets.front();
+        const bool cancelled = !secrets.front().has_value();
+        const QString text = secrets.front().value_or(QString());
         secrets.pop_front();
-        return answer;
+        if (cancelled)
+            return std::nullopt;
+        return text;
     }
     std::optional<PasswordEntry> askPasswords(const QString& caption, const QString& note,
                                               bool enabled) override
@@ -61,8 +64,11 @@ public:
             ADD_FAILURE() << "unexpected password dialog";
             return std::nullopt;
         }
-        auto entry = entries.front();
+        const bool cancelled = !entries.front().has_value();
+        const PasswordEntry entry = entries.front().value_or(PasswordEntry());
         entries.pop_front();
+        if (cancelled)
+            return std::nullopt;
         return entry;
     }
 };
