@@ -3,6 +3,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -62,6 +63,7 @@ void ReportRenderer::paintPage(QPainter& painter, const ReportPage& page)
         m_device = device;
         m_fonts.clear();
     }
+    m_preview = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Picture;
     m_scaleX = device->logicalDpiX() / 254.0;
     m_scaleY = device->logicalDpiY() / 254.0;
     auto point = [this](const QPointF& p) { return QPointF(p.x() * m_scaleX, p.y() * m_scaleY); };
@@ -85,16 +87,28 @@ void ReportRenderer::paintPage(QPainter& painter, const ReportPage& page)
     painter.restore();
 }
 
-const ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
+qreal ReportRenderer::SizedFont::width(const QString& text)
+{
+    // Names, places and units repeat from row to row; their widths are kept.
+    if (const auto it = widths.constFind(text); it != widths.constEnd())
+        return *it;
+    if (widths.size() > 20000)
+        widths.clear();
+    const qreal advance = metrics.horizontalAdvance(text);
+    widths.insert(text, advance);
+    return advance;
+}
+
+ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
 {
     const int key = int(points * 2 + 0.5) * 2 + (bold ? 1 : 0);
     auto it = m_fonts.find(key);
     if (it == m_fonts.end()) {
         QFont f = reportFont(points, bold);
-        it =
-            m_fonts
-                .emplace(key, std::make_unique<SizedFont>(SizedFont{f, QFontMetricsF(f, m_device)}))
-                .first;
+        it = m_fonts
+                 .emplace(key,
+                          std::make_unique<SizedFont>(SizedFont{f, QFontMetricsF(f, m_device), {}}))
+                 .first;
     }
     return *it->second;
 }
@@ -106,12 +120,28 @@ void ReportRenderer::drawText(QPainter& painter, const ReportText& text)
     const QRectF box(text.rect.x() * m_scaleX, text.rect.y() * m_scaleY,
                      text.rect.width() * m_scaleX, text.rect.height() * m_scaleY);
     const QRectF inner = box.adjusted(kPadding * m_scaleX, 0, -kPadding * m_scaleX, 0);
-    const SizedFont* sized = &font(text.pointSize, text.bold);
-    painter.setFont(sized->font);
+    SizedFont* sized = &font(text.pointSize, text.bold);
+    if (painter.font() != sized->font)
+        painter.setFont(sized->font);
     const bool oneLine = !text.text.contains(QLatin1Char('\n'));
-    if (!text.fit || (oneLine && sized->metrics.horizontalAdvance(text.text) <= inner.width())) {
-        painter.drawText(inner, int(text.align) | Qt::TextSingleLine, text.text);
-        return;
+    if (oneLine) {
+        // The common case, drawn at a point: no layout of a text block.
+        const qreal width = sized->width(text.text);
+        if (!text.fit || width <= inner.width()) {
+            qreal x = inner.left();
+            if (text.align & Qt::AlignRight)
+                x = inner.right() - width;
+            else if (text.align & Qt::AlignHCenter)
+                x = inner.center().x() - width / 2;
+            const qreal y =
+                inner.center().y() + (sized->metrics.ascent() - sized->metrics.descent()) / 2;
+            painter.drawText(QPointF(x, y), text.text);
+            // The print preview draws glyphs without the synthetic bold of
+            // fonts that have no bold face: a second stroke stands in for it.
+            if (text.bold && m_preview)
+                painter.drawText(QPointF(x + 0.15 * m_scaleX, y), text.text);
+            return;
+        }
     }
     // Numbers and codes stay on one line and are set smaller; words may wrap.
     const bool mayWrap = !oneLine || std::any_of(text.text.begin(), text.text.end(), [](QChar c) {

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,13 +45,16 @@ private:
     {
         QFont font;
         QFontMetricsF metrics;
+        QHash<QString, qreal> widths;
+        qreal width(const QString& text);
     };
     void drawText(QPainter& painter, const ReportText& text);
-    const SizedFont& font(double points, bool bold);
+    SizedFont& font(double points, bool bold);
 
     const ReportLayout& m_layout;
     double m_scaleX = 1; // device pixels per tenth of a millimetre
     double m_scaleY = 1;
     QPaintDevice* m_device = nullptr;
+    bool m_preview = false;                            // painting into the print preview
     std::map<int, std::unique_ptr<SizedFont>> m_fonts; // by half points and weight
 };
