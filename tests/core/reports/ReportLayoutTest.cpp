@@ -135,8 +135,9 @@ TEST(ReportLayout, PagesHoldWholeRowsAndCountThemselves)
         EXPECT_TRUE(texts.contains(
             QStringLiteral("第 %1 页  共 %2 页").arg(p + 1).arg(layout.pageCount())));
         for (const QString& text : texts) {
-            if (text.startsWith(QLatin1Char('r')) && text.endsWith(QLatin1String("c0")))
+            if (text.startsWith(QLatin1Char('r')) && text.endsWith(QLatin1String("c0"))) {
                 EXPECT_EQ(text, QStringLiteral("r%1c0").arg(expected++));
+            }
         }
     }
     EXPECT_EQ(expected, 1001);
@@ -172,8 +173,9 @@ TEST(ReportLayout, EverythingStaysOnThePaper)
                     page, QStringLiteral("第 %1 页  共 %2 页").arg(p + 1).arg(layout.pageCount()));
                 ASSERT_NE(footer, nullptr);
                 for (const ReportText& text : page.texts) {
-                    if (text.text.startsWith(QLatin1Char('r')))
+                    if (text.text.startsWith(QLatin1Char('r'))) {
                         EXPECT_LE(text.rect.bottom(), footer->rect.top());
+                    }
                 }
             }
         }

@@ -30,9 +30,9 @@ public:
     {
         shown.append(QLatin1Char('[') + title + QStringLiteral("] ") + text);
     }
-    Answer ask(const QString& title, const QString& text, int) override
+    Answer ask(Icon icon, const QString& title, const QString& text, int) override
     {
-        message(Icon::Question, title, text);
+        message(icon, title, text);
         ADD_FAILURE() << "unexpected question " << text.toStdString();
         return Answer::Cancel;
     }
