@@ -1,6 +1,9 @@
 // The storage layer at project scale: 100,000 detail rows appended, read back
 // in name order, saved and reopened.
 #include "BenchSupport.h"
+#include "core/storage/ProjectFile.h"
+
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -102,8 +105,33 @@ void BM_Reopen100kRows(benchmark::State& state)
     }
 }
 
+// The checks an open runs before the project is shown (part of the reopen above):
+// the file length against its header, SQLite's quick_check and the structure.
+void BM_IntegrityCheck100kRows(benchmark::State& state)
+{
+    Fixture fixture;
+    Project* project = fixture.workspace.newProject();
+    appendRows(*project);
+    const QString path = fixture.dir.filePath(QStringLiteral("big.Vlt"));
+    fixture.prompter.target = path;
+    fixture.workspace.saveProjectAs(*project);
+    fixture.workspace.discardProject(*project);
+    const QString copy = fixture.dir.filePath(QStringLiteral("copy.db"));
+    QFile::copy(path, copy);
+    ProjectFile::restoreEngineHeader(copy);
+    for (auto _ : state) {
+        bool whole = ProjectFile::lengthMatchesHeader(copy);
+        Database db(copy);
+        whole = whole && ProjectFile::passesQuickCheck(db) &&
+                ProjectFile::structureProblem(db).isEmpty();
+        if (!whole)
+            state.SkipWithError("the check failed");
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_IntegrityCheck100kRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Append100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadBackOrderedByName)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Save100kRows)->Unit(benchmark::kMillisecond)->Iterations(5);

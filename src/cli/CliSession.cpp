@@ -1,6 +1,7 @@
 #include "cli/CliSession.h"
 
 #include "core/Failure.h"
+#include "core/MessageText.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/ExeFolder.h"
@@ -14,6 +15,7 @@ CliSession::CliSession(CliIo& io)
 {
     installQuantityEvaluator(m_workspace);
     m_prompter.setPassword(io.password);
+    m_workspace.setFront(Workspace::Front::CommandLine);
 }
 
 Project* CliSession::open(const QString& path)
@@ -23,7 +25,7 @@ Project* CliSession::open(const QString& path)
         return nullptr;
     }
     if (!QFileInfo::exists(path)) {
-        m_prompter.error(QString(), path + QStringLiteral("文件不存在!"));
+        m_prompter.error(QString(), shortenedForMessage(path) + QStringLiteral("文件不存在!"));
         return nullptr;
     }
     Project* project = m_workspace.openProjectFile(QFileInfo(path).absoluteFilePath());
@@ -56,6 +58,8 @@ bool CliSession::save(Project& project)
         m_workspace.discardProject(project);
         return false;
     }
+    // A file that another program changed while the run worked is not overwritten.
+    m_prompter.setAnswer(Prompter::Answer::No);
     try {
         return m_workspace.saveProject(project);
     } catch (const Failure& failure) {
@@ -66,7 +70,7 @@ bool CliSession::save(Project& project)
 
 int reportFailure(CliIo& io, const QString& message)
 {
-    io.err << "[Veltrano] " << message << '\n';
+    io.err << "[Veltrano] " << readableMessage(message) << '\n';
     io.err.flush();
     return 1;
 }

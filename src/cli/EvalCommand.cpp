@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/StderrPrompter.h"
 
 #include "core/Failure.h"
 #include "core/calc/ExpressionEvaluator.h"
@@ -16,7 +17,7 @@ int runEval(const QStringList& args, CliIo& io)
         io.out << formatNumber(evaluator.EvaluateExpression(args.first())) << '\n';
         return 0;
     } catch (const Failure& failure) {
-        io.err << failure.message() << '\n';
+        io.err << readableMessage(failure.message()) << '\n';
         return 1;
     }
 }

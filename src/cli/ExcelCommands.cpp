@@ -2,6 +2,7 @@
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "core/Failure.h"
+#include "core/MessageText.h"
 #include "core/excel/ExcelExport.h"
 #include "core/excel/ExcelImport.h"
 #include "core/excel/ExportFile.h"
@@ -73,7 +74,7 @@ int runImport(const QStringList& args, CliIo& io)
         return reportFailure(io, reader.errorText());
     const int sheet = sheetIndex(reader.workbook(), sheetName);
     if (sheet < 0)
-        return reportFailure(io, QStringLiteral("找不到工作表 ") + sheetName);
+        return reportFailure(io, QStringLiteral("找不到工作表 ") + shortenedForMessage(sheetName));
     if (!canImport(roles, reader.workbook().lastUsedRow(sheet)))
         return reportFailure(
             io, QStringLiteral("至少需要指定名称、规格、数量三列，且工作表至少要有4行"));

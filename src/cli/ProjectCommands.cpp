@@ -2,6 +2,7 @@
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "core/Failure.h"
+#include "core/MessageText.h"
 #include "core/storage/Options.h"
 #include "core/storage/Project.h"
 
@@ -53,8 +54,12 @@ QString jsonText(const QJsonValue& value)
 
 int runNew(const QStringList& args, CliIo& io)
 {
-    if (args.size() != 1)
-        return reportFailure(io, QStringLiteral("用法: veltrano-cli new FILE"));
+    const bool force = args.size() == 2 && args[1] == QLatin1String("--force");
+    if (args.size() != 1 && !force)
+        return reportFailure(io, QStringLiteral("用法: veltrano-cli new FILE [--force]"));
+    if (!force && QFileInfo(args.first()).exists())
+        return reportFailure(io, shortenedForMessage(args.first()) +
+                                     QStringLiteral(" 文件已存在，如要覆盖请加 --force"));
     CliSession session(io);
     if (!session.workspace().prepareWorkFolder())
         return reportFailure(io, QStringLiteral("磁盘只读或锁定！"));
@@ -92,7 +97,7 @@ int runAdd(const QStringList& args, CliIo& io)
         const auto flag = std::find_if(flags.begin(), flags.end(),
                                        [&](const auto& f) { return f.first == args[i]; });
         if (flag == flags.end())
-            return reportFailure(io, QStringLiteral("未知的选项: ") + args[i]);
+            return reportFailure(io, QStringLiteral("未知的选项: ") + shortenedForMessage(args[i]));
         values.append({flag->second, args[i + 1]});
     }
     return modifyProject(io, args.first(), [&](Project& project) {
@@ -115,7 +120,7 @@ int runOption(const QStringList& args, CliIo& io)
         const QString value = arg.section(QLatin1Char('='), 1);
         if (!Options::names().contains(name) ||
             (value != QLatin1String("true") && value != QLatin1String("false")))
-            return reportFailure(io, QStringLiteral("无效的选项设置: ") + arg);
+            return reportFailure(io, QStringLiteral("无效的选项设置: ") + shortenedForMessage(arg));
         settings.append({name, value == QLatin1String("true")});
     }
     return modifyProject(io, args.first(), [&](Project& project) {

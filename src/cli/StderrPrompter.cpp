@@ -1,5 +1,7 @@
 #include "cli/StderrPrompter.h"
 
+#include "core/MessageText.h"
+
 namespace {
 
 QString titled(const QString& title)
@@ -9,9 +11,27 @@ QString titled(const QString& title)
 
 } // namespace
 
+QString readableMessage(const QString& text)
+{
+    // Quoted user text (an expression in “ ”) is cut first, then the whole.
+    QString result;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(QChar(0x201C), from);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QChar(0x201D), open + 1);
+        if (close < 0)
+            break;
+        result += text.mid(from, open + 1 - from);
+        result += shortenedForMessage(text.mid(open + 1, close - open - 1), 80);
+        from = close;
+    }
+    result += text.mid(from);
+    return shortenedForMessage(result, 400);
+}
+
 void StderrPrompter::message(Icon, const QString& title, const QString& text)
 {
-    m_err << '[' << titled(title) << "] " << text << '\n';
+    m_err << '[' << titled(title) << "] " << readableMessage(text) << '\n';
     m_err.flush();
 }
 

@@ -34,3 +34,6 @@ private:
     std::optional<QString> m_password;
     std::optional<PasswordEntry> m_entry;
 };
+
+// A message as the CLI prints it: user text it quotes cut to a readable length.
+QString readableMessage(const QString& text);

@@ -1,3 +1,4 @@
+#include "cli/CliSession.h"
 #include "cli/Commands.h"
 
 #include <QCoreApplication>
@@ -58,6 +59,14 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     CliIo io{out, err, nullptr, std::nullopt};
+    // A name the program cannot spell back byte for byte would be written
+    // under another name.
+    for (int i = 1; i < argc; ++i) {
+        if (!QUtf8StringView(argv[i]).isValidUtf8())
+            return reportFailure(
+                io, QStringLiteral("参数“%1”不是有效的 UTF-8 文字，请改用 UTF-8 文件名")
+                        .arg(QString::fromUtf8(argv[i])));
+    }
     QTextStream in(stdin);
     io.in = &in;
     QStringList args = app->arguments().mid(1);

@@ -120,9 +120,11 @@ int importSheet(Project& project, const Workbook& workbook, int sheet, const Col
         detail.cancel();
         transaction.commit(); // the rows posted before the failure stay
         detail.setComputeHookAttached(true);
+        project.isModified = project.isModified || added > 0;
         throw Failure(importFailedMessage());
     }
     transaction.commit();
+    project.isModified = project.isModified || added > 0;
     detail.setComputeHookAttached(true);
     detail.first();
     return added;

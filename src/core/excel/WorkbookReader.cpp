@@ -12,6 +12,7 @@
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-input.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -165,6 +166,10 @@ bool WorkbookReader::fail(Problem problem)
 
 bool WorkbookReader::open(const QString& path)
 {
+    // A device or a pipe is no workbook, and reading one may never end.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return fail(Problem::Unreadable);
     GError* error = nullptr;
     GObjectPtr<GsfInput> file(gsf_input_stdio_new(QFile::encodeName(path).constData(), &error));
     if (error)
@@ -197,6 +202,7 @@ bool WorkbookReader::openStream(const QByteArray& stream)
     const bool ok = parse(stream);
     m_sharedStrings.clear();
     m_sheetEntries.clear();
+    m_sheetStarts.clear();
     return ok;
 }
 
@@ -207,9 +213,15 @@ bool WorkbookReader::parse(const QByteArray& stream)
         return false;
     if (m_sheetEntries.empty() || sheetsShareAnOffset())
         return fail(Problem::Damaged);
+    std::sort(m_sheetStarts.begin(), m_sheetStarts.end());
     for (const SheetEntry& entry : m_sheetEntries) {
         WorkbookSheet sheet(entry.name);
-        if (!readSheet(records, entry.offset, sheet))
+        // A sheet's records end before the next sheet begins, so that every
+        // part of the stream is read once, however the entries nest.
+        const auto next =
+            std::upper_bound(m_sheetStarts.begin(), m_sheetStarts.end(), entry.offset);
+        const qsizetype end = next == m_sheetStarts.end() ? stream.size() : qsizetype(*next);
+        if (!readSheet(records, entry.offset, end, stream.size(), sheet))
             return false;
         m_workbook.addSheet(std::move(sheet));
     }
@@ -272,6 +284,7 @@ bool WorkbookReader::readGlobalRecord(BiffRecordReader& records)
         records.skip(1); // visibility
         const quint8 kind = records.u8();
         const QString name = records.shortString();
+        m_sheetStarts.push_back(offset);
         if (kind == 0) // a worksheet; charts, macro sheets and modules hold no cells
             m_sheetEntries.push_back({name, offset});
         break;
@@ -289,13 +302,14 @@ bool WorkbookReader::readGlobalRecord(BiffRecordReader& records)
     return checked(records);
 }
 
-bool WorkbookReader::readSheet(BiffRecordReader& records, qsizetype offset, WorkbookSheet& sheet)
+bool WorkbookReader::readSheet(BiffRecordReader& records, qsizetype offset, qsizetype end,
+                               qsizetype streamSize, WorkbookSheet& sheet)
 {
     if (!records.seek(offset) || !records.next() || records.type() != BiffRecordType::Bof)
         return fail(Problem::Damaged);
     m_stringResultPending = false;
     int depth = 1; // charts embedded in the sheet bring their own BOF ... EOF
-    while (records.next()) {
+    while (streamSize - records.streamRemaining() < end && records.next()) {
         if (records.type() == BiffRecordType::Bof) {
             ++depth;
         } else if (records.type() == BiffRecordType::Eof) {

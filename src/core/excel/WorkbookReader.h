@@ -46,7 +46,8 @@ private:
     bool readGlobals(BiffRecordReader& records);
     bool sheetsShareAnOffset() const;
     bool readGlobalRecord(BiffRecordReader& records);
-    bool readSheet(BiffRecordReader& records, qsizetype offset, WorkbookSheet& sheet);
+    bool readSheet(BiffRecordReader& records, qsizetype offset, qsizetype end, qsizetype streamSize,
+                   WorkbookSheet& sheet);
     bool readCell(BiffRecordReader& records, WorkbookSheet& sheet);
     bool readDimensions(BiffRecordReader& records, WorkbookSheet& sheet);
     bool readStringResult(BiffRecordReader& records, WorkbookSheet& sheet);
@@ -66,5 +67,6 @@ private:
     Problem m_problem = Problem::None;
     std::vector<QString> m_sharedStrings;
     std::vector<SheetEntry> m_sheetEntries;
+    std::vector<quint32> m_sheetStarts; // offsets of every sheet, charts included
     bool m_stringResultPending = false;
 };

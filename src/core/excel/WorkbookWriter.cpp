@@ -4,6 +4,7 @@
 #include "core/excel/BiffRecordWriter.h"
 #include "core/excel/GObjectPtr.h"
 
+#include <QDir>
 #include <QFile>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
@@ -288,8 +289,11 @@ bool WorkbookWriter::save(const QString& path)
     const QByteArray stream = workbookStream();
     GError* error = nullptr;
     GObjectPtr<GsfOutput> sink(gsf_output_stdio_new(QFile::encodeName(path).constData(), &error));
+    // libgsf's texts are English; the user is told in the program's words.
+    const QString failedText =
+        QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(path) + QStringLiteral("！");
     if (!sink) {
-        m_errorText = QString::fromUtf8(error ? error->message : "");
+        m_errorText = failedText;
         if (error)
             g_error_free(error);
         return false;
@@ -307,7 +311,7 @@ bool WorkbookWriter::save(const QString& path)
     const GError* failure = gsf_output_error(sink.get());
     if (ok && !failure)
         return true;
-    m_errorText = QString::fromUtf8(failure ? failure->message : "write failed");
+    m_errorText = failedText;
     return false;
 }
 

@@ -4,17 +4,43 @@
 
 #include <sqlite3.h>
 
-void throwSqliteError(sqlite3* db, const QString& context)
+QString storageFailureText(int code)
 {
-    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("?");
-    throw Failure(context.isEmpty() ? detail : context + QStringLiteral(": ") + detail);
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间不足，无法写入文件！");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写文件出错！");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("工程量表文件已损坏!");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("文件只读或没有写入权限！");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开文件！");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("文件正被其他程序使用！");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足！");
+    default:
+        // The user reads Chinese; the engine's English text would tell them nothing.
+        return QStringLiteral("工程量表数据读写失败（错误代码 %1）！").arg(code);
+    }
+}
+
+void throwSqliteError(sqlite3* db, const QString&)
+{
+    throw Failure(storageFailureText(db ? sqlite3_extended_errcode(db) : SQLITE_ERROR));
 }
 
 Statement::Statement(sqlite3* db, const QString& sql) : m_db(db)
 {
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK)
-        throwSqliteError(db, sql);
+        throwSqliteError(db, QString());
     m_texts.resize(sqlite3_bind_parameter_count(m_stmt));
 }
 
@@ -74,9 +100,8 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
     sqlite3_reset(m_stmt);
-    throw Failure(message);
+    throw Failure(storageFailureText(rc));
 }
 
 void Statement::reset()
@@ -112,11 +137,18 @@ Database::Database(const QString& path) : m_path(path)
     if (sqlite3_open_v2(name.constData(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const int code = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_NOMEM;
         sqlite3_close(m_db);
-        throw Failure(message);
+        throw Failure(storageFailureText(code));
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // A file is data, never code: no triggers or views run, nothing the file
+    // declares may call functions with side effects, and the schema itself
+    // cannot be written through SQL.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     // Every post is committed to the working copy, so a crash loses nothing
     // that was posted; WAL keeps those commits cheap.
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -133,12 +165,9 @@ Database::~Database()
 
 void Database::exec(const QString& sql)
 {
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(error ? error : "?");
-        sqlite3_free(error);
-        throw Failure(message);
-    }
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw Failure(storageFailureText(sqlite3_extended_errcode(m_db)));
 }
 
 std::unique_ptr<Statement> Database::prepare(const QString& sql)

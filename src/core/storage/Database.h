@@ -73,3 +73,5 @@ private:
 };
 
 [[noreturn]] void throwSqliteError(sqlite3* db, const QString& context);
+// The user's (Chinese) text for an SQLite result code.
+QString storageFailureText(int code);

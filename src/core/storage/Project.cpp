@@ -246,8 +246,31 @@ void Project::writeOptions()
     write(QStringLiteral("end"), true);
 }
 
+bool Project::dropBlankAppend()
+{
+    if (!m_detail.isOpen() || m_detail.state() != Table::State::Insert)
+        return false;
+    const int cs = m_detail.requireField(QStringLiteral("Cs"));
+    const int dwbs = m_detail.requireField(QStringLiteral("Dwbs"));
+    for (int column = 0; column < m_detail.columnCount(); ++column) {
+        const ColumnType type = m_detail.column(column).type;
+        if (type == ColumnType::Computed || type == ColumnType::AutoIncrement)
+            continue;
+        const QVariant value = m_detail.value(column);
+        if (column == cs || column == dwbs) {
+            if (!value.isNull() && value.toDouble() != 1.0)
+                return false;
+        } else if (!value.isNull() && !value.toString().isEmpty()) {
+            return false;
+        }
+    }
+    m_detail.cancel();
+    return true;
+}
+
 void Project::savePendingEdits()
 {
+    dropBlankAppend();
     Transaction transaction(*m_db);
     writeParams();
     if (m_options.isOpen())

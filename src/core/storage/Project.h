@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/storage/Database.h"
+#include "core/storage/FileLock.h"
+#include "core/storage/ProjectFile.h"
 #include "core/storage/Table.h"
 
 #include <QMap>
@@ -53,6 +55,17 @@ public:
     bool isProtected = false;
     bool isModified = false;
     void setCaption(const QString& text); // also sets DocName
+
+    // One writer per file: the locks held while the project is open (its
+    // working copy's and, unless it opened read-only, its stored file's), and
+    // the stored file as it was when opened or last saved.
+    std::unique_ptr<FileLock> workingLock;
+    std::unique_ptr<FileLock> sourceLock;
+    ProjectFile::Identity sourceIdentity;
+
+    // An appended row of `tpgcl` that holds nothing but its defaults is
+    // dropped rather than stored; true when one was dropped.
+    bool dropBlankAppend();
 
     static QStringList captionParams(); // kept in `intro`
     static QStringList savedParams();   // written on save, in this order

@@ -2,11 +2,15 @@
 
 #include "core/Failure.h"
 #include "core/storage/Database.h"
+#include "core/storage/Schema.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -38,14 +42,12 @@ bool syncFile(const QString& path)
     return ok;
 }
 
-// A file name beside `target` that nothing uses yet.
-QString siblingTemporaryName(const QString& target)
+// Temporary siblings of one target share a short prefix made from its name.
+QString temporaryPrefix(const QString& target)
 {
-    QTemporaryFile file(target + QStringLiteral(".~XXXXXX"));
-    if (!file.open())
-        return QString();
-    file.setAutoRemove(true);
-    return file.fileName() + QStringLiteral("w");
+    const QByteArray digest =
+        QCryptographicHash::hash(QFileInfo(target).fileName().toUtf8(), QCryptographicHash::Sha1);
+    return QStringLiteral(".~") + QString::fromLatin1(digest.toHex().left(12)) + QLatin1Char('.');
 }
 
 bool backupInto(Database& db, const QString& path)
@@ -85,6 +87,26 @@ bool isHiddenOrReadOnly(const QString& path)
                              info.fileName().startsWith(QLatin1Char('.')));
 }
 
+quint32 bigEndian(const QByteArray& bytes, int offset, int size)
+{
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i)
+        value = (value << 8) | quint8(bytes[offset + i]);
+    return value;
+}
+
+// Permission bits the saved file gets: those of the file it replaces, else
+// the user's normal mode (not the working copy's private one).
+mode_t savedMode(const QString& target)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 } // namespace
 
 QByteArray signature()
@@ -107,13 +129,53 @@ bool writeSignature(const QString& path)
     return overwriteHeader(path, QByteArray(), signature());
 }
 
-bool write(Database& db, const QString& target, bool compact, bool* signatureFailed)
+QString resolvedTarget(const QString& path)
+{
+    QFileInfo info(QFileInfo(path).absoluteFilePath());
+    for (int depth = 0; info.isSymLink() && depth < 40; ++depth)
+        info = QFileInfo(info.symLinkTarget());
+    return info.absoluteFilePath();
+}
+
+QString makeTemporarySibling(const QString& target)
+{
+    const QDir folder = QFileInfo(target).absoluteDir();
+    const QString prefix = temporaryPrefix(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = folder.absoluteFilePath(
+            prefix + QString::number(QRandomGenerator::global()->generate(), 36) +
+            QStringLiteral(".tmp"));
+        const int fd = ::open(QFile::encodeName(name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return QString();
+}
+
+void removeStaleTemporaries(const QString& target)
+{
+    const QDir folder = QFileInfo(target).absoluteDir();
+    const QStringList stale = folder.entryList({temporaryPrefix(target) + QLatin1Char('*')},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : stale)
+        QFile::remove(folder.absoluteFilePath(name));
+}
+
+bool write(Database& db, const QString& path, bool compact, bool* signatureFailed)
 {
     if (signatureFailed)
         *signatureFailed = false;
-    if (isHiddenOrReadOnly(target))
+    const QString target = resolvedTarget(path);
+    if (isHiddenOrReadOnly(path) || isHiddenOrReadOnly(target))
         return false;
-    const QString temporary = siblingTemporaryName(target);
+    const mode_t mode = savedMode(target);
+    removeStaleTemporaries(target);
+    const QString temporary = makeTemporarySibling(target);
     if (temporary.isEmpty())
         return false;
     const bool written = compact ? vacuumInto(db, temporary) : backupInto(db, temporary);
@@ -127,22 +189,19 @@ bool write(Database& db, const QString& target, bool compact, bool* signatureFai
         removeDatabaseFiles(temporary);
         return false;
     }
-    if (!syncFile(temporary) || ::rename(QFile::encodeName(temporary).constData(),
-                                         QFile::encodeName(target).constData()) != 0) {
+    if (::chmod(QFile::encodeName(temporary).constData(), mode) != 0 || !syncFile(temporary) ||
+        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) !=
+            0) {
         removeDatabaseFiles(temporary);
         return false;
     }
-    // Saved files get the user's normal mode, not the working copy's private one.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(QFile::encodeName(target).constData(), 0666 & ~mask);
     syncFile(QFileInfo(target).absolutePath());
     return true;
 }
 
 bool compact(const QString& path)
 {
-    const QString temporary = siblingTemporaryName(path);
+    const QString temporary = makeTemporarySibling(path);
     if (temporary.isEmpty())
         return false;
     try {
@@ -155,6 +214,111 @@ bool compact(const QString& path)
     }
     return ::rename(QFile::encodeName(temporary).constData(),
                     QFile::encodeName(path).constData()) == 0;
+}
+
+Identity identityOf(const QString& path)
+{
+    Identity identity;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return identity;
+    identity.exists = true;
+    identity.size = st.st_size;
+    identity.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    identity.device = st.st_dev;
+    identity.inode = st.st_ino;
+    return identity;
+}
+
+bool lengthMatchesHeader(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    if (header.size() < 100)
+        return false;
+    quint32 pageSize = bigEndian(header, 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return false;
+    const qint64 size = file.size();
+    if (size % pageSize != 0)
+        return false;
+    // The page count in the header is valid when its change counter matches.
+    const quint32 pages = bigEndian(header, 28, 4);
+    const bool countValid = pages != 0 && bigEndian(header, 24, 4) == bigEndian(header, 92, 4);
+    return !countValid || size == qint64(pages) * pageSize;
+}
+
+bool passesQuickCheck(Database& db)
+{
+    try {
+        auto check = db.prepare(QStringLiteral("PRAGMA quick_check(1)"));
+        return check->step() && check->column(0).toString() == QLatin1String("ok");
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+QString structureProblem(Database& db)
+{
+    QHash<QString, QString> tables; // lower-case name -> its statement
+    {
+        auto master =
+            db.prepare(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"));
+        while (master->step()) {
+            const QString type = master->column(0).toString();
+            const QString name = master->column(1).toString();
+            const QString sql = master->column(3).toString();
+            if (type == QLatin1String("index")) {
+                if (!Schema::find(master->column(2).toString()))
+                    return QStringLiteral("index ") + name;
+            } else if (type == QLatin1String("table")) {
+                const bool internal =
+                    name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+                if (!internal && !Schema::find(name))
+                    return QStringLiteral("table ") + name;
+                if (!internal)
+                    tables.insert(name.toLower(), sql);
+            } else {
+                return type + QLatin1Char(' ') + name; // triggers and views run code
+            }
+        }
+    }
+    for (const TableDef& def : Schema::projectTables()) {
+        const auto found = tables.constFind(def.name.toLower());
+        if (found == tables.constEnd())
+            return QStringLiteral("missing ") + def.name;
+        const QString sql = found->simplified().toUpper();
+        if (sql.startsWith(QLatin1String("CREATE VIRTUAL")) ||
+            sql.contains(QLatin1String("WITHOUT ROWID")))
+            return QStringLiteral("kind of ") + def.name;
+        QHash<QString, ColumnDef> stored;
+        auto info = db.prepare(QStringLiteral("PRAGMA table_xinfo(\"%1\")").arg(def.name));
+        while (info->step()) {
+            if (info->column(6).toInt() != 0)
+                return QStringLiteral("hidden column in ") + def.name;
+            const QString column = info->column(1).toString();
+            stored.insert(column.toLower(),
+                          ColumnDef::fromSqlDeclaration(column, info->column(2).toString(),
+                                                        info->column(5).toInt() > 0));
+        }
+        qsizetype known = 0;
+        for (const ColumnDef& column : def.columns) {
+            if (!column.isStored())
+                continue;
+            const auto it = stored.constFind(column.name.toLower());
+            if (it == stored.constEnd() || it->type != column.type)
+                return QStringLiteral("column ") + def.name + QLatin1Char('.') + column.name;
+            ++known;
+        }
+        // Only the distribution list grows columns of its own (one per location or system).
+        if (stored.size() != known && def.name != QLatin1String("gclylb"))
+            return QStringLiteral("extra column in ") + def.name;
+    }
+    return QString();
 }
 
 void removeDatabaseFiles(const QString& path)

@@ -20,10 +20,43 @@ bool writeSignature(const QString& path);
 // Writes the database behind `db` to `target` as a stored project file,
 // atomically: a new file beside the target (compacted or page for page),
 // signed and flushed, then renamed over the target, so a failed or killed
-// save leaves the previous file whole. A read-only or hidden target is not
-// replaced. Returns false on any failure; `signatureFailed` tells whether it
-// was the signature write.
+// save leaves the previous file whole. A symbolic link is followed: the file
+// it points to is replaced and keeps its permission bits. A read-only or
+// hidden target is not replaced. Temporary files that an earlier, killed
+// save of the same target left are removed first. Returns false on any
+// failure; `signatureFailed` tells whether it was the signature write.
 bool write(Database& db, const QString& target, bool compact, bool* signatureFailed = nullptr);
+
+// The file a save of `path` replaces: symbolic links followed, absolute.
+QString resolvedTarget(const QString& path);
+
+// The temporary sibling a save of `target` writes first (absolute, in the
+// target's folder, short whatever the target's name), created empty and
+// exclusively; empty when none can be made.
+QString makeTemporarySibling(const QString& target);
+// Removes what killed saves of `target` left beside it.
+void removeStaleTemporaries(const QString& target);
+
+// The size, modification time and inode of a file as last seen.
+struct Identity
+{
+    bool exists = false;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+Identity identityOf(const QString& path);
+
+// The file's length agrees with the page size and page count its SQLite
+// header states (a file cut inside a page does not).
+bool lengthMatchesHeader(const QString& path);
+// SQLite's quick_check finds the database whole.
+bool passesQuickCheck(Database& db);
+// The file holds the tables and columns of a project and nothing that runs
+// code (triggers, views); an empty text, or why not.
+QString structureProblem(Database& db);
 
 // Compacts a database file in place (VACUUM INTO a temporary file, then the
 // temporary file replaces it).

@@ -1,16 +1,23 @@
 #include "core/storage/Workspace.h"
 
 #include "core/Failure.h"
+#include "core/MessageText.h"
 #include "core/storage/DocumentPasswords.h"
+#include "core/storage/FileLock.h"
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,6 +26,21 @@ const QString kOpenTitle = QStringLiteral("打开文件");
 QString folderOf(const QString& path)
 {
     return QFileInfo(path).absolutePath();
+}
+
+// A stored file's key: its canonical path (symbolic links followed) hashed,
+// so that every spelling of one file finds the same lock.
+QString sourceKey(const QString& source)
+{
+    const QString canonical = ProjectFile::resolvedTarget(source);
+    const QFileInfo info(canonical);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString key =
+        (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(key), QCryptographicHash::Sha1)
+            .toHex()
+            .left(24));
 }
 
 QString saveFailedText(const QString& path)
@@ -50,12 +72,15 @@ QString Workspace::defaultWorkFolder()
 
 bool Workspace::prepareWorkFolder()
 {
-    QDir dir(m_workFolder);
-    if (!dir.exists() && !QDir().mkpath(m_workFolder))
-        return false;
-    // Working copies are private to their user.
-    ::chmod(QFile::encodeName(m_workFolder).constData(), 0700);
-    return QFileInfo(m_workFolder).isWritable();
+    for (const QString& folder : {m_workFolder, commandLineFolder()}) {
+        if (!QDir(folder).exists() && !QDir().mkpath(folder))
+            return false;
+        // Working copies are private to their user.
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        if (!QFileInfo(folder).isWritable())
+            return false;
+    }
+    return true;
 }
 
 QString Workspace::templatePath() const
@@ -63,25 +88,24 @@ QString Workspace::templatePath() const
     return QDir(m_exeFolder).filePath(QStringLiteral("new.tvb"));
 }
 
-QString Workspace::makeWorkingCopyName(const QString& source) const
+QString Workspace::commandLineFolder() const
 {
-    // The file name with its extension replaced by (or given) ".tvp".
-    const QString fileName = QFileInfo(source).fileName();
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString name = (dot > 0 ? fileName.left(dot) : fileName) + QStringLiteral(".tvp");
-    const QDir dir(m_workFolder);
-    QString candidate = dir.filePath(QStringLiteral("!~") + name);
-    // A hundred prefixes are plenty for the files of one user; past that the
-    // name stays taken and opening reports that the copy cannot be made.
-    for (int attempt = 0; QFileInfo::exists(candidate) && attempt < 10000; ++attempt)
-        candidate = dir.filePath(QString::number(QRandomGenerator::global()->bounded(100)) +
-                                 QLatin1Char('~') + name);
-    return candidate;
+    return QDir(m_workFolder).absoluteFilePath(QStringLiteral("cli"));
+}
+
+QString Workspace::sourceLockPath(const QString& source) const
+{
+    return QDir(m_workFolder).absoluteFilePath(sourceKey(source) + QStringLiteral(".lock"));
 }
 
 bool Workspace::liesInWorkFolder(const QString& path) const
 {
-    return folderOf(path) == QFileInfo(m_workFolder).absoluteFilePath();
+    const QString folder = folderOf(ProjectFile::resolvedTarget(path));
+    const QString work = QFileInfo(m_workFolder).absoluteFilePath();
+    const QString canonicalWork = QFileInfo(m_workFolder).canonicalFilePath();
+    return folder == work || folder == commandLineFolder() ||
+           (!canonicalWork.isEmpty() &&
+            (folder == canonicalWork || folder == canonicalWork + QStringLiteral("/cli")));
 }
 
 bool Workspace::isTemplateOrWorking(const QString& source) const
@@ -90,11 +114,119 @@ bool Workspace::isTemplateOrWorking(const QString& source) const
            liesInWorkFolder(source);
 }
 
+// The working copy of a file and SQLite's companions of that copy must be
+// names the system accepts: "NN~" + name + ".tvp" + "-journal".
+bool Workspace::nameTooLong(const QString& path) const
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const qsizetype name = QFile::encodeName(QFileInfo(absolute).fileName()).size();
+    return name + 3 + 4 + 8 > NAME_MAX || QFile::encodeName(absolute).size() + 32 > PATH_MAX;
+}
+
 void Workspace::addRecentFile(const QString& path)
 {
     m_recentFiles.removeAll(path);
     m_recentFiles.prepend(path);
     emit recentFilesChanged();
+}
+
+// ---- working copies and locks ------------------------------------------------
+
+struct Workspace::WorkingCopy
+{
+    QString path;
+    std::unique_ptr<FileLock> lock;
+};
+
+std::unique_ptr<FileLock> Workspace::lockSource(const QString& source, bool* heldElsewhere)
+{
+    FileLock::Outcome outcome = FileLock::Outcome::Failed;
+    auto lock = FileLock::acquire(sourceLockPath(source), &outcome);
+    if (lock)
+        lock->setRemoveOnRelease(true);
+    *heldElsewhere = outcome == FileLock::Outcome::HeldElsewhere;
+    return lock;
+}
+
+// Takes a working-copy name atomically: the file is created exclusively and
+// locked, so neither another program nor recovery can take it too.
+Workspace::WorkingCopy Workspace::takeWorkingCopy(const QString& source)
+{
+    WorkingCopy copy;
+    auto take = [&copy](const QString& candidate) {
+        copy.lock = FileLock::create(candidate);
+        if (!copy.lock)
+            return false;
+        copy.path = candidate;
+        // Whatever SQLite files a killed holder of this name left are not ours to replay.
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            QFile::remove(candidate + QLatin1String(suffix));
+        return true;
+    };
+    if (m_front == Front::CommandLine) {
+        const QString prefix = sourceKey(source) + QLatin1Char('-');
+        removeCommandLineLeftovers(prefix, true);
+        const QDir dir(commandLineFolder());
+        for (int n = 0; n < 1000; ++n) {
+            if (take(dir.absoluteFilePath(prefix + QString::number(n) + QStringLiteral(".tvp"))))
+                return copy;
+        }
+        return copy;
+    }
+    // The file name with its extension replaced by (or given) ".tvp".
+    const QString fileName = QFileInfo(source).fileName();
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString name = (dot > 0 ? fileName.left(dot) : fileName) + QStringLiteral(".tvp");
+    const QDir dir(QFileInfo(m_workFolder).absoluteFilePath());
+    if (take(dir.absoluteFilePath(QStringLiteral("!~") + name)))
+        return copy;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int number = QRandomGenerator::global()->bounded(100);
+        if (take(dir.absoluteFilePath(QString::number(number) + QLatin1Char('~') + name)))
+            return copy;
+    }
+    // Random picks can miss the last free numbers; try each once.
+    for (int number = 0; number < 100; ++number) {
+        if (take(dir.absoluteFilePath(QString::number(number) + QLatin1Char('~') + name)))
+            return copy;
+    }
+    return copy;
+}
+
+// Copies that no live run holds are what killed runs left; a run that ends
+// saves atomically, so they hold nothing worth keeping.
+void Workspace::removeCommandLineLeftovers(const QString& prefix, bool tell)
+{
+    const QDir dir(commandLineFolder());
+    const QStringList copies =
+        dir.entryList({prefix + QStringLiteral("*.tvp")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString& name : copies) {
+        const QString path = dir.absoluteFilePath(name);
+        auto lock = FileLock::acquireExisting(path);
+        if (!lock)
+            continue;
+        ProjectFile::removeDatabaseFiles(path);
+        if (tell)
+            m_prompter.plain(QStringLiteral("已删除中断运行留下的工作副本 ") + name);
+    }
+    // SQLite files whose database is gone.
+    const QStringList companions = dir.entryList({prefix + QStringLiteral("*.tvp-*")},
+                                                 QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : companions) {
+        const QString main = dir.absoluteFilePath(name.left(name.lastIndexOf(QLatin1Char('-'))));
+        if (!QFileInfo::exists(main))
+            QFile::remove(dir.absoluteFilePath(name));
+    }
+}
+
+void Workspace::removeStaleLocks()
+{
+    const QDir dir(QFileInfo(m_workFolder).absoluteFilePath());
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden)) {
+        if (auto lock = FileLock::acquireExisting(dir.absoluteFilePath(name)))
+            lock->setRemoveOnRelease(true);
+    }
 }
 
 // ---- opening -------------------------------------------------------------
@@ -105,7 +237,7 @@ Project* Workspace::openProjectFile(const QString& path)
         if (project->sourcePath == path)
             return project.get();
     }
-    return openProject(path, makeWorkingCopyName(path), QFileInfo(path).fileName());
+    return openStored(path, QFileInfo(path).fileName());
 }
 
 Project* Workspace::newProject()
@@ -116,67 +248,184 @@ Project* Workspace::newProject()
         return nullptr;
     }
     const int number = m_newDocCounter++;
-    return openProject(templatePath(), makeWorkingCopyName(templatePath()),
-                       QStringLiteral("未命名 ") + QString::number(number));
+    return openStored(templatePath(), QStringLiteral("未命名 ") + QString::number(number));
 }
 
-// Copies a stored file into its working copy and checks it; returns an empty
-// string (after telling the user) when the copy cannot be used.
-QString Workspace::prepareWorkingCopy(const QString& source, const QString& working,
-                                      bool* isProtected)
+Project* Workspace::openStored(const QString& source, const QString& caption)
 {
-    ProjectFile::removeDatabaseFiles(working);
-    if (!QFile::copy(source, working)) {
+    const QString shown = QDir::toNativeSeparators(source);
+    // Working copies are the program's own; opening one as a project would
+    // take it from the window or the run that holds it.
+    if (liesInWorkFolder(source)) {
+        m_prompter.error(kOpenTitle,
+                         QStringLiteral("工程量文件 ") + shown + QStringLiteral(" 无法打开!"));
+        return nullptr;
+    }
+    if (nameTooLong(source)) {
+        m_prompter.error(kOpenTitle,
+                         shortenedForMessage(shown) + QStringLiteral(" 文件名太长，无法打开!"));
+        return nullptr;
+    }
+    bool isProtected = false;
+    std::unique_ptr<FileLock> sourceLock;
+    if (source != templatePath()) {
+        bool heldElsewhere = false;
+        sourceLock = lockSource(source, &heldElsewhere);
+        if (!sourceLock && heldElsewhere) {
+            if (m_front == Front::CommandLine) {
+                m_prompter.error(kOpenTitle, shown + QStringLiteral(" 已被其他程序打开!"));
+                return nullptr;
+            }
+            const auto answer = m_prompter.ask(
+                kOpenTitle, shown + QStringLiteral(" 已被其他程序打开，是否以只读方式打开？"),
+                Prompter::YesButton | Prompter::NoButton);
+            if (answer != Prompter::Answer::Yes)
+                return nullptr;
+            isProtected = true;
+        } else if (!sourceLock) {
+            m_prompter.plain(QStringLiteral("创建文件错误！"));
+            return nullptr;
+        }
+    }
+    WorkingCopy copy = takeWorkingCopy(source);
+    if (!copy.lock) {
         m_prompter.plain(QStringLiteral("创建文件错误！"));
-        return QString();
+        return nullptr;
     }
-    ::chmod(QFile::encodeName(working).constData(), 0600);
-    if (!ProjectFile::restoreEngineHeader(working)) {
-        ProjectFile::removeDatabaseFiles(working);
-        m_prompter.warn(kOpenTitle, QDir::toNativeSeparators(source) +
-                                        QStringLiteral(" 文件无法打开,文件类型不正确!"));
-        return QString();
+    bool passwordProtected = false;
+    ProjectFile::Identity identity;
+    if (!prepareWorkingCopy(source, copy, &passwordProtected, &identity))
+        return nullptr;
+    Project* project = openWorking(source, copy, caption, isProtected || passwordProtected);
+    if (project) {
+        project->sourceLock = std::move(sourceLock);
+        project->sourceIdentity = identity;
     }
+    return project;
+}
+
+namespace {
+
+// Copies the stored file into the working copy (already created and locked);
+// `identity` is the stored file as read.
+bool copyInto(const QString& source, int target, ProjectFile::Identity* identity)
+{
+    const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        identity->exists = true;
+        identity->size = st.st_size;
+        identity->mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        identity->device = st.st_dev;
+        identity->inode = st.st_ino;
+    }
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        if (count < 0) {
+            ok = errno == EINTR;
+            continue;
+        }
+        for (ssize_t done = 0; ok && done < count;) {
+            const ssize_t written = ::write(target, buffer + done, size_t(count - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            ok = written > 0;
+            done += std::max<ssize_t>(written, 0);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+// Copies a stored file into its working copy and checks it; false (after
+// telling the user and removing the copy) when the copy cannot be used.
+bool Workspace::prepareWorkingCopy(const QString& source, WorkingCopy& copy, bool* isProtected,
+                                   ProjectFile::Identity* identity)
+{
+    const QString shown = QDir::toNativeSeparators(source);
+    auto discard = [&copy] {
+        ProjectFile::removeDatabaseFiles(copy.path);
+        copy.lock.reset();
+    };
+    // A device or a pipe is no project, and reading one may never end.
+    if (!isRegularFile(source)) {
+        discard();
+        m_prompter.warn(kOpenTitle, shown + QStringLiteral(" 文件无法打开,文件类型不正确!"));
+        return false;
+    }
+    if (!copyInto(source, copy.lock->descriptor(), identity)) {
+        discard();
+        m_prompter.plain(QStringLiteral("创建文件错误！"));
+        return false;
+    }
+    if (!ProjectFile::restoreEngineHeader(copy.path)) {
+        discard();
+        m_prompter.warn(kOpenTitle, shown + QStringLiteral(" 文件无法打开,文件类型不正确!"));
+        return false;
+    }
+    bool damaged = !ProjectFile::lengthMatchesHeader(copy.path);
+    bool foreign = false;
     bool allowed = false;
-    try {
-        Database db(working);
-        Table params;
-        params.open(db, QStringLiteral("prjparam"));
-        allowed = DocumentPasswords::checkOpenPermission(params, source, m_prompter);
-        // Documents with a protection password open protected.
-        *isProtected = DocumentPasswords::isProtected(params);
-    } catch (const Failure&) {
-        ProjectFile::removeDatabaseFiles(working);
-        m_prompter.error(QString(), QStringLiteral("工程量表文件已损坏!"));
-        return QString();
+    if (!damaged) {
+        try {
+            Database db(copy.path);
+            damaged = !ProjectFile::passesQuickCheck(db);
+            foreign = !damaged && !ProjectFile::structureProblem(db).isEmpty();
+            if (!damaged && !foreign) {
+                Table params;
+                params.open(db, QStringLiteral("prjparam"));
+                allowed = DocumentPasswords::checkOpenPermission(params, source, m_prompter);
+                // Documents with a protection password open protected.
+                *isProtected = DocumentPasswords::isProtected(params);
+            }
+        } catch (const Failure&) {
+            damaged = true;
+        }
+    }
+    if (damaged || foreign) {
+        discard();
+        if (damaged)
+            m_prompter.error(QString(), QStringLiteral("工程量表文件已损坏!"));
+        else
+            m_prompter.error(kOpenTitle,
+                             QStringLiteral("工程量文件 ") + shown + QStringLiteral(" 无法打开!"));
+        return false;
     }
     if (!allowed) {
-        ProjectFile::removeDatabaseFiles(working);
-        return QString();
+        discard();
+        return false;
     }
-    return working;
+    return true;
 }
 
-Project* Workspace::openProject(const QString& source, const QString& working,
-                                const QString& caption)
+Project* Workspace::openWorking(const QString& source, WorkingCopy& copy, const QString& caption,
+                                bool isProtected)
 {
-    bool isProtected = false;
-    const bool needsCopy =
-        folderOf(source) != folderOf(working) && QFileInfo(source).suffix() != QLatin1String("tvp");
-    if (needsCopy && prepareWorkingCopy(source, working, &isProtected).isEmpty())
-        return nullptr;
+    const bool recovered = source == copy.path;
     std::unique_ptr<Project> project;
     try {
-        project = std::make_unique<Project>(working);
+        project = std::make_unique<Project>(copy.path);
     } catch (const Failure&) {
-        if (liesInWorkFolder(source)) {
-            ProjectFile::removeDatabaseFiles(source);
-        } else {
+        if (!recovered) {
             m_prompter.error(kOpenTitle, QStringLiteral("工程量文件 ") +
                                              QDir::toNativeSeparators(source) +
                                              QStringLiteral(" 无法打开!"));
         }
-        ProjectFile::removeDatabaseFiles(working);
+        ProjectFile::removeDatabaseFiles(copy.path);
         return nullptr;
     }
     if (m_evaluatorFactory)
@@ -184,7 +433,8 @@ Project* Workspace::openProject(const QString& source, const QString& working,
     project->setCaption(caption);
     project->isModified = caption.indexOf(QStringLiteral("（安全恢复）"), 1) > 0;
     project->sourcePath = source;
-    project->workingPath = working;
+    project->workingPath = copy.path;
+    project->workingLock = std::move(copy.lock);
     if (isProtected) {
         project->isProtected = true;
         project->caption = caption + QStringLiteral("（保护）");
@@ -197,25 +447,43 @@ Project* Workspace::openProject(const QString& source, const QString& working,
 
 QList<Project*> Workspace::recoverWorkingCopies()
 {
+    removeStaleLocks();
+    removeCommandLineLeftovers(QString(), false);
     QList<Project*> recovered;
-    const QDir dir(m_workFolder);
+    const QDir dir(QFileInfo(m_workFolder).absoluteFilePath());
     const auto files =
         dir.entryInfoList({QStringLiteral("*.tvp")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& file : files) {
         // A copy we may not write (another user's, or locked) is left alone.
         if (!file.isWritable() || !file.isReadable())
             continue;
+        const QString path = file.absoluteFilePath();
         bool inUse = false;
         for (const auto& project : m_projects)
-            inUse |= project->workingPath == file.absoluteFilePath();
+            inUse |= project->workingPath == path;
         if (inUse)
             continue;
+        // A copy whose lock is held belongs to a program that is still running.
+        WorkingCopy copy{path, FileLock::acquireExisting(path)};
+        if (!copy.lock)
+            continue;
+        bool usable = false;
+        try {
+            Database db(path);
+            usable =
+                ProjectFile::passesQuickCheck(db) && ProjectFile::structureProblem(db).isEmpty();
+        } catch (const Failure&) {
+        }
+        if (!usable) { // a copy that cannot be opened goes without a word
+            ProjectFile::removeDatabaseFiles(path);
+            continue;
+        }
         QString name = file.fileName();
         const qsizetype tilde = name.indexOf(QLatin1Char('~'), 1);
         if (tilde > 0)
             name = name.mid(tilde + 1);
-        const QString path = file.absoluteFilePath();
-        if (Project* project = openProject(path, path, name + QStringLiteral("（安全恢复）")))
+        if (Project* project =
+                openWorking(path, copy, name + QStringLiteral("（安全恢复）"), false))
             recovered.append(project);
     }
     return recovered;
@@ -234,12 +502,44 @@ bool Workspace::writeBack(Project& project, const QString& target, bool compact)
     return false;
 }
 
+// 保存 and the close question's Yes over the file the project came from: only
+// while this program holds the file, and after asking when another program
+// has changed it since it was opened or last saved.
+bool Workspace::writeToSource(Project& project, bool compact)
+{
+    const QString shown = QDir::toNativeSeparators(project.sourcePath);
+    if (!project.sourceLock) {
+        bool heldElsewhere = false;
+        project.sourceLock = lockSource(project.sourcePath, &heldElsewhere);
+        if (!project.sourceLock) {
+            m_prompter.error(QString(), heldElsewhere
+                                            ? shown + QStringLiteral(" 已被其他程序打开，无法保存!")
+                                            : saveFailedText(project.sourcePath));
+            return false;
+        }
+    }
+    const ProjectFile::Identity now =
+        ProjectFile::identityOf(ProjectFile::resolvedTarget(project.sourcePath));
+    if (now.exists && project.sourceIdentity.exists && !(now == project.sourceIdentity)) {
+        const auto answer = m_prompter.ask(QStringLiteral("保存文件"),
+                                           shown + QStringLiteral(" 已被其他程序修改，是否覆盖？"),
+                                           Prompter::YesButton | Prompter::NoButton);
+        if (answer != Prompter::Answer::Yes)
+            return false;
+    }
+    if (!writeBack(project, project.sourcePath, compact))
+        return false;
+    project.sourceIdentity =
+        ProjectFile::identityOf(ProjectFile::resolvedTarget(project.sourcePath));
+    return true;
+}
+
 bool Workspace::saveProject(Project& project)
 {
     project.savePendingEdits();
     if (isTemplateOrWorking(project.sourcePath))
         return saveProjectAsImpl(project);
-    if (!writeBack(project, project.sourcePath, false))
+    if (!writeToSource(project, false))
         return false;
     project.isModified = false;
     return true;
@@ -261,8 +561,36 @@ bool Workspace::saveProjectAsImpl(Project& project)
     if (!chosen)
         return false;
     const QString target = QFileInfo(*chosen).absoluteFilePath();
+    const QString shown = QDir::toNativeSeparators(target);
+    if (nameTooLong(target)) {
+        m_prompter.error(QString(),
+                         shortenedForMessage(shown) + QStringLiteral(" 文件名太长，无法保存!"));
+        return false;
+    }
+    if (liesInWorkFolder(target)) {
+        m_prompter.error(QString(), saveFailedText(target));
+        return false;
+    }
+    // The new file is ours alone from now on; the old one is let go once saved.
+    const bool sameFile = !isTemplateOrWorking(project.sourcePath) &&
+                          sourceLockPath(project.sourcePath) == sourceLockPath(target) &&
+                          project.sourceLock;
+    std::unique_ptr<FileLock> lock;
+    if (!sameFile) {
+        bool heldElsewhere = false;
+        lock = lockSource(target, &heldElsewhere);
+        if (!lock) {
+            m_prompter.error(QString(), heldElsewhere
+                                            ? shown + QStringLiteral(" 已被其他程序打开，无法保存!")
+                                            : saveFailedText(target));
+            return false;
+        }
+    }
     if (!writeBack(project, target, true))
         return false;
+    if (lock)
+        project.sourceLock = std::move(lock);
+    project.sourceIdentity = ProjectFile::identityOf(ProjectFile::resolvedTarget(target));
     project.sourcePath = target;
     project.setCaption(QFileInfo(target).fileName());
     addRecentFile(target);
@@ -287,7 +615,7 @@ bool Workspace::closeProject(Project& project)
                 if (isTemplateOrWorking(project.sourcePath)) {
                     if (!saveProjectAsImpl(project))
                         return false;
-                } else if (!writeBack(project, project.sourcePath, true)) {
+                } else if (!writeToSource(project, true)) {
                     return false;
                 }
             } catch (const Failure& failure) {
@@ -309,6 +637,10 @@ void Workspace::destroy(Project& project)
 {
     emit projectClosing(&project);
     const QString working = project.workingPath;
+    // The copy is removed while its lock is still held, so that no other
+    // program's recovery takes it in between; the locks go last.
+    std::unique_ptr<FileLock> workingLock = std::move(project.workingLock);
+    std::unique_ptr<FileLock> sourceLock = std::move(project.sourceLock);
     for (auto it = m_projects.begin(); it != m_projects.end(); ++it) {
         if (it->get() == &project) {
             m_projects.erase(it); // closes the tables and the connection

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Interaction.h"
+#include "core/storage/ProjectFile.h"
 
 #include <QObject>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class FileLock;
 class Project;
 
 // The frame's side of project files: the working folder, the untitled counter,
@@ -21,6 +23,17 @@ public:
               QObject* parent = nullptr);
     ~Workspace() override;
 
+    // The desktop program keeps its working copies for recovery; a command-line
+    // run is all or nothing, so its copies live apart and a file locked by
+    // another program is refused rather than opened read-only.
+    enum class Front
+    {
+        Desktop,
+        CommandLine
+    };
+    void setFront(Front front) { m_front = front; }
+    Front front() const { return m_front; }
+
     // Per-user folder of working copies: $XDG_STATE_HOME/veltrano/tvtmp.
     static QString defaultWorkFolder();
     // Creates the working folder (mode 0700); false when it cannot exist.
@@ -33,7 +46,10 @@ public:
     const QStringList& recentFiles() const { return m_recentFiles; }
     const std::vector<std::unique_ptr<Project>>& projects() const { return m_projects; }
 
-    QString makeWorkingCopyName(const QString& source) const;
+    // Folder of the command line's working copies, inside the working folder.
+    QString commandLineFolder() const;
+    // The lock file that stands for a stored file (named from its canonical path).
+    QString sourceLockPath(const QString& source) const;
 
     // Gives every project opened from now on its quantity evaluator.
     using EvaluatorFactory = std::function<std::function<double(const QString&)>()>;
@@ -43,7 +59,8 @@ public:
     // or nullptr when nothing was opened; messages went to the prompter.
     Project* openProjectFile(const QString& path);
     Project* newProject();
-    Project* openProject(const QString& source, const QString& working, const QString& caption);
+    // Reopens the desktop's working copies that no live program holds, and
+    // removes what killed runs left (command-line copies, stale locks).
     QList<Project*> recoverWorkingCopies();
 
     // 保存 and 另存为: true when the file was written.
@@ -62,14 +79,26 @@ signals:
     void projectClosing(Project* project);
 
 private:
+    struct WorkingCopy;
     bool isTemplateOrWorking(const QString& source) const;
     bool liesInWorkFolder(const QString& path) const;
-    QString prepareWorkingCopy(const QString& source, const QString& working, bool* isProtected);
+    bool nameTooLong(const QString& path) const;
+    std::unique_ptr<FileLock> lockSource(const QString& source, bool* heldElsewhere);
+    WorkingCopy takeWorkingCopy(const QString& source);
+    void removeCommandLineLeftovers(const QString& prefix, bool tell);
+    void removeStaleLocks();
+    Project* openStored(const QString& source, const QString& caption);
+    bool prepareWorkingCopy(const QString& source, WorkingCopy& copy, bool* isProtected,
+                            ProjectFile::Identity* identity);
+    Project* openWorking(const QString& source, WorkingCopy& copy, const QString& caption,
+                         bool isProtected);
     bool saveProjectAsImpl(Project& project);
     bool writeBack(Project& project, const QString& target, bool compact);
+    bool writeToSource(Project& project, bool compact);
     void addRecentFile(const QString& path);
     void destroy(Project& project);
 
+    Front m_front = Front::Desktop;
     QString m_exeFolder;
     QString m_workFolder;
     Prompter& m_prompter;

@@ -290,6 +290,7 @@ void MainWindow::saveProject()
     ProjectWindow* window = activeProjectWindow();
     if (!window || !window->project())
         return;
+    window->commitPendingEdits();
     try {
         m_workspace.saveProject(*window->project());
     } catch (const Failure& failure) {
@@ -303,6 +304,7 @@ void MainWindow::saveProjectAs()
     ProjectWindow* window = activeProjectWindow();
     if (!window || !window->project())
         return;
+    window->commitPendingEdits();
     try {
         m_workspace.saveProjectAs(*window->project());
     } catch (const Failure& failure) {
@@ -486,6 +488,9 @@ void MainWindow::showAbout()
 
 bool MainWindow::closeAllProjects()
 {
+    // Values still in cell editors count before any window decides to ask.
+    for (ProjectWindow* window : projectWindows())
+        window->commitPendingEdits();
     for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
         if (!sub->close())
             return false;

@@ -63,6 +63,9 @@ void DetailGrid::followCurrentRow(const QModelIndex& current)
     Table* table = m_model ? m_model->table() : nullptr;
     if (!table || !current.isValid() || table->currentIndex() == current.row())
         return;
+    // Moving away from an appended row with nothing typed drops it again.
+    if (table->state() == Table::State::Insert && current.row() < table->currentIndex())
+        dropBlankAppend();
     try {
         table->setCurrentIndex(current.row());
     } catch (const Failure& failure) {
@@ -142,8 +145,40 @@ void DetailGrid::moveDownOrAppend()
     scrollTo(target);
 }
 
+void DetailGrid::commitPendingEdit()
+{
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+bool DetailGrid::dropBlankAppend()
+{
+    if (!m_dropBlankAppend)
+        return false;
+    try {
+        return m_dropBlankAppend();
+    } catch (const Failure& failure) {
+        emit failed(failure.message());
+        return false;
+    }
+}
+
+// Escape in a cell of an appended row that holds nothing drops the row.
+void DetailGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    if (hint == QAbstractItemDelegate::RevertModelCache)
+        dropBlankAppend();
+}
+
 void DetailGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Escape && state() != EditingState && dropBlankAppend())
+        return;
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         state() != EditingState) {
         moveDownOrAppend();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTableView>
+#include <functional>
 
 class TableModel;
 
@@ -23,6 +24,15 @@ public:
     void invertSelection();
     // Moves the current cell one row down; past the last row a row is appended.
     void moveDownOrAppend();
+    // Commits the value in an open cell editor, as leaving the cell would.
+    void commitPendingEdit();
+    // Drops an appended row that is left with nothing typed; true when it did.
+    using BlankAppendDropper = std::function<bool()>;
+    void setBlankAppendDropper(BlankAppendDropper dropper)
+    {
+        m_dropBlankAppend = std::move(dropper);
+    }
+    bool dropBlankAppend();
 
 signals:
     void appended();
@@ -30,6 +40,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 
@@ -38,4 +49,5 @@ private:
     void followCurrentRow(const QModelIndex& current);
 
     TableModel* m_model = nullptr;
+    BlankAppendDropper m_dropBlankAppend;
 };

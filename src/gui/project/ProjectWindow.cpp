@@ -152,7 +152,10 @@ void ProjectWindow::connectCommands()
         on(name, [this, code = code] { setRowColour(code); });
     }
     connect(m_detailGrid, &QAbstractItemView::pressed, this, &ProjectWindow::updateCopyCut);
-    connect(m_detailGrid, &DetailGrid::appended, this, &ProjectWindow::markModified);
+    // An appended row counts as a change once something is typed into it.
+    connect(m_detailGrid, &DetailGrid::appended, this, &ProjectWindow::stateChanged);
+    m_detailGrid->setBlankAppendDropper(
+        [this] { return m_project && m_project->dropBlankAppend(); });
 }
 
 // ---- state -------------------------------------------------------------------
@@ -311,6 +314,16 @@ void ProjectWindow::setRowColour(int code)
     markModified();
 }
 
+void ProjectWindow::commitPendingEdits()
+{
+    for (DetailGrid* grid : {m_detailGrid, m_summaryGrid, m_distributionPage->grid()}) {
+        if (grid)
+            grid->commitPendingEdit();
+    }
+    m_detailGrid->dropBlankAppend();
+    emit stateChanged();
+}
+
 // A quantity expression that does not evaluate is reported once per row and
 // text; the grid shows the cell empty and keeps working.
 void ProjectWindow::reportValueFailure(qint64 rowid, const QString& expression,
@@ -357,6 +370,7 @@ void ProjectWindow::showCategoryParameters() {}
 
 void ProjectWindow::closeEvent(QCloseEvent* event)
 {
+    commitPendingEdits();
     if (m_project && !m_workspace.closeProject(*m_project)) {
         event->ignore();
         return;

@@ -65,6 +65,9 @@ public slots:
     void selectAllRows();
     void invertSelection();
     void setRowColour(int code); // 0 clears the colour
+    // Before a save, a close or the exit: the values in open cell editors are
+    // committed, and an appended row left empty is dropped.
+    void commitPendingEdits();
 
     // Commands whose work other parts of the program provide.
     void calculate();

@@ -118,6 +118,20 @@ TEST_F(ExcelImport, HeadingRowOutsideColumnAImportsAsZeroQuantityAndRowsFollow)
                                          {S("三通"), S("1000*630"), S("0"), 16}}));
 }
 
+// Imported rows are a change like any other: closing then asks to save.
+TEST_F(ExcelImport, ImportMarksTheProjectModified)
+{
+    const Rows rows = {{{}, S("名称"), S("规格"), S("数量")},
+                       {{}, S("风管"), S("1000*630"), S("2")},
+                       {{}, S("风管"), S("800"), S("3")},
+                       {{}, S("弯头"), S("500"), S("4")}};
+    const auto map =
+        roles({{1, ColumnRole::Name}, {2, ColumnRole::Size}, {3, ColumnRole::Quantity}});
+    ASSERT_FALSE(project->isModified);
+    EXPECT_EQ(importSheet(*project, bookOf(rows), 0, map), 4);
+    EXPECT_TRUE(project->isModified);
+}
+
 TEST_F(ExcelImport, NamesConcatenateAndThreeSizesJoin)
 {
     const Rows rows = {{S("风管"), S("A区"), S("1000"), S("630"), S("500"), S("2")}};

@@ -1,5 +1,7 @@
 #include "core/excel/WorkbookReader.h"
 #include "ExcelFixtures.h"
+#include "core/excel/BiffRecordType.h"
+#include "core/excel/BiffRecordWriter.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>
@@ -405,3 +407,63 @@ TEST(WorkbookReader, FailureReplacesAWorkbookReadBefore)
 }
 
 } // namespace
+
+namespace {
+
+// A stream whose sheet entries chain BOF records, each sheet's BOF inside the
+// one before it, all their EOFs at the end.
+QByteArray nestedBofStream(int sheets)
+{
+    BiffRecordWriter out;
+    auto bof = [&out](quint16 kind) {
+        out.begin(BiffRecordType::Bof);
+        out.u16(BiffBof::Biff8);
+        out.u16(kind);
+        for (int i = 0; i < 6; ++i)
+            out.u16(0);
+        out.end();
+    };
+    bof(BiffBof::Globals);
+    std::vector<qsizetype> offsetFields;
+    for (int i = 0; i < sheets; ++i) {
+        out.begin(BiffRecordType::BoundSheet);
+        offsetFields.push_back(out.position());
+        out.u32(0);
+        out.u8(0);
+        out.u8(0);
+        out.shortString(QStringLiteral("S%1").arg(i));
+        out.end();
+    }
+    out.begin(BiffRecordType::Eof);
+    out.end();
+    for (int i = 0; i < sheets; ++i) {
+        out.patchU32(offsetFields[size_t(i)], quint32(out.position()));
+        bof(0x0010);
+    }
+    for (int i = 0; i < sheets; ++i) {
+        out.begin(BiffRecordType::Eof);
+        out.end();
+    }
+    return out.stream();
+}
+
+} // namespace
+
+// Every part of the stream is read once: 160,000 chained sheets are refused
+// as damaged in one pass (reading each to its EOF took minutes).
+TEST(WorkbookReader, ChainedSheetBeginningsAreReadOnce)
+{
+    WorkbookReader reader(11);
+    EXPECT_FALSE(reader.openStream(nestedBofStream(160000)));
+    EXPECT_EQ(reader.problem(), Problem::Damaged);
+    // One sheet so written is an ordinary empty sheet.
+    EXPECT_TRUE(reader.openStream(nestedBofStream(1)));
+}
+
+// A device or a pipe is refused before anything is read from it.
+TEST(WorkbookReader, RefusesWhatIsNoRegularFile)
+{
+    WorkbookReader reader(11);
+    EXPECT_FALSE(reader.open(QStringLiteral("/dev/zero")));
+    EXPECT_EQ(reader.errorText(), OpenFailed);
+}

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -338,6 +340,268 @@ TEST_F(WorkspaceTest, KilledSaveLeavesAWholeFile)
         EXPECT_GE(project->detail().recordCount(), 2000) << delay;
         workspace->discardProject(*project);
     }
+}
+
+// ---- one writer per file ----------------------------------------------------
+
+// Locks are per open file, so a second workspace in this process stands for a
+// second program.
+TEST_F(WorkspaceTest, SecondProgramIsToldTheFileIsOpenAndMayReadIt)
+{
+    const QString path = folder.file(QStringLiteral("a.Vlt"));
+    makeProjectFile(path, {QStringLiteral("风管")});
+    Project* first = workspace->openProjectFile(path);
+    ASSERT_NE(first, nullptr);
+
+    ScriptedPrompter other;
+    Workspace desktop(exeFolder(), workFolder(), other);
+    other.answerNext(Prompter::Answer::No);
+    EXPECT_EQ(desktop.openProjectFile(path), nullptr);
+    const Shown question{Icon::Question, QStringLiteral("打开文件"),
+                         path + QStringLiteral(" 已被其他程序打开，是否以只读方式打开？")};
+    EXPECT_EQ(other.shown, QList<Shown>{question});
+    other.answerNext(Prompter::Answer::Yes);
+    Project* reader = desktop.openProjectFile(path);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->isProtected);
+    EXPECT_EQ(reader->caption, QStringLiteral("a.Vlt（保护）"));
+    EXPECT_EQ(detailNames(*reader), QStringList{QStringLiteral("风管")});
+    // Even unprotected, it cannot write over the file the first one holds.
+    reader->isProtected = false;
+    other.shown.clear();
+    EXPECT_FALSE(desktop.saveProject(*reader));
+    EXPECT_EQ(other.shown, (QList<Shown>{{Icon::Error, QString(),
+                                          path + QStringLiteral(" 已被其他程序打开，无法保存!")}}));
+
+    ScriptedPrompter cliPrompter;
+    Workspace cli(exeFolder(), workFolder(), cliPrompter);
+    cli.setFront(Workspace::Front::CommandLine);
+    EXPECT_EQ(cli.openProjectFile(path), nullptr);
+    EXPECT_EQ(cliPrompter.shown, (QList<Shown>{{Icon::Error, QStringLiteral("打开文件"),
+                                                path + QStringLiteral(" 已被其他程序打开!")}}));
+
+    // Once the first program lets go, the file is free again.
+    workspace->discardProject(*first);
+    Project* now = cli.openProjectFile(path);
+    ASSERT_NE(now, nullptr);
+    EXPECT_FALSE(now->isProtected);
+}
+
+TEST_F(WorkspaceTest, RecoveryLeavesTheCopyOfALiveProgramAlone)
+{
+    const QString path = folder.file(QStringLiteral("a.Vlt"));
+    makeProjectFile(path, {QStringLiteral("风管")});
+    Project* live = workspace->openProjectFile(path);
+    ASSERT_NE(live, nullptr);
+
+    ScriptedPrompter other;
+    Workspace starting(exeFolder(), workFolder(), other);
+    EXPECT_TRUE(starting.recoverWorkingCopies().isEmpty());
+    EXPECT_EQ(workingCopies(), QStringList{QStringLiteral("!~a.tvp")});
+    live->detail().appendRecord({QVariant(), QVariant(), QVariant(), QStringLiteral("弯头")});
+    EXPECT_TRUE(workspace->saveProject(*live));
+}
+
+TEST_F(WorkspaceTest, AllWorkingCopyNamesTakenFailsAndDeletesNone)
+{
+    const QString path = folder.file(QStringLiteral("a.Vlt"));
+    makeProjectFile(path);
+    QStringList taken{QStringLiteral("!~a.tvp")};
+    for (int n = 0; n < 100; ++n)
+        taken.append(QString::number(n) + QStringLiteral("~a.tvp"));
+    for (const QString& name : taken)
+        writeBytes(QDir(workFolder()).filePath(name), QByteArrayLiteral("someone's copy"));
+    prompter.shown.clear();
+    EXPECT_EQ(workspace->openProjectFile(path), nullptr);
+    EXPECT_EQ(prompter.shown,
+              (QList<Shown>{{Icon::None, QString(), QStringLiteral("创建文件错误！")}}));
+    for (const QString& name : taken)
+        EXPECT_EQ(readBytes(QDir(workFolder()).filePath(name)), QByteArrayLiteral("someone's copy"))
+            << name.toStdString();
+}
+
+TEST_F(WorkspaceTest, TooLongNamesAreRefusedAndTouchNothingElse)
+{
+    const QString here = folder.file(QStringLiteral("cwd"));
+    QDir().mkpath(here);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(here);
+    const QString longName = folder.file(QString(246, QLatin1Char('a')) + QStringLiteral(".Vlt"));
+    writeBytes(longName, readBytes(workspace->templatePath()));
+    const QStringList before = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden);
+
+    EXPECT_EQ(workspace->openProjectFile(longName), nullptr);
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("打开文件"));
+    EXPECT_TRUE(prompter.shown[0].text.endsWith(QStringLiteral(" 文件名太长，无法打开!")));
+    EXPECT_LT(prompter.shown[0].text.size(), 160);
+
+    Project* project = workspace->newProject();
+    ASSERT_NE(project, nullptr);
+    const QString target = folder.file(QString(250, QLatin1Char('b')));
+    prompter.chooseNext(target);
+    EXPECT_FALSE(workspace->saveProjectAs(*project));
+    EXPECT_TRUE(prompter.shown.last().text.endsWith(QStringLiteral(" 文件名太长，无法保存!")));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(QDir(here).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
+// Opens a copy of a stored project file with the engine header, hands it
+// to `change` and signs it again.
+void alterStoredFile(const QString& path, const std::function<void(sqlite3*)>& change)
+{
+    ASSERT_TRUE(ProjectFile::restoreEngineHeader(path));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    change(db);
+    sqlite3_close(db);
+    ASSERT_TRUE(ProjectFile::writeSignature(path));
+}
+
+TEST_F(WorkspaceTest, FilesCutShortAreRefusedAsDamaged)
+{
+    const QString path = folder.file(QStringLiteral("a.Vlt"));
+    QStringList rows;
+    for (int i = 0; i < 300; ++i)
+        rows.append(QStringLiteral("row %1").arg(i));
+    makeProjectFile(path, rows);
+    const QByteArray whole = readBytes(path);
+    ASSERT_EQ(whole.size() % 4096, 0);
+    for (qsizetype cut : {qsizetype(100), qsizetype(4096)}) {
+        writeBytes(path, whole.left(whole.size() - cut));
+        prompter.shown.clear();
+        EXPECT_EQ(workspace->openProjectFile(path), nullptr) << cut;
+        EXPECT_EQ(prompter.shown,
+                  (QList<Shown>{{Icon::Error, QString(), QStringLiteral("工程量表文件已损坏!")}}))
+            << cut;
+        EXPECT_TRUE(workingCopies().isEmpty());
+    }
+}
+
+// A file is data: anything in it that would run code, and any table our
+// reads do not expect, keeps it from opening; the file stays as it was.
+TEST_F(WorkspaceTest, FilesWithCodeOrUnexpectedStructureAreRefused)
+{
+    const QList<std::pair<const char*, const char*>> cases = {
+        {"trigger", "CREATE TRIGGER t AFTER UPDATE ON tpgcl BEGIN DELETE FROM tphd; END"},
+        {"view", "CREATE VIEW v AS SELECT * FROM tpgcl"},
+        {"extra table", "CREATE TABLE other (x)"},
+        {"no result columns", "ALTER TABLE tpgcl DROP COLUMN Jssl1"},
+        {"extra column", "ALTER TABLE tphd ADD COLUMN x TEXT"},
+        {"missing table", "DROP TABLE userset"},
+        {"retyped column",
+         "ALTER TABLE tplb DROP COLUMN Mc; ALTER TABLE tplb ADD COLUMN Mc DOUBLE"},
+    };
+    for (const auto& [name, sql] : cases) {
+        const QString path = folder.file(QString::fromUtf8(name) + QStringLiteral(".Vlt"));
+        makeProjectFile(path, {QStringLiteral("风管")});
+        alterStoredFile(path, [sql = sql](sqlite3* db) {
+            ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        });
+        const QByteArray before = readBytes(path);
+        prompter.shown.clear();
+        EXPECT_EQ(workspace->openProjectFile(path), nullptr) << name;
+        EXPECT_EQ(prompter.shown, (QList<Shown>{{Icon::Error, QStringLiteral("打开文件"),
+                                                 QStringLiteral("工程量文件 ") + path +
+                                                     QStringLiteral(" 无法打开!")}}))
+            << name;
+        EXPECT_EQ(readBytes(path), before) << name;
+        EXPECT_TRUE(workingCopies().isEmpty()) << name;
+    }
+}
+
+TEST_F(WorkspaceTest, FilesInTheWorkingFolderAreNotOpened)
+{
+    const QString inside = QDir(workFolder()).filePath(QStringLiteral("x.Vlt"));
+    makeProjectFile(inside);
+    ASSERT_TRUE(QFileInfo::exists(inside));
+    const QByteArray before = readBytes(inside);
+    prompter.shown.clear();
+    EXPECT_EQ(workspace->openProjectFile(inside), nullptr);
+    EXPECT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(readBytes(inside), before);
+}
+
+TEST_F(WorkspaceTest, SaveAsksBeforeOverwritingAFileChangedByAnotherProgram)
+{
+    const QString path = folder.file(QStringLiteral("a.Vlt"));
+    makeProjectFile(path, {QStringLiteral("old")});
+    Project* project = workspace->openProjectFile(path);
+    ASSERT_NE(project, nullptr);
+    project->detail().appendRecord({QVariant(), QVariant(), QVariant(), QStringLiteral("mine")});
+    // Another program writes the file anew (a new inode and size).
+    const QByteArray theirs = readBytes(path) + QByteArray(4096, '\0');
+    QFile::remove(path);
+    writeBytes(path, theirs);
+
+    const QList<Shown> asked = {{Icon::Question, QStringLiteral("保存文件"),
+                                 path + QStringLiteral(" 已被其他程序修改，是否覆盖？")}};
+    prompter.shown.clear();
+    prompter.answerNext(Prompter::Answer::No);
+    EXPECT_FALSE(workspace->saveProject(*project));
+    EXPECT_EQ(prompter.shown, asked);
+    EXPECT_EQ(readBytes(path), theirs);
+    prompter.shown.clear();
+    prompter.answerNext(Prompter::Answer::Yes);
+    EXPECT_TRUE(workspace->saveProject(*project));
+    EXPECT_EQ(prompter.shown, asked);
+    // Its own save is no change by another program.
+    prompter.shown.clear();
+    EXPECT_TRUE(workspace->saveProject(*project));
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+TEST_F(WorkspaceTest, TemporariesOfAKilledSaveAreRemovedByTheNextSave)
+{
+    const QString path = folder.file(QStringLiteral("a.Vlt"));
+    makeProjectFile(path);
+    const QString left = ProjectFile::makeTemporarySibling(path);
+    ASSERT_TRUE(QFileInfo(left).isAbsolute());
+    ASSERT_EQ(QFileInfo(left).absolutePath(), folder.path());
+    writeBytes(left + QStringLiteral("-journal"), QByteArrayLiteral("j"));
+    Project* project = workspace->openProjectFile(path);
+    ASSERT_TRUE(workspace->saveProject(*project));
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral("-journal")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("a.Vlt")});
+}
+
+TEST_F(WorkspaceTest, SavingThroughALinkWritesItsTargetAndKeepsModeAndLink)
+{
+    QDir().mkpath(folder.file(QStringLiteral("real")));
+    const QString real = folder.file(QStringLiteral("real/a.Vlt"));
+    const QString link = folder.file(QStringLiteral("link.Vlt"));
+    makeProjectFile(real, {QStringLiteral("old")});
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(real, link));
+    Project* project = workspace->openProjectFile(link);
+    ASSERT_NE(project, nullptr);
+    project->detail().appendRecord({QVariant(), QVariant(), QVariant(), QStringLiteral("new")});
+    ASSERT_TRUE(workspace->saveProject(*project));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    workspace->discardProject(*project);
+    Project* again = workspace->openProjectFile(real);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(detailNames(*again), (QStringList{QStringLiteral("old"), QStringLiteral("new")}));
+}
+
+TEST_F(WorkspaceTest, AnAppendedRowWithNothingTypedIsNotSaved)
+{
+    const QString path = folder.file(QStringLiteral("a.Vlt"));
+    makeProjectFile(path, {QStringLiteral("风管")});
+    Project* project = workspace->openProjectFile(path);
+    project->detail().append();
+    ASSERT_TRUE(workspace->saveProject(*project));
+    EXPECT_EQ(project->detail().state(), Table::State::Browse);
+    workspace->discardProject(*project);
+    Project* again = workspace->openProjectFile(path);
+    EXPECT_EQ(detailNames(*again), QStringList{QStringLiteral("风管")});
 }
 
 TEST(ProjectFile, HeaderSwapTouchesOnlyTheFirstSixteenBytes)

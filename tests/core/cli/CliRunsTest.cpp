@@ -1,0 +1,302 @@
+// veltrano-cli runs against each other and against kill -9: one writer per
+// file, a run is all or nothing, and what a killed run leaves is cleaned.
+#include "core/Interaction.h"
+#include "core/excel/WorkbookWriter.h"
+#include "core/storage/Project.h"
+#include "core/storage/Workspace.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestFolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+class CliRuns : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
+        if (!QFileInfo::exists(cli))
+            GTEST_SKIP() << "veltrano-cli is not built";
+        file = folder.file(QStringLiteral("a.Vlt"));
+    }
+
+    QString stateFolder() const { return folder.file(QStringLiteral("state")); }
+    QString workFolder() const { return stateFolder() + QStringLiteral("/veltrano/tvtmp"); }
+
+    std::unique_ptr<QProcess> start(const QStringList& args)
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), stateFolder());
+        process->setProcessEnvironment(env);
+        process->start(cli, args);
+        EXPECT_TRUE(process->waitForStarted(20000));
+        return process;
+    }
+
+    int run(const QStringList& args)
+    {
+        auto process = start(args);
+        EXPECT_TRUE(process->waitForFinished(60000)) << args.join(QLatin1Char(' ')).toStdString();
+        output = QString::fromUtf8(process->readAllStandardOutput());
+        errors = QString::fromUtf8(process->readAllStandardError());
+        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    }
+
+    QByteArray dump(const QString& path, const QString& table)
+    {
+        EXPECT_EQ(run({QStringLiteral("dump"), path, table}), 0) << errors.toStdString();
+        return output.toUtf8();
+    }
+
+    int rowCount(const QString& path)
+    {
+        return int(QJsonDocument::fromJson(dump(path, QStringLiteral("tpgcl"))).array().size());
+    }
+
+    // A workbook whose detail columns D, E, F hold names, sizes and quantities.
+    QString makeWorkbook(int rows)
+    {
+        WorkbookWriter writer;
+        const int sheet = writer.appendSheet(QStringLiteral("明细"));
+        for (int r = 0; r < rows; ++r) {
+            writer.setText(sheet, r, 3, QStringLiteral("风管%1").arg(r % 7));
+            writer.setText(sheet, r, 4, QStringLiteral("%1*%2").arg(500 + r % 900).arg(320));
+            writer.setText(sheet, r, 5, QStringLiteral("(%1+2)*3").arg(r % 11));
+        }
+        const QString path = folder.file(QStringLiteral("book.xls"));
+        EXPECT_TRUE(writer.save(path));
+        return path;
+    }
+
+    static QStringList importColumns()
+    {
+        return {QStringLiteral("--col"),  QStringLiteral("D=name"), QStringLiteral("--col"),
+                QStringLiteral("E=spec"), QStringLiteral("--col"),  QStringLiteral("F=qty")};
+    }
+
+    QStringList leftovers() const
+    {
+        QStringList found;
+        for (const QString& sub : {QString(), QStringLiteral("/cli")}) {
+            const QDir dir(workFolder() + sub);
+            for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+                found.append(sub + QLatin1Char('/') + name);
+        }
+        return found;
+    }
+
+    TestFolder folder;
+    QString cli;
+    QString file;
+    QString output;
+    QString errors;
+};
+
+TEST_F(CliRuns, NewRefusesAnExistingFileUnlessForced)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+    ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"), QStringLiteral("x")}), 0);
+    EXPECT_EQ(run({QStringLiteral("new"), file}), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("文件已存在"))) << errors.toStdString();
+    EXPECT_EQ(rowCount(file), 1);
+    EXPECT_EQ(run({QStringLiteral("new"), file, QStringLiteral("--force")}), 0);
+    EXPECT_EQ(rowCount(file), 0);
+}
+
+// Two adds started together: each either adds its row or is refused with a
+// message; no row is ever lost.
+TEST_F(CliRuns, ParallelRunsOnOneFileLoseNothing)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+    int added = 0;
+    int refused = 0;
+    for (int round = 0; round < 12; ++round) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 3; ++i)
+            runs.push_back(start({QStringLiteral("add"), file, QStringLiteral("--name"),
+                                  QStringLiteral("r%1-%2").arg(round).arg(i)}));
+        for (auto& process : runs) {
+            ASSERT_TRUE(process->waitForFinished(60000));
+            const QString err = QString::fromUtf8(process->readAllStandardError());
+            if (process->exitCode() == 0) {
+                ++added;
+            } else {
+                ++refused;
+                EXPECT_TRUE(err.contains(QStringLiteral("已被其他程序打开"))) << err.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(rowCount(file), added);
+    EXPECT_GT(added, 0);
+    std::cout << "parallel adds: " << added << " added, " << refused << " refused\n";
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+}
+
+// Runs killed at random moments leave the file as it was or as the finished
+// run makes it, never a mix; whatever they leave is cleaned by the next run
+// on the file, by the desktop's next start or by the file's next save.
+TEST_F(CliRuns, KilledRunsLeaveTheOldOrTheNewStateAndNothingBehind)
+{
+    const QString base = folder.file(QStringLiteral("base.Vlt"));
+    ASSERT_EQ(run({QStringLiteral("new"), base}), 0);
+    const QString book = makeWorkbook(3000);
+    ASSERT_EQ(run(QStringList{QStringLiteral("import"), base, book} + importColumns()), 0)
+        << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("calc"), base}), 0) << errors.toStdString();
+
+    struct Command
+    {
+        QStringList args; // FILE stands in place of the file
+        QString table;    // the table the command changes
+        QByteArray before, after;
+        qint64 milliseconds = 0;
+    };
+    const QString placeholder = QStringLiteral("FILE");
+    std::vector<Command> commands = {
+        {{QStringLiteral("add"), placeholder, QStringLiteral("--name"), QStringLiteral("新"),
+          QStringLiteral("--qty"), QStringLiteral("3")},
+         QStringLiteral("tpgcl")},
+        {QStringList{QStringLiteral("import"), placeholder, book} + importColumns(),
+         QStringLiteral("tpgcl")},
+        {{QStringLiteral("calc"), placeholder, QStringLiteral("--category"),
+          QStringLiteral("防排烟风管")},
+         QStringLiteral("tpgcl")},
+        {{QStringLiteral("summary"), placeholder}, QStringLiteral("gclhz")},
+    };
+    auto withFile = [&](QStringList args) {
+        args.replaceInStrings(placeholder, file);
+        return args;
+    };
+    auto restoreBase = [&] {
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(base, file));
+    };
+    for (Command& command : commands) {
+        restoreBase();
+        command.before = dump(file, command.table);
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(run(withFile(command.args)), 0) << errors.toStdString();
+        command.milliseconds = timer.elapsed();
+        command.after = dump(file, command.table);
+        ASSERT_NE(command.before, command.after);
+    }
+
+    int old = 0, changed = 0;
+    for (int kill = 0; kill < 50; ++kill) {
+        const Command& command = commands[size_t(kill) % commands.size()];
+        restoreBase();
+        auto process = start(withFile(command.args));
+        const int delay =
+            QRandomGenerator::global()->bounded(int(command.milliseconds * 11 / 10) + 1);
+        if (!process->waitForFinished(delay))
+            process->kill();
+        process->waitForFinished(20000);
+        const QByteArray state = dump(file, command.table);
+        if (state == command.before)
+            ++old;
+        else if (state == command.after)
+            ++changed;
+        else
+            ADD_FAILURE() << "a mixed state after killing " << command.args.first().toStdString()
+                          << " at " << delay << " ms";
+        // The dump was the next run on the file: no copy of the killed run is left.
+        for (const QString& left : leftovers())
+            EXPECT_FALSE(left.startsWith(QLatin1String("/cli/")) &&
+                         left.endsWith(QLatin1String(".tvp")))
+                << left.toStdString();
+    }
+    std::cout << "killed runs: " << old << " left the old state, " << changed << " the new one\n";
+
+    // The desktop's next start recovers nothing of the command line and
+    // clears what is left in the working folder.
+    ScriptedPrompter prompter;
+    Workspace desktop(binaryFolder(), workFolder(), prompter);
+    EXPECT_TRUE(desktop.recoverWorkingCopies().isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+    // The file's next save removes the temporaries of killed saves.
+    ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"), QStringLiteral("x")}), 0);
+    const QStringList beside = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(beside, (QStringList{QStringLiteral("a.Vlt"), QStringLiteral("base.Vlt"),
+                                   QStringLiteral("book.xls")}));
+}
+
+TEST_F(CliRuns, TheCopyOfAKilledRunIsRemovedByTheNextRun)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+    ScriptedPrompter prompter;
+    Workspace workspace(binaryFolder(), workFolder(), prompter);
+    const QString key = QFileInfo(workspace.sourceLockPath(file)).completeBaseName();
+    const QString leftover =
+        workFolder() + QStringLiteral("/cli/") + key + QStringLiteral("-0.tvp");
+    QFile copy(leftover);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(QByteArray(8192, 'x'));
+    copy.close();
+    EXPECT_EQ(rowCount(file), 0);
+    EXPECT_TRUE(errors.contains(QStringLiteral("已删除中断运行留下的工作副本 ") + key +
+                                QStringLiteral("-0.tvp")))
+        << errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+}
+
+TEST_F(CliRuns, FailuresSpeakChineseAndQuoteUserTextShortly)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+    // An export folder that cannot be written.
+    for (const char* name : {"missing/out.xls", "missing/out.xlsx"}) {
+        EXPECT_EQ(run({QStringLiteral("export"), file, QStringLiteral("tpgcl"),
+                       folder.file(QString::fromLatin1(name))}),
+                  1);
+        EXPECT_TRUE(errors.startsWith(QStringLiteral("[Veltrano] 无法写入文件 ")))
+            << errors.toStdString();
+    }
+    // A long expression is quoted in part.
+    const QString expression = QStringLiteral("1+").repeated(40000) + QStringLiteral("(");
+    EXPECT_EQ(run({QStringLiteral("eval"), expression}), 1);
+    EXPECT_LT(errors.size(), 600);
+    EXPECT_TRUE(errors.contains(QChar(0x2026))) << errors.toStdString();
+    // A name whose bytes are not UTF-8.
+    QProcess shell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_STATE_HOME"), stateFolder());
+    shell.setProcessEnvironment(env);
+    shell.setWorkingDirectory(folder.path());
+    shell.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("\"$0\" new \"$(printf 'b\\377.Vlt')\""), cli});
+    ASSERT_TRUE(shell.waitForFinished(20000));
+    EXPECT_EQ(shell.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(shell.readAllStandardError()).contains(QStringLiteral("UTF-8")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.Vlt")});
+}
+
+// A device or a pipe given as the workbook is refused at once.
+TEST_F(CliRuns, ImportRefusesWhatIsNoRegularFile)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+    const QString fifo = folder.file(QStringLiteral("pipe.xls"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& book : {QStringLiteral("/dev/zero"), fifo}) {
+        EXPECT_EQ(run(QStringList{QStringLiteral("import"), file, book} + importColumns()), 1);
+        EXPECT_TRUE(errors.contains(QStringLiteral("打开EXCEL文件错误"))) << errors.toStdString();
+    }
+    EXPECT_EQ(rowCount(file), 0);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+// What the user typed reaches the file: a value still in a cell editor is
+// committed by 保存 and by the exit, and an appended row left empty is not
+// stored.
+#include "RecordingPrompter.h"
+#include "TestWorkspace.h"
+#include "core/storage/Database.h"
+#include "core/storage/Project.h"
+#include "core/storage/ProjectFile.h"
+#include "core/storage/Workspace.h"
+#include "gui/main/MainWindow.h"
+#include "gui/project/DetailGrid.h"
+#include "gui/project/ProjectWindow.h"
+#include "gui/project/TableModel.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TestFolder.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+class TestPendingEdits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void ctrlSSavesTheValueInTheCellEditor();
+    void exitAsksWhileAValueIsInTheCellEditor();
+    void appendedRowLeftEmptyIsDropped();
+
+private:
+    QString makeFile(const QStringList& quantities);
+    DetailGrid* openInWindow(const QString& path);
+    void typeIntoQuantity(DetailGrid* grid, int row, const QString& text);
+    static QStringList storedQuantities(const QString& path);
+
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<RecordingPrompter> m_prompter;
+    std::unique_ptr<Workspace> m_workspace;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestPendingEdits::init()
+{
+    m_folder = std::make_unique<TestFolder>();
+    m_prompter = std::make_unique<RecordingPrompter>();
+    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
+    QVERIFY(m_workspace);
+    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
+    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
+    m_window->resize(1000, 700);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestPendingEdits::cleanup()
+{
+    m_window.reset();
+    m_workspace.reset();
+    m_prompter.reset();
+    m_folder.reset();
+}
+
+// A stored project with one row per quantity, written by a workspace of its own.
+QString TestPendingEdits::makeFile(const QStringList& quantities)
+{
+    const QString path = m_folder->file(QStringLiteral("a.Vlt"));
+    ScriptedPrompter prompter;
+    Workspace workspace(binaryFolder(), m_folder->file(QStringLiteral("tvtmp")), prompter);
+    Project* project = workspace.newProject();
+    if (!project)
+        return QString();
+    for (const QString& quantity : quantities) {
+        Table& detail = project->detail();
+        detail.append();
+        detail.setValue(QStringLiteral("Mc"), QStringLiteral("风管"));
+        detail.setValue(QStringLiteral("Slmx"), quantity);
+        detail.post();
+    }
+    prompter.chooseNext(path);
+    return workspace.saveProjectAs(*project) ? path : QString();
+}
+
+DetailGrid* TestPendingEdits::openInWindow(const QString& path)
+{
+    m_window->openFile(path);
+    ProjectWindow* window = m_window->activeProjectWindow();
+    return window ? window->detailGrid() : nullptr;
+}
+
+void TestPendingEdits::typeIntoQuantity(DetailGrid* grid, int row, const QString& text)
+{
+    const int column = grid->tableModel()->columnOfField(QStringLiteral("Slmx"));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(row, column));
+    QTest::keyClicks(grid, text.left(1)); // any key opens the editor
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(editor && editor != grid);
+    QTest::keyClicks(editor, text.mid(1));
+    QCOMPARE(grid->state(), QAbstractItemView::EditingState);
+}
+
+// The quantity expressions the stored file holds, read from a copy of it.
+QStringList TestPendingEdits::storedQuantities(const QString& path)
+{
+    TestFolder scratch;
+    const QString copy = scratch.file(QStringLiteral("copy.db"));
+    QStringList quantities;
+    if (!QFile::copy(path, copy) || !ProjectFile::restoreEngineHeader(copy))
+        return {QStringLiteral("unreadable")};
+    Database db(copy);
+    auto rows = db.prepare(QStringLiteral("SELECT Slmx FROM tpgcl ORDER BY Master"));
+    while (rows->step())
+        quantities.append(rows->column(0).toString());
+    return quantities;
+}
+
+void TestPendingEdits::ctrlSSavesTheValueInTheCellEditor()
+{
+    const QString path = makeFile({QStringLiteral("5")});
+    QVERIFY(!path.isEmpty());
+    DetailGrid* grid = openInWindow(path);
+    QVERIFY(grid);
+    typeIntoQuantity(grid, 0, QStringLiteral("99"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(storedQuantities(path), QStringList{QStringLiteral("99")});
+    QVERIFY(!m_window->activeProjectWindow()->project()->isModified);
+    QCOMPARE(m_prompter->messages, QStringList());
+}
+
+void TestPendingEdits::exitAsksWhileAValueIsInTheCellEditor()
+{
+    const QString path = makeFile({QStringLiteral("5")});
+    DetailGrid* grid = openInWindow(path);
+    QVERIFY(grid);
+    typeIntoQuantity(grid, 0, QStringLiteral("99"));
+    // Ctrl+Q: the value is committed first, so the close question comes; the
+    // prompter answers Cancel and everything stays as it was typed.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(m_prompter->questions, 1);
+    QVERIFY(m_window->isVisible());
+    Project* project = m_window->activeProjectWindow()->project();
+    QVERIFY(project->isModified);
+    QCOMPARE(
+        project->detail().viewRow(0).values[project->detail().fieldIndex(QStringLiteral("Slmx"))],
+        QVariant(QStringLiteral("99")));
+    QCOMPARE(storedQuantities(path), QStringList{QStringLiteral("5")});
+}
+
+void TestPendingEdits::appendedRowLeftEmptyIsDropped()
+{
+    const QString path = makeFile({QStringLiteral("1"), QStringLiteral("2")});
+    DetailGrid* grid = openInWindow(path);
+    QVERIFY(grid);
+    Project* project = m_window->activeProjectWindow()->project();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 3));
+    auto appendRow = [&] {
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(project->detail().state(), Table::State::Insert);
+    };
+    // Escape leaves it.
+    appendRow();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QCOMPARE(project->detail().state(), Table::State::Browse);
+    // An editor opened and escaped leaves it too.
+    appendRow();
+    QTest::keyClicks(grid, QStringLiteral("X"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(grid->model()->rowCount(), 2);
+    // Moving up to another row leaves it.
+    appendRow();
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QCOMPARE(grid->currentIndex().row(), 1);
+    // Saving with it still there stores no blank row.
+    appendRow();
+    QVERIFY(!project->isModified); // an empty row is no change
+    QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(storedQuantities(path), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    QCOMPARE(grid->model()->rowCount(), 2);
+    QCOMPARE(project->detail().recordCount(), 2);
+}
+
+QTEST_MAIN(TestPendingEdits)
+#include "tst_PendingEdits.moc"
