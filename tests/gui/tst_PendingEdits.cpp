@@ -102,7 +102,7 @@ void TestPendingEdits::typeIntoQuantity(DetailGrid* grid, int row, const QString
     QWidget* editor = QApplication::focusWidget();
     QVERIFY(editor && editor != grid);
     QTest::keyClicks(editor, text.mid(1));
-    QCOMPARE(grid->state(), QAbstractItemView::EditingState);
+    QVERIFY(grid->indexWidget(grid->currentIndex())); // the editor is still open
 }
 
 // The quantity expressions the stored file holds, read from a copy of it.

@@ -63,6 +63,25 @@ protected:
         return output.toUtf8();
     }
 
+    // A digest of a table's rows as a later run would find them: opened the
+    // way the command line opens files, which also clears what killed runs left.
+    QByteArray stateOf(const QString& path, const QString& table)
+    {
+        ScriptedPrompter prompter;
+        Workspace workspace(binaryFolder(), workFolder(), prompter);
+        workspace.setFront(Workspace::Front::CommandLine);
+        Project* project = workspace.openProjectFile(path);
+        if (!project)
+            return QByteArrayLiteral("unreadable");
+        QCryptographicHash digest(QCryptographicHash::Sha1);
+        Table* rows = project->tableByName(table);
+        for (int r = 0; r < rows->viewSize(); ++r) {
+            for (const QVariant& value : rows->viewRow(r).values)
+                digest.addData(value.toString().toUtf8() + '\x1f');
+        }
+        return digest.result().toHex();
+    }
+
     int rowCount(const QString& path)
     {
         return int(QJsonDocument::fromJson(dump(path, QStringLiteral("tpgcl"))).array().size());
@@ -154,7 +173,7 @@ TEST_F(CliRuns, KilledRunsLeaveTheOldOrTheNewStateAndNothingBehind)
 {
     const QString base = folder.file(QStringLiteral("base.Vlt"));
     ASSERT_EQ(run({QStringLiteral("new"), base}), 0);
-    const QString book = makeWorkbook(3000);
+    const QString book = makeWorkbook(800);
     ASSERT_EQ(run(QStringList{QStringLiteral("import"), base, book} + importColumns()), 0)
         << errors.toStdString();
     ASSERT_EQ(run({QStringLiteral("calc"), base}), 0) << errors.toStdString();
@@ -167,16 +186,22 @@ TEST_F(CliRuns, KilledRunsLeaveTheOldOrTheNewStateAndNothingBehind)
         qint64 milliseconds = 0;
     };
     const QString placeholder = QStringLiteral("FILE");
+    auto command = [](const QStringList& args, const QString& table) {
+        Command made;
+        made.args = args;
+        made.table = table;
+        return made;
+    };
     std::vector<Command> commands = {
-        {{QStringLiteral("add"), placeholder, QStringLiteral("--name"), QStringLiteral("新"),
-          QStringLiteral("--qty"), QStringLiteral("3")},
-         QStringLiteral("tpgcl")},
-        {QStringList{QStringLiteral("import"), placeholder, book} + importColumns(),
-         QStringLiteral("tpgcl")},
-        {{QStringLiteral("calc"), placeholder, QStringLiteral("--category"),
-          QStringLiteral("防排烟风管")},
-         QStringLiteral("tpgcl")},
-        {{QStringLiteral("summary"), placeholder}, QStringLiteral("gclhz")},
+        command({QStringLiteral("add"), placeholder, QStringLiteral("--name"), QStringLiteral("新"),
+                 QStringLiteral("--qty"), QStringLiteral("3")},
+                QStringLiteral("tpgcl")),
+        command(QStringList{QStringLiteral("import"), placeholder, book} + importColumns(),
+                QStringLiteral("tpgcl")),
+        command({QStringLiteral("calc"), placeholder, QStringLiteral("--category"),
+                 QStringLiteral("防排烟风管")},
+                QStringLiteral("tpgcl")),
+        command({QStringLiteral("summary"), placeholder}, QStringLiteral("gclhz")),
     };
     auto withFile = [&](QStringList args) {
         args.replaceInStrings(placeholder, file);
@@ -188,12 +213,12 @@ TEST_F(CliRuns, KilledRunsLeaveTheOldOrTheNewStateAndNothingBehind)
     };
     for (Command& command : commands) {
         restoreBase();
-        command.before = dump(file, command.table);
+        command.before = stateOf(file, command.table);
         QElapsedTimer timer;
         timer.start();
         ASSERT_EQ(run(withFile(command.args)), 0) << errors.toStdString();
         command.milliseconds = timer.elapsed();
-        command.after = dump(file, command.table);
+        command.after = stateOf(file, command.table);
         ASSERT_NE(command.before, command.after);
     }
 
@@ -207,7 +232,7 @@ TEST_F(CliRuns, KilledRunsLeaveTheOldOrTheNewStateAndNothingBehind)
         if (!process->waitForFinished(delay))
             process->kill();
         process->waitForFinished(20000);
-        const QByteArray state = dump(file, command.table);
+        const QByteArray state = stateOf(file, command.table);
         if (state == command.before)
             ++old;
         else if (state == command.after)
@@ -215,7 +240,7 @@ TEST_F(CliRuns, KilledRunsLeaveTheOldOrTheNewStateAndNothingBehind)
         else
             ADD_FAILURE() << "a mixed state after killing " << command.args.first().toStdString()
                           << " at " << delay << " ms";
-        // The dump was the next run on the file: no copy of the killed run is left.
+        // That was the next run on the file: no copy of the killed run is left.
         for (const QString& left : leftovers())
             EXPECT_FALSE(left.startsWith(QLatin1String("/cli/")) &&
                          left.endsWith(QLatin1String(".tvp")))

@@ -182,9 +182,8 @@ TEST_F(ExcelImport, RowsPostedBeforeAFailureStay)
 TEST_F(ExcelImport, LongTextsAreCutToTheirColumns)
 {
     const Rows rows = {{S("1"), QString(30, QChar(0x98CE)), S("1000")}};
-    importSheet(
-        *project, bookOf(rows), 0,
-        roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Size}}));
+    importSheet(*project, bookOf(rows), 0,
+                roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Size}}));
     EXPECT_EQ(detail().first().name, QString(25, QChar(0x98CE)));
 }
 

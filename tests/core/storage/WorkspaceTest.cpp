@@ -514,13 +514,20 @@ TEST_F(WorkspaceTest, FilesWithCodeOrUnexpectedStructureAreRefused)
 
 TEST_F(WorkspaceTest, FilesInTheWorkingFolderAreNotOpened)
 {
+    const QString outside = folder.file(QStringLiteral("x.Vlt"));
     const QString inside = QDir(workFolder()).filePath(QStringLiteral("x.Vlt"));
-    makeProjectFile(inside);
-    ASSERT_TRUE(QFileInfo::exists(inside));
+    makeProjectFile(outside);
+    ASSERT_TRUE(QFile::copy(outside, inside));
     const QByteArray before = readBytes(inside);
     prompter.shown.clear();
     EXPECT_EQ(workspace->openProjectFile(inside), nullptr);
     EXPECT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(readBytes(inside), before);
+    // Nor is it a place to save to.
+    Project* project = workspace->openProjectFile(outside);
+    ASSERT_NE(project, nullptr);
+    prompter.chooseNext(inside);
+    EXPECT_FALSE(workspace->saveProjectAs(*project));
     EXPECT_EQ(readBytes(inside), before);
 }
 
