@@ -276,9 +276,10 @@ Project* Workspace::openStored(const QString& source, const QString& caption)
                 m_prompter.error(kOpenTitle, shown + QStringLiteral(" 已被其他程序打开!"));
                 return nullptr;
             }
-            const auto answer = m_prompter.ask(
-                kOpenTitle, shown + QStringLiteral(" 已被其他程序打开，是否以只读方式打开？"),
-                Prompter::YesButton | Prompter::NoButton);
+            const auto answer =
+                m_prompter.ask(Prompter::Icon::Question, kOpenTitle,
+                               shown + QStringLiteral(" 已被其他程序打开，是否以只读方式打开？"),
+                               Prompter::YesButton | Prompter::NoButton);
             if (answer != Prompter::Answer::Yes)
                 return nullptr;
             isProtected = true;
@@ -521,7 +522,7 @@ bool Workspace::writeToSource(Project& project, bool compact)
     const ProjectFile::Identity now =
         ProjectFile::identityOf(ProjectFile::resolvedTarget(project.sourcePath));
     if (now.exists && project.sourceIdentity.exists && !(now == project.sourceIdentity)) {
-        const auto answer = m_prompter.ask(QStringLiteral("保存文件"),
+        const auto answer = m_prompter.ask(Prompter::Icon::Question, QStringLiteral("保存文件"),
                                            shown + QStringLiteral(" 已被其他程序修改，是否覆盖？"),
                                            Prompter::YesButton | Prompter::NoButton);
         if (answer != Prompter::Answer::Yes)
