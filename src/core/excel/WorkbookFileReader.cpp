@@ -4,6 +4,7 @@
 #include "core/excel/XlsxReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 WorkbookFileReader::WorkbookFileReader(int columnCount) : m_columnCount(columnCount) {}
 
@@ -15,7 +16,8 @@ bool WorkbookFileReader::open(const QString& path)
     m_xlsx.reset();
     QFile file(path);
     QByteArray start;
-    if (file.open(QIODevice::ReadOnly) && !file.isSequential())
+    // Only a regular file is looked into: opening a pipe waits for a writer.
+    if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) && !file.isSequential())
         start = file.read(4);
     file.close();
     if (XlsxReader::looksLikeZip(start)) {

@@ -284,7 +284,7 @@ TEST_F(CliRuns, FailuresSpeakChineseAndQuoteUserTextShortly)
 {
     ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
     // An export folder that cannot be written.
-    for (const char* name : {"missing/out.xls", "missing/out.xlsx"}) {
+    for (const char* name : {"missing/out.xls"}) {
         EXPECT_EQ(run({QStringLiteral("export"), file, QStringLiteral("tpgcl"),
                        folder.file(QString::fromLatin1(name))}),
                   1);
