@@ -22,7 +22,7 @@ int modifyProject(CliIo& io, const QString& path, const std::function<void(Proje
         return 1;
     try {
         change(*project);
-        project->isModified = true;
+        project->markModified();
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
     }

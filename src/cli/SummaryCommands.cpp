@@ -56,7 +56,7 @@ int runOnProject(CliIo& io, const QString& path,
     } catch (const Failure& failure) {
         reportFailure(io, failure.message());
     }
-    if (!project->isModified) {
+    if (!project->isModified()) {
         session.workspace().discardProject(*project);
         return completed ? 0 : 1;
     }

@@ -194,7 +194,7 @@ void TestDetailGrid::editingPostsThroughTheTable()
     QVERIFY(model->setData(quantity, QStringLiteral("3*4")));
     QCOMPARE(detail().state(), Table::State::Browse);
     QCOMPARE(cell(0, QStringLiteral("sl")).toString(), QStringLiteral("12"));
-    QVERIFY(m_project->isModified);
+    QVERIFY(m_project->isModified());
     // A value the column refuses keeps the old one and says why.
     const QModelIndex times = model->index(0, model->columnOfField(QStringLiteral("Cs")));
     QVERIFY(!model->setData(times, QStringLiteral("abc")));
@@ -252,7 +252,7 @@ void TestDetailGrid::blueColoursExactlyTheSelectedRows()
         colours.append(detail().viewRow(i).values[color]);
     QCOMPARE(colours, (QList<QVariant>{16, QVariant(), 16, 16, QVariant()}));
     QCOMPARE(grid->model()->index(2, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::blue));
-    QVERIFY(m_project->isModified);
+    QVERIFY(m_project->isModified());
 
     m_window->menus().action(QStringLiteral("mainmencolorauto"))->trigger();
     QVERIFY(detail().viewRow(0).values[color].isNull());
@@ -268,7 +268,7 @@ void TestDetailGrid::colourWithoutSelectionChangesNothing()
     const int color = detail().fieldIndex(QStringLiteral("color"));
     QVERIFY(detail().viewRow(0).values[color].isNull());
     QVERIFY(detail().viewRow(1).values[color].isNull());
-    QVERIFY(!m_project->isModified);
+    QVERIFY(!m_project->isModified());
 }
 
 void TestDetailGrid::selectionIsAListOfBookmarks()

@@ -280,7 +280,7 @@ void TestMainWindow::menuBarMergesProjectMenus()
                           QStringLiteral("导出时选择保存位置(&W)"), QStringLiteral("打印设置(&P)..."),
                           QStringLiteral("打印预览"), QStringLiteral("退出(&E)")}));
     m_prompter->answers.push_back(Prompter::Answer::No);
-    activeProject()->isModified = true;
+    activeProject()->markModified();
     m_window->closeActiveProject();
     QCOMPARE(menuBarTitles(*m_window).size(), 4);
 }
@@ -372,7 +372,7 @@ void TestMainWindow::recoveredCopiesOpenInsteadOfUntitled()
     makeWindow();
     m_window->startUp({});
     QCOMPARE(subWindowTitles(*m_window), QStringList{QStringLiteral("plant.tvp（安全恢复）")});
-    QVERIFY(activeProject()->isModified);
+    QVERIFY(activeProject()->isModified());
     // Closing a recovered document asks, and 否 deletes the copy.
     m_prompter->answers.push_back(Prompter::Answer::No);
     m_window->closeActiveProject();
@@ -415,7 +415,7 @@ void TestMainWindow::closeQuestionAfterChange()
     QTest::keyClick(window->detailGrid(), Qt::Key_Return); // appends the first row
     const int name = model->columnOfField(QStringLiteral("Mc"));
     QVERIFY(model->setData(model->index(0, name), QStringLiteral("空调风管")));
-    QVERIFY(activeProject()->isModified);
+    QVERIFY(activeProject()->isModified());
 
     m_prompter->answers.push_back(Prompter::Answer::Cancel);
     m_window->closeActiveProject();

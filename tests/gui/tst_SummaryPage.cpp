@@ -409,7 +409,7 @@ void TestSummaryPage::deletingSeveralRowsAsksWithTheirCount()
     QCOMPARE(m_prompter->shown.value(0).icon, Prompter::Icon::Warning);
     QCOMPARE(m_prompter->shown.value(0).text, QStringLiteral("是否确认删除当前选择的 2 条记录?"));
     QCOMPARE(m_project->summary().viewSize(), 1);
-    QVERIFY(m_project->isModified);
+    QVERIFY(m_project->isModified());
 }
 
 void TestSummaryPage::emptySummaryOffersToSummarise()

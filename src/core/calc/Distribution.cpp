@@ -91,7 +91,7 @@ private:
 
 DistributionResult Generation::run()
 {
-    m_project.isModified = true;
+    m_project.markModified();
     m_detail.post();
     const Table::Bookmark remembered = m_detail.bookmark();
     unfilterDetail();

@@ -106,7 +106,7 @@ bool ApplyProgressOperation(Project& project, ProgressOperation operation,
                 applyToCurrentRow(summary, fields, operation);
         }
         transaction.commit();
-        project.isModified = true;
+        project.markModified();
         if (remembered != Table::NoBookmark)
             summary.gotoBookmark(remembered);
     }
@@ -129,7 +129,7 @@ ProgressModeSwitch SwitchProgressMode(Project& project, bool progressMode,
 {
     project.setOption(QStringLiteral("isbfs"), progressMode);
     OpenSummaryTableOfMode(project, progressMode);
-    project.isModified = true;
+    project.markModified();
     if (!progressMode || !project.summary().isEmpty())
         return ProgressModeSwitch::Switched;
     const QString text = QStringLiteral(

@@ -604,7 +604,7 @@ bool summarise(Project& project, Summarizer& summarizer, SummaryOrder order,
     Table& detail = project.detail();
     Table& summary = project.summary();
     clearSummary(project);
-    project.isModified = true;
+    project.markModified();
     detail.post();
     const Table::Bookmark remembered = detail.bookmark();
     summarizer.SummaryScopeName.clear();

@@ -289,3 +289,10 @@ void Project::setCaption(const QString& text)
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
     docName = dot >= 0 ? text.left(dot) : text;
 }
+
+void Project::markSaved()
+{
+    m_modified = false;
+    if (m_cleanState)
+        m_cleanState->setClean();
+}

@@ -10,6 +10,16 @@
 #include <functional>
 #include <memory>
 
+// Whether the project's row changes since the last save are all undone; the
+// project's undo history answers it.
+class CleanState
+{
+public:
+    virtual ~CleanState() = default;
+    virtual bool isClean() const = 0;
+    virtual void setClean() = 0;
+};
+
 // One open project: the connection to its working copy, a table object per
 // table, its parameters and options, and the container state of its window.
 class Project : public QObject
@@ -53,7 +63,12 @@ public:
     QString caption;
     QString docName;
     bool isProtected = false;
-    bool isModified = false;
+    // Modified: a change outside the history since the last save, or a history
+    // that does not stand where it stood when saved.
+    bool isModified() const { return m_modified || (m_cleanState && !m_cleanState->isClean()); }
+    void markModified() { m_modified = true; }
+    void markSaved();
+    void setCleanState(CleanState* state) { m_cleanState = state; }
     void setCaption(const QString& text); // also sets DocName
 
     // One writer per file: the locks held while the project is open (its
@@ -86,4 +101,6 @@ private:
     QMap<QString, QString> m_paramValues;
     QMap<QString, bool> m_optionValues;
     Evaluate m_evaluate;
+    bool m_modified = false;
+    CleanState* m_cleanState = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "core/storage/GbkText.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -91,6 +92,7 @@ void Table::close()
     m_insert.reset();
     m_update.reset();
     m_delete.reset();
+    m_insertWithKey.reset();
     m_current = -1;
     m_eof = m_bof = true;
     notifyReset();
@@ -156,6 +158,7 @@ void Table::loadColumns()
     m_insert.reset();
     m_update.reset();
     m_delete.reset();
+    m_insertWithKey.reset();
 }
 
 QVariant Table::storedValue(int column, const QVariant& raw) const
@@ -520,6 +523,8 @@ void Table::post()
         Row updated = *row;
         updated.values = m_buffer;
         writeUpdate(updated); // throws with the row still in edit
+        for (ChangeRecorder* recorder : m_recorders)
+            recorder->rowUpdated(row->rowid, row->values, m_buffer, m_storedColumns);
         row->values = m_buffer;
         m_state = State::Browse;
         if (orderChanged)
@@ -529,6 +534,8 @@ void Table::post()
     } else if (m_state == State::Insert) {
         m_pending->values = m_buffer;
         writeInsert(*m_pending); // throws with the row still appended
+        for (ChangeRecorder* recorder : m_recorders)
+            recorder->rowInserted(m_pending->rowid);
         m_buffer.clear();
         m_state = State::Browse;
         Row* row = m_pending.get();
@@ -590,6 +597,8 @@ void Table::remove()
     m_delete->reset();
     m_delete->bind(1, row->rowid);
     m_delete->step();
+    for (ChangeRecorder* recorder : m_recorders)
+        recorder->rowDeleted(row->rowid, row->values);
     const int index = m_current;
     if (!m_suspended)
         emit aboutToRemoveRow(index);
@@ -662,19 +671,207 @@ bool Table::gotoBookmark(Bookmark mark)
     if (mark == NoBookmark)
         return false;
     checkBrowse();
-    if (!m_rowidIndexValid) {
-        // Built on the first bookmark after a load: loading 100,000 rows need not pay for it.
-        m_byRowid.clear();
-        m_byRowid.reserve(qsizetype(m_order.size()));
-        for (const auto& r : m_order)
-            m_byRowid.insert(r->rowid, r.get());
-        m_rowidIndexValid = true;
-    }
+    ensureRowidIndex();
     const Row* row = m_byRowid.value(mark, nullptr);
     if (!row || row->viewIndex < 0)
         return false;
     setCurrent(row->viewIndex);
     return true;
+}
+
+// Built on the first use after a load: loading 100,000 rows need not pay for it.
+void Table::ensureRowidIndex() const
+{
+    if (m_rowidIndexValid)
+        return;
+    m_byRowid.clear();
+    m_byRowid.reserve(qsizetype(m_order.size()));
+    for (const auto& r : m_order)
+        m_byRowid.insert(r->rowid, r.get());
+    m_rowidIndexValid = true;
+}
+
+const Row* Table::rowByRowid(qint64 rowid) const
+{
+    ensureRowidIndex();
+    return m_byRowid.value(rowid, nullptr);
+}
+
+// ---- bulk changes --------------------------------------------------------
+
+void Table::removeRecorder(ChangeRecorder* recorder)
+{
+    m_recorders.erase(std::remove(m_recorders.begin(), m_recorders.end(), recorder),
+                      m_recorders.end());
+}
+
+QList<QVariant> Table::coerceRow(const QList<QVariant>& values) const
+{
+    QList<QVariant> row(columnCount());
+    for (int c : m_storedColumns) {
+        if (c < values.size())
+            row[c] = coerce(c, values[c]);
+    }
+    return row;
+}
+
+void Table::writeInsertWithKey(Row& row)
+{
+    if (!m_insertWithKey) {
+        QStringList names{QStringLiteral("rowid")}, marks{QStringLiteral("?")};
+        for (int c : m_storedColumns) {
+            names.append(quotedName(m_columns[c].name));
+            marks.append(QStringLiteral("?"));
+        }
+        m_insertWithKey = m_db->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                            .arg(quotedName(m_name), names.join(QLatin1Char(',')),
+                                                 marks.join(QLatin1Char(','))));
+    }
+    m_insertWithKey->reset();
+    m_insertWithKey->bind(1, row.rowid);
+    for (int i = 0; i < m_storedColumns.size(); ++i)
+        m_insertWithKey->bind(i + 2, row.values[m_storedColumns[i]]);
+    m_insertWithKey->step();
+    if (m_keyColumn >= 0)
+        row.values[m_keyColumn] = row.rowid;
+}
+
+ChangeSet Table::applyChanges(const ChangeSet& changes)
+{
+    requireOpen();
+    checkBrowse();
+    ensureRowidIndex();
+    const Bookmark mark = bookmark();
+    const int oldCurrent = m_current;
+
+    // Everything is checked and written first: a failure leaves memory as it was
+    // and the transaction rolls the file back.
+    std::vector<Row*> deleted;
+    deleted.reserve(size_t(changes.deletes.size()));
+    QSet<qint64> deleting;
+    for (qint64 rowid : changes.deletes) {
+        Row* row = m_byRowid.value(rowid, nullptr);
+        if (row && !deleting.contains(rowid)) {
+            deleting.insert(rowid);
+            deleted.push_back(row);
+        }
+    }
+    struct Pending
+    {
+        Row* row;
+        QList<QVariant> values;
+    };
+    std::vector<Pending> updated;
+    updated.reserve(size_t(changes.updates.size()));
+    bool orderChanged = false;
+    QHash<qint64, size_t> updatedAt;
+    for (const ChangeSet::Update& update : changes.updates) {
+        Row* row = m_byRowid.value(update.rowid, nullptr);
+        if (!row || deleting.contains(update.rowid))
+            continue;
+        auto at = updatedAt.constFind(update.rowid);
+        if (at == updatedAt.constEnd()) {
+            at = updatedAt.insert(update.rowid, updated.size());
+            updated.push_back({row, row->values});
+        }
+        QList<QVariant>& values = updated[*at].values;
+        for (int i = 0; i < update.columns.size() && i < update.values.size(); ++i) {
+            const int c = update.columns[i];
+            if (c < 0 || c >= columnCount() || !m_columns[c].isStored() || c == m_keyColumn)
+                continue;
+            values[c] = coerce(c, update.values[i]);
+            orderChanged |= m_sortColumns.contains(c);
+        }
+    }
+    std::vector<std::unique_ptr<Row>> inserted;
+    inserted.reserve(size_t(changes.inserts.size()));
+    for (const ChangeSet::Insert& insert : changes.inserts) {
+        auto row = std::make_unique<Row>();
+        row->rowid = insert.rowid;
+        row->values = coerceRow(insert.values);
+        inserted.push_back(std::move(row));
+    }
+
+    {
+        Transaction transaction(*m_db);
+        if (!deleted.empty()) {
+            if (!m_delete)
+                m_delete = m_db->prepare(
+                    QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(m_name)));
+            for (Row* row : deleted) {
+                m_delete->reset();
+                m_delete->bind(1, row->rowid);
+                m_delete->step();
+            }
+        }
+        for (const Pending& pending : updated) {
+            Row written = *pending.row;
+            written.values = pending.values;
+            writeUpdate(written);
+        }
+        for (auto& row : inserted) {
+            if (row->rowid != 0)
+                writeInsertWithKey(*row);
+            else
+                writeInsert(*row);
+        }
+        transaction.commit();
+    }
+
+    // Memory follows, repaired once.
+    for (ChangeRecorder* recorder : m_recorders) {
+        for (Row* row : deleted)
+            recorder->rowDeleted(row->rowid, row->values);
+        for (const Pending& pending : updated)
+            recorder->rowUpdated(pending.row->rowid, pending.row->values, pending.values,
+                                 m_storedColumns);
+        for (const auto& row : inserted)
+            recorder->rowInserted(row->rowid);
+    }
+    ChangeRecorder inverse;
+    for (Row* row : deleted)
+        inverse.rowDeleted(row->rowid, row->values);
+    for (const Pending& pending : updated)
+        inverse.rowUpdated(pending.row->rowid, pending.row->values, pending.values,
+                           m_storedColumns);
+    for (const auto& row : inserted)
+        inverse.rowInserted(row->rowid);
+
+    for (Pending& pending : updated)
+        pending.row->values = std::move(pending.values);
+    if (!deleted.empty()) {
+        for (Row* row : deleted) {
+            m_byRowid.remove(row->rowid);
+            row->orderIndex = -2; // marks the row for removal below
+        }
+        m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
+                                     [](const auto& r) { return r->orderIndex == -2; }),
+                      m_order.end());
+    }
+    Row* lastInserted = nullptr;
+    for (auto& row : inserted) {
+        lastInserted = row.get();
+        m_byRowid.insert(row->rowid, row.get());
+        if (!m_order.empty() && !orderChanged && lessThan(*row, *m_order.back()))
+            orderChanged = true;
+        m_order.push_back(std::move(row));
+    }
+    if (orderChanged)
+        sortRows();
+    renumberOrder();
+    rebuildView();
+
+    int current = -1;
+    if (lastInserted && lastInserted->viewIndex >= 0) {
+        current = lastInserted->viewIndex;
+    } else if (const Row* kept = m_byRowid.value(mark, nullptr); kept && kept->viewIndex >= 0) {
+        current = kept->viewIndex;
+    } else if (!m_view.empty()) {
+        current = std::clamp(oldCurrent, 0, int(m_view.size()) - 1);
+    }
+    notifyReset();
+    setCurrent(current);
+    return inverse.take();
 }
 
 // ---- field access --------------------------------------------------------

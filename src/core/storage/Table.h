@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/ChangeSet.h"
 #include "core/storage/Schema.h"
 
 #include <QHash>
@@ -103,6 +104,17 @@ public:
     void remove();
     void setNewRowHook(NewRowHook hook) { m_newRowHook = std::move(hook); }
 
+    // Bulk changes: applies the set in one transaction, repairs order, filter,
+    // positions and row numbers once, sends one reset and returns the set that
+    // undoes it. After inserts the last inserted row that is seen becomes
+    // current; otherwise the current row stays, or the row now at its place.
+    ChangeSet applyChanges(const ChangeSet& changes);
+    // Every post and delete is also reported to the recorders (see ChangeRecording).
+    void addRecorder(ChangeRecorder* recorder) { m_recorders.push_back(recorder); }
+    void removeRecorder(ChangeRecorder* recorder);
+    // A posted row by its key; nullptr when there is none.
+    const Row* rowByRowid(qint64 rowid) const;
+
     // Bookmarks (the row's key; valid until the row is deleted)
     Bookmark bookmark() const;
     bool gotoBookmark(Bookmark mark);
@@ -150,6 +162,9 @@ private:
     void loadRows();
     void sortRows();
     void rebuildView();
+    void ensureRowidIndex() const;
+    void writeInsertWithKey(Row& row);
+    QList<QVariant> coerceRow(const QList<QVariant>& values) const;
     void renumberOrder();
     bool accepts(const Row& row) const;
     bool lessThan(const Row& a, const Row& b) const;
@@ -174,8 +189,9 @@ private:
 
     std::vector<std::unique_ptr<Row>> m_order; // all posted rows in order
     std::vector<Row*> m_view;                  // rows the filter passes (+ a pending append)
-    QHash<qint64, Row*> m_byRowid;             // bookmark index, built when first needed
-    bool m_rowidIndexValid = false;
+    mutable QHash<qint64, Row*> m_byRowid;     // bookmark index, built when first needed
+    mutable bool m_rowidIndexValid = false;
+    std::vector<ChangeRecorder*> m_recorders;
     std::unique_ptr<Row> m_pending; // row being appended
     QList<QVariant> m_buffer;       // edit buffer
     int m_current = -1;
@@ -198,6 +214,22 @@ private:
     std::unique_ptr<Statement> m_insert;
     std::unique_ptr<Statement> m_update;
     std::unique_ptr<Statement> m_delete;
+    std::unique_ptr<Statement> m_insertWithKey;
+};
+
+// Records the inverse of what a table writes during a scope.
+class ChangeRecording
+{
+public:
+    explicit ChangeRecording(Table& table) : m_table(table) { m_table.addRecorder(&m_recorder); }
+    ~ChangeRecording() { m_table.removeRecorder(&m_recorder); }
+    ChangeRecording(const ChangeRecording&) = delete;
+    ChangeRecording& operator=(const ChangeRecording&) = delete;
+    ChangeSet take() { return m_recorder.take(); }
+
+private:
+    Table& m_table;
+    ChangeRecorder m_recorder;
 };
 
 // Suspends a table's views for a scope; resumes them also when the work fails.

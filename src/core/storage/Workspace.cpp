@@ -432,7 +432,8 @@ Project* Workspace::openWorking(const QString& source, WorkingCopy& copy, const 
     if (m_evaluatorFactory)
         project->setEvaluator(m_evaluatorFactory());
     project->setCaption(caption);
-    project->isModified = caption.indexOf(QStringLiteral("（安全恢复）"), 1) > 0;
+    if (caption.indexOf(QStringLiteral("（安全恢复）"), 1) > 0)
+        project->markModified();
     project->sourcePath = source;
     project->workingPath = copy.path;
     project->workingLock = std::move(copy.lock);
@@ -542,7 +543,7 @@ bool Workspace::saveProject(Project& project)
         return saveProjectAsImpl(project);
     if (!writeToSource(project, false))
         return false;
-    project.isModified = false;
+    project.markSaved();
     return true;
 }
 
@@ -595,7 +596,7 @@ bool Workspace::saveProjectAsImpl(Project& project)
     project.sourcePath = target;
     project.setCaption(QFileInfo(target).fileName());
     addRecentFile(target);
-    project.isModified = false;
+    project.markSaved();
     return true;
 }
 
@@ -603,7 +604,7 @@ bool Workspace::saveProjectAsImpl(Project& project)
 
 bool Workspace::closeProject(Project& project)
 {
-    if (!project.isProtected && project.isModified) {
+    if (!project.isProtected && project.isModified()) {
         const auto answer = m_prompter.ask(
             Prompter::Icon::Question, QStringLiteral("关闭文件"),
             QStringLiteral("是否保存对 ") + project.caption + QStringLiteral(" 的修改？"),

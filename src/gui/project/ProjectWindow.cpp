@@ -236,7 +236,7 @@ void ProjectWindow::updateCopyCut()
 void ProjectWindow::markModified()
 {
     if (m_project)
-        m_project->isModified = true;
+        m_project->markModified();
     emit stateChanged();
 }
 
@@ -361,7 +361,7 @@ void ProjectWindow::addRecords() {}
 void ProjectWindow::editRecord()
 {
     if (m_project && rowCount() > 0)
-        m_project->isModified = true;
+        m_project->markModified();
 }
 
 void ProjectWindow::showCategoryParameters() {}

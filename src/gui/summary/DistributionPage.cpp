@@ -88,7 +88,7 @@ void DistributionPage::rebuildModel()
         this);
     connect(model, &TableModel::edited, this, [this] {
         if (m_project)
-            m_project->isModified = true;
+            m_project->markModified();
         emit m_window.stateChanged();
     });
     connect(model, &TableModel::editFailed, this,
@@ -192,7 +192,7 @@ void DistributionPage::appendRow()
 {
     if (!m_project)
         return;
-    m_project->isModified = true;
+    m_project->markModified();
     try {
         m_project->distribution().append();
     } catch (const Failure& failure) {

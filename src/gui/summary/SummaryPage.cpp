@@ -194,7 +194,7 @@ void SummaryPage::pageChanged(int index)
 void SummaryPage::addRow()
 {
     Table& summary = m_project.summary();
-    m_project.isModified = true;
+    m_project.markModified();
     m_grid->clearSelection();
     try {
         summary.append();
@@ -234,7 +234,7 @@ void SummaryPage::deleteRows()
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
     }
-    m_project.isModified = true;
+    m_project.markModified();
     emit m_window.stateChanged();
 }
 

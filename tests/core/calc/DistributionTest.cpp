@@ -203,7 +203,7 @@ TEST_F(DistributionTest, NoLeavesEverythingUnchanged)
               DistributionResult::Declined);
     EXPECT_EQ(prompter.shown.value(0).title, QStringLiteral("按所在系统(不排序)"));
     EXPECT_TRUE(valueColumns().isEmpty());
-    EXPECT_FALSE(project->isModified);
+    EXPECT_FALSE(project->isModified());
 }
 
 TEST_F(DistributionTest, TheDetailTableEndsUnfilteredOnTheRowThatWasCurrent)

@@ -88,7 +88,7 @@ TEST_F(ProgressTrackingTest, CompletingTwiceAddsTheCurrentQuantityTwice)
     const ScriptedPrompter::Shown asked{Prompter::Icon::Question, QStringLiteral("当前量到已完量"),
                                         kQuestionAll};
     EXPECT_EQ(prompter.shown, (QList<ScriptedPrompter::Shown>{asked, asked}));
-    EXPECT_TRUE(project->isModified);
+    EXPECT_TRUE(project->isModified());
 }
 
 TEST_F(ProgressTrackingTest, OneSelectedRowMeansAllRows)
@@ -122,7 +122,7 @@ TEST_F(ProgressTrackingTest, NoChangesNothing)
     EXPECT_FALSE(
         ApplyProgressOperation(*project, ProgressOperation::CurrentToCompleted, {}, prompter));
     EXPECT_EQ(amounts(), (QList<Amounts>{{20, 100, 10}}));
-    EXPECT_FALSE(project->isModified);
+    EXPECT_FALSE(project->isModified());
 }
 
 TEST_F(ProgressTrackingTest, SwitchingTheModeOpensTheOtherTableAndKeepsBoth)

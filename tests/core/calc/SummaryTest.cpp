@@ -134,7 +134,7 @@ TEST_F(SummaryTest, RowsOfOneThicknessAndQuotaCodeFormOneLineOfSummedAreas)
     EXPECT_EQ(t.rowValue(t.viewRow(0), t.requireField(QStringLiteral("Xmbm"))).toString(), kDuct);
     EXPECT_EQ(t.rowValue(t.viewRow(0), t.requireField(QStringLiteral("Pxgg"))).toDouble(), 0.75);
     EXPECT_EQ(project->param(QStringLiteral("hzbcapstr")), QStringLiteral("工程量汇总表"));
-    EXPECT_TRUE(project->isModified);
+    EXPECT_TRUE(project->isModified());
     EXPECT_TRUE(prompter.shown.isEmpty());
 }
 

@@ -191,9 +191,9 @@ TEST_F(WorkspaceTest, SaveWritesBackAndReopensWithRows)
     EXPECT_EQ(project->caption, QStringLiteral("a.Vlt"));
     project->detail().appendRecord({QVariant(), QVariant(), QVariant(), QStringLiteral("弯头")});
     project->detail().setSort(QStringLiteral("mc"));
-    project->isModified = true;
+    project->markModified();
     ASSERT_TRUE(workspace->saveProject(*project));
-    EXPECT_FALSE(project->isModified);
+    EXPECT_FALSE(project->isModified());
     workspace->discardProject(*project);
     EXPECT_TRUE(workingCopies().isEmpty());
 
@@ -209,7 +209,7 @@ TEST_F(WorkspaceTest, CloseQuestionSavesDiscardsOrKeepsTheWindow)
     makeProjectFile(path);
     Project* project = workspace->openProjectFile(path);
     project->detail().appendRecord({QVariant(), QVariant(), QVariant(), QStringLiteral("x")});
-    project->isModified = true;
+    project->markModified();
 
     prompter.answerNext(Prompter::Answer::Cancel);
     EXPECT_FALSE(workspace->closeProject(*project));
@@ -222,18 +222,18 @@ TEST_F(WorkspaceTest, CloseQuestionSavesDiscardsOrKeepsTheWindow)
     project = workspace->openProjectFile(path);
     EXPECT_EQ(detailNames(*project), QStringList{QStringLiteral("x")});
     project->isProtected = true;
-    project->isModified = true;
+    project->markModified();
     EXPECT_TRUE(workspace->closeProject(*project)); // protected: no question
 }
 
 TEST_F(WorkspaceTest, UntitledCloseWithYesShowsSaveDialogAndCancelKeepsIt)
 {
     Project* project = workspace->newProject();
-    project->isModified = true;
+    project->markModified();
     prompter.answerNext(Prompter::Answer::Yes);
     prompter.chooseNext(std::nullopt);
     EXPECT_FALSE(workspace->closeProject(*project));
-    EXPECT_TRUE(project->isModified);
+    EXPECT_TRUE(project->isModified());
 }
 
 TEST_F(WorkspaceTest, SaveIntoReadOnlyFolderFailsAndKeepsOldFile)
@@ -244,7 +244,7 @@ TEST_F(WorkspaceTest, SaveIntoReadOnlyFolderFailsAndKeepsOldFile)
     const QByteArray before = readBytes(path);
     Project* project = workspace->openProjectFile(path);
     project->detail().appendRecord({QVariant(), QVariant(), QVariant(), QStringLiteral("new")});
-    project->isModified = true;
+    project->markModified();
     ::chmod(QFile::encodeName(folder.file(QStringLiteral("ro"))).constData(), 0500);
     if (::geteuid() == 0) // root writes into any folder; a read-only file still refuses
         ::chmod(QFile::encodeName(path).constData(), 0400);
@@ -254,7 +254,7 @@ TEST_F(WorkspaceTest, SaveIntoReadOnlyFolderFailsAndKeepsOldFile)
     EXPECT_EQ(prompter.shown,
               (QList<Shown>{{Icon::Error, QString(),
                              QStringLiteral("保存 ") + path + QStringLiteral(" 文件失败！")}}));
-    EXPECT_TRUE(project->isModified);
+    EXPECT_TRUE(project->isModified());
     EXPECT_EQ(readBytes(path), before);
 }
 
@@ -303,7 +303,7 @@ TEST_F(WorkspaceTest, WorkingCopyOfKilledProcessIsRecovered)
     ASSERT_EQ(recovered.size(), 1);
     Project& project = *recovered.first();
     EXPECT_EQ(project.caption, QStringLiteral("a.tvp（安全恢复）"));
-    EXPECT_TRUE(project.isModified);
+    EXPECT_TRUE(project.isModified());
     EXPECT_EQ(detailNames(project), (QStringList{QStringLiteral("风管"), QStringLiteral("弯头")}));
 
     // saving a recovered copy always asks for a file name

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/storage/ChangeSet.h"
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+class Table;
+
+// One step of a project's history, already done when it is recorded.
+class EditCommand
+{
+public:
+    explicit EditCommand(QString text) : m_text(std::move(text)) {}
+    virtual ~EditCommand() = default;
+    EditCommand(const EditCommand&) = delete;
+    EditCommand& operator=(const EditCommand&) = delete;
+
+    const QString& text() const { return m_text; }
+    virtual void undo() = 0;
+    virtual void redo() = 0;
+    // Memory the step holds, in bytes.
+    virtual qint64 cost() const = 0;
+
+private:
+    QString m_text;
+};
+
+// A step that changed rows of one or more tables. It holds, per table, the
+// change set that leads the other way; undoing or redoing swaps it for the
+// set that returns. Tables are undone in the reverse order of their changes.
+class RowChangeCommand : public EditCommand
+{
+public:
+    RowChangeCommand(QString text, QList<std::pair<Table*, ChangeSet>> inverses);
+    RowChangeCommand(QString text, Table& table, ChangeSet inverse);
+    void undo() override;
+    void redo() override;
+    qint64 cost() const override;
+    bool isEmpty() const;
+
+private:
+    QList<std::pair<Table*, ChangeSet>> m_changes;
+};

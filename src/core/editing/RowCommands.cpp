@@ -1,0 +1,104 @@
+#include "core/editing/RowCommands.h"
+
+#include "core/editing/History.h"
+#include "core/storage/Table.h"
+
+#include <memory>
+
+namespace RowCommands {
+
+namespace {
+
+std::unique_ptr<RowChangeCommand> stepOf(const QString& text, Table& table, ChangeSet inverse)
+{
+    if (inverse.isEmpty())
+        return nullptr;
+    return std::make_unique<RowChangeCommand>(text, table, std::move(inverse));
+}
+
+} // namespace
+
+QString countText(const QString& verb, int rows)
+{
+    return verb + QLatin1Char(' ') + QString::number(rows) + QStringLiteral(" 条记录");
+}
+
+std::unique_ptr<RowChangeCommand> deleteRows(Table& table, const QList<qint64>& rowids)
+{
+    ChangeSet changes;
+    changes.deletes = rowids;
+    ChangeSet inverse = table.applyChanges(changes);
+    return stepOf(countText(QStringLiteral("删除"), int(inverse.inserts.size())), table,
+                  std::move(inverse));
+}
+
+std::unique_ptr<RowChangeCommand> deleteView(Table& table)
+{
+    QList<qint64> rowids;
+    rowids.reserve(table.viewSize());
+    for (int i = 0; i < table.viewSize(); ++i) {
+        if (const qint64 rowid = table.viewRow(i).rowid)
+            rowids.append(rowid);
+    }
+    return deleteRows(table, rowids);
+}
+
+std::unique_ptr<RowChangeCommand> appendRows(Table& table, const QList<QList<QVariant>>& rows,
+                                             const QString& text)
+{
+    ChangeSet changes;
+    changes.inserts.reserve(rows.size());
+    for (const QList<QVariant>& values : rows)
+        changes.inserts.append({0, values});
+    ChangeSet inverse = table.applyChanges(changes);
+    return stepOf(text.isEmpty() ? countText(QStringLiteral("增加"), int(rows.size())) : text,
+                  table, std::move(inverse));
+}
+
+std::unique_ptr<RowChangeCommand> setColumn(Table& table, const QList<qint64>& rowids, int column,
+                                            const QVariant& value, const QString& text)
+{
+    ChangeSet changes;
+    changes.updates.reserve(rowids.size());
+    for (qint64 rowid : rowids)
+        changes.updates.append({rowid, {column}, {value}});
+    return stepOf(text, table, table.applyChanges(changes));
+}
+
+std::unique_ptr<RowChangeCommand> setColour(Table& table, const QList<qint64>& rowids, int code)
+{
+    return setColumn(table, rowids, table.requireField(QStringLiteral("color")),
+                     code ? QVariant(code) : QVariant(), QStringLiteral("设置颜色"));
+}
+
+void recordInto(History& history, const QString& text, const QList<Table*>& tables,
+                const std::function<void()>& work)
+{
+    std::vector<std::unique_ptr<ChangeRecording>> recordings;
+    for (Table* table : tables)
+        recordings.push_back(std::make_unique<ChangeRecording>(*table));
+    auto push = [&]() {
+        QList<std::pair<Table*, ChangeSet>> inverses;
+        int inserted = 0;
+        for (int i = 0; i < tables.size(); ++i) {
+            ChangeSet inverse = recordings[size_t(i)]->take();
+            if (i == 0)
+                inserted = int(inverse.deletes.size());
+            if (!inverse.isEmpty())
+                inverses.append({tables[i], std::move(inverse)});
+        }
+        if (inverses.isEmpty())
+            return;
+        const QString shown = text.contains(QStringLiteral("%1")) ? text.arg(inserted) : text;
+        history.push(std::make_unique<RowChangeCommand>(shown, std::move(inverses)));
+    };
+    try {
+        work();
+    } catch (...) {
+        push();
+        throw;
+    }
+    push();
+}
+
+} // namespace RowCommands

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/editing/EditCommand.h"
+
+#include <QList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class History;
+class Table;
+
+// The detail-row commands, each applied through one change set and returned
+// as the step that undoes it (nullptr when nothing changed).
+namespace RowCommands {
+
+// "删除 N 条记录": the rows with these keys.
+std::unique_ptr<RowChangeCommand> deleteRows(Table& table, const QList<qint64>& rowids);
+// Every row of the table's current view.
+std::unique_ptr<RowChangeCommand> deleteView(Table& table);
+// "增加 N 条记录": rows of values in column order, after all rows in input order.
+std::unique_ptr<RowChangeCommand> appendRows(Table& table, const QList<QList<QVariant>>& rows,
+                                             const QString& text = QString());
+// Stores `value` in one column of the rows with these keys.
+std::unique_ptr<RowChangeCommand> setColumn(Table& table, const QList<qint64>& rowids, int column,
+                                            const QVariant& value, const QString& text);
+// "颜色": the colour code 11–17 of the rows, or none for 0.
+std::unique_ptr<RowChangeCommand> setColour(Table& table, const QList<qint64>& rowids, int code);
+
+// Runs work that writes rows one by one and pushes what it wrote onto the
+// history as one step, also when the work fails (the rows written so far stay
+// changed, the failure goes on). A "%1" in the text becomes the number of rows
+// the work inserted into the first table.
+void recordInto(History& history, const QString& text, const QList<Table*>& tables,
+                const std::function<void()>& work);
+
+QString countText(const QString& verb, int rows); // "删除 3 条记录"
+
+} // namespace RowCommands

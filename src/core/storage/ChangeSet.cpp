@@ -1,0 +1,99 @@
+#include "core/storage/ChangeSet.h"
+
+namespace {
+
+qint64 valueCost(const QVariant& value)
+{
+    constexpr qint64 variantSize = sizeof(QVariant);
+    if (value.typeId() == QMetaType::QString)
+        return variantSize + 32 + 2 * static_cast<const QString*>(value.constData())->size();
+    return variantSize;
+}
+
+qint64 valuesCost(const QList<QVariant>& values)
+{
+    qint64 total = 32;
+    for (const QVariant& v : values)
+        total += valueCost(v);
+    return total;
+}
+
+} // namespace
+
+qint64 ChangeSet::cost() const
+{
+    qint64 total = sizeof(ChangeSet) + deletes.size() * qint64(sizeof(qint64));
+    for (const Update& u : updates)
+        total += sizeof(Update) + u.columns.size() * qint64(sizeof(int)) + valuesCost(u.values);
+    for (const Insert& i : inserts)
+        total += sizeof(Insert) + valuesCost(i.values);
+    return total;
+}
+
+void ChangeRecorder::rowUpdated(qint64 rowid, const QList<QVariant>& before,
+                                const QList<QVariant>& after, const QList<int>& columns)
+{
+    if (m_inserted.contains(rowid))
+        return; // undoing the insert removes the row whatever it holds now
+    auto found = m_updated.constFind(rowid);
+    if (found == m_updated.constEnd()) {
+        ChangeSet::Update update;
+        update.rowid = rowid;
+        for (int c : columns) {
+            if (before[c] != after[c] || before[c].typeId() != after[c].typeId()) {
+                update.columns.append(c);
+                update.values.append(before[c]);
+            }
+        }
+        if (update.columns.isEmpty())
+            return;
+        m_updated.insert(rowid, int(m_inverse.updates.size()));
+        m_inverse.updates.append(std::move(update));
+        return;
+    }
+    ChangeSet::Update& update = m_inverse.updates[*found];
+    for (int c : columns) {
+        if (update.columns.contains(c))
+            continue; // the first value before the changes is the one to restore
+        if (before[c] != after[c] || before[c].typeId() != after[c].typeId()) {
+            update.columns.append(c);
+            update.values.append(before[c]);
+        }
+    }
+}
+
+void ChangeRecorder::rowInserted(qint64 rowid)
+{
+    m_inserted.insert(rowid, true);
+    m_inverse.deletes.append(rowid);
+}
+
+void ChangeRecorder::rowDeleted(qint64 rowid, const QList<QVariant>& values)
+{
+    auto inserted = m_inserted.find(rowid);
+    if (inserted != m_inserted.end()) {
+        *inserted = false; // inserted and deleted again: nothing to undo
+        return;
+    }
+    ChangeSet::Insert insert{rowid, values};
+    auto updated = m_updated.find(rowid);
+    if (updated != m_updated.end()) {
+        ChangeSet::Update& update = m_inverse.updates[*updated];
+        for (int i = 0; i < update.columns.size(); ++i)
+            insert.values[update.columns[i]] = update.values[i];
+        update.columns.clear(); // dropped in take()
+        m_updated.erase(updated);
+    }
+    m_inverse.inserts.append(std::move(insert));
+}
+
+ChangeSet ChangeRecorder::take()
+{
+    ChangeSet result = std::move(m_inverse);
+    result.updates.removeIf([](const ChangeSet::Update& u) { return u.columns.isEmpty(); });
+    result.deletes.removeIf([this](qint64 rowid) { return !m_inserted.value(rowid, true); });
+    m_inverse = ChangeSet();
+    m_updated.clear();
+    m_inserted.clear();
+    return result;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QVariant>
+
+// A set of row changes applied to one table in one go: rows to delete, rows
+// to update and rows to insert, in that order. Applying one returns another
+// that undoes it.
+struct ChangeSet
+{
+    struct Insert
+    {
+        qint64 rowid = 0;       // 0: the engine assigns a new key; else the row gets this key back
+        QList<QVariant> values; // in column order; computed and key columns are ignored
+    };
+    struct Update
+    {
+        qint64 rowid = 0;
+        QList<int> columns; // the columns written, each with its value below
+        QList<QVariant> values;
+    };
+
+    QList<qint64> deletes;
+    QList<Update> updates;
+    QList<Insert> inserts;
+
+    bool isEmpty() const { return deletes.isEmpty() && updates.isEmpty() && inserts.isEmpty(); }
+    int size() const { return int(deletes.size() + updates.size() + inserts.size()); }
+    // Approximate memory held, in bytes: what a history of steps is budgeted by.
+    qint64 cost() const;
+};
+
+// Collects, while a table records, the change set that undoes what it wrote.
+// A row touched several times is undone to its state before the first touch.
+class ChangeRecorder
+{
+public:
+    void rowUpdated(qint64 rowid, const QList<QVariant>& before, const QList<QVariant>& after,
+                    const QList<int>& columns);
+    void rowInserted(qint64 rowid);
+    void rowDeleted(qint64 rowid, const QList<QVariant>& values);
+    bool isEmpty() const { return m_inverse.isEmpty(); }
+    ChangeSet take();
+
+private:
+    ChangeSet m_inverse;
+    QHash<qint64, int> m_updated;   // rowid -> index in m_inverse.updates
+    QHash<qint64, bool> m_inserted; // rowid -> still present
+};
