@@ -28,3 +28,5 @@ int runSummary(const QStringList& args, CliIo& io);
 int runDistribution(const QStringList& args, CliIo& io);
 int runPrint(const QStringList& args, CliIo& io);
 int runPassword(const QStringList& args, CliIo& io);
+int runDelete(const QStringList& args, CliIo& io);
+int runCopy(const QStringList& args, CliIo& io);

@@ -23,6 +23,8 @@ const NamedCommand kCommands[] = {
      "add FILE [--name T] [--spec T] [--qty EXPR] [--mult N] [--unit-mult N] [--unit T] "
      "[--location T] [--system T] [--remark T] [--code T] [--quota T]"},
     {"option", runOption, "option FILE NAME=true|false ..."},
+    {"delete", runDelete, "delete FILE (--rows 3,5-9 | --all)"},
+    {"copy", runCopy, "copy FILE --rows 3,5-9 --to OTHER"},
     {"dump", runDump, "dump FILE TABLE"},
     {"eval", runEval, "eval EXPR"},
     {"import", runImport, "import FILE BOOK [--sheet N|NAME] --col LETTER=name|spec|qty|unit ..."},

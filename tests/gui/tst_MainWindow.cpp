@@ -1,10 +1,10 @@
 // The main window driven as a user would: menus, start-up, file commands,
 // close questions, settings at exit and the hand-over of a later start.
+#include "ScriptedGuiPrompter.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Workspace.h"
-#include "gui/common/GuiPrompter.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/SingleInstance.h"
@@ -30,73 +30,6 @@
 #include <thread>
 
 namespace {
-
-// Records every box and dialog; answers from a script. Anything asked that
-// the script did not expect is noted and fails the test in cleanup().
-class ScriptedGuiPrompter : public GuiPrompter
-{
-public:
-    struct Shown
-    {
-        Icon icon;
-        QString title;
-        QString text;
-    };
-    QList<Shown> shown;
-    QStringList dialogs; // "title|filter" of every file dialog
-    QStringList unexpected;
-    std::deque<Answer> answers;
-    std::deque<std::optional<QString>> saveFiles;
-    std::deque<QStringList> openFiles;
-
-    void message(Icon icon, const QString& title, const QString& text) override
-    {
-        shown.append({icon, title, text});
-    }
-    Answer ask(Icon icon, const QString& title, const QString& text, int) override
-    {
-        shown.append({icon, title, text});
-        if (answers.empty()) {
-            unexpected.append(text);
-            return Answer::Cancel;
-        }
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
-                                          const QString&) override
-    {
-        dialogs.append(title + QLatin1Char('|') + filter);
-        if (saveFiles.empty()) {
-            unexpected.append(title);
-            return std::nullopt;
-        }
-        const QString file = saveFiles.front().value_or(QString());
-        const bool chosen = saveFiles.front().has_value();
-        saveFiles.pop_front();
-        return chosen ? std::optional<QString>(file) : std::nullopt;
-    }
-    QStringList chooseOpenFiles(const QString& title, const QString& filter) override
-    {
-        dialogs.append(title + QLatin1Char('|') + filter);
-        if (openFiles.empty()) {
-            unexpected.append(title);
-            return {};
-        }
-        auto files = openFiles.front();
-        openFiles.pop_front();
-        return files;
-    }
-    std::unique_ptr<Progress> createProgress() override
-    {
-        return std::make_unique<SilentProgress>();
-    }
-    bool finished() const
-    {
-        return unexpected.isEmpty() && answers.empty() && saveFiles.empty() && openFiles.empty();
-    }
-};
 
 QStringList subWindowTitles(const MainWindow& window)
 {

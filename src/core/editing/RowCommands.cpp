@@ -23,13 +23,13 @@ QString countText(const QString& verb, int rows)
     return verb + QLatin1Char(' ') + QString::number(rows) + QStringLiteral(" 条记录");
 }
 
-std::unique_ptr<RowChangeCommand> deleteRows(Table& table, const QList<qint64>& rowids)
+std::unique_ptr<RowChangeCommand> deleteRows(Table& table, const QList<qint64>& rowids,
+                                             const QString& verb)
 {
     ChangeSet changes;
     changes.deletes = rowids;
     ChangeSet inverse = table.applyChanges(changes);
-    return stepOf(countText(QStringLiteral("删除"), int(inverse.inserts.size())), table,
-                  std::move(inverse));
+    return stepOf(countText(verb, int(inverse.inserts.size())), table, std::move(inverse));
 }
 
 std::unique_ptr<RowChangeCommand> deleteView(Table& table)

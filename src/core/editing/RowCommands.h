@@ -15,7 +15,8 @@ class Table;
 namespace RowCommands {
 
 // "删除 N 条记录": the rows with these keys.
-std::unique_ptr<RowChangeCommand> deleteRows(Table& table, const QList<qint64>& rowids);
+std::unique_ptr<RowChangeCommand> deleteRows(Table& table, const QList<qint64>& rowids,
+                                             const QString& verb = QStringLiteral("删除"));
 // Every row of the table's current view.
 std::unique_ptr<RowChangeCommand> deleteView(Table& table);
 // "增加 N 条记录": rows of values in column order, after all rows in input order.

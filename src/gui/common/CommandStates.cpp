@@ -17,6 +17,8 @@ enum class Rule
     Summary,         // the summary table is open
     SummaryWritable, // the summary table is open and not protected
     Distribution,    // the distribution table is open
+    Undo,            // base and a step to undo
+    Redo,            // base and a step to redo
     Never,
 };
 
@@ -75,7 +77,8 @@ const QHash<QString, Rule>& rules()
         put(Rule::SummaryWritable, {QStringLiteral("hzbsptdel"), QStringLiteral("hzbsptadd"),
                                     QStringLiteral("hzbsptgys")});
         put(Rule::Distribution, {QStringLiteral("mainmengclylb")});
-        put(Rule::Never, {QStringLiteral("mainmenundo")});
+        put(Rule::Undo, {QStringLiteral("mainmenundo")});
+        put(Rule::Redo, {QStringLiteral("mainmenredo")});
         return t;
     }();
     return table;
@@ -112,6 +115,10 @@ std::optional<bool> CommandStates::enabled(const QString& name) const
         return w && m_in.summaryOpen && !m_in.isProtected;
     case Rule::Distribution:
         return w && m_in.distributionOpen;
+    case Rule::Undo:
+        return base && m_in.canUndo;
+    case Rule::Redo:
+        return base && m_in.canRedo;
     case Rule::Never:
         return false;
     }

@@ -13,6 +13,8 @@ struct CommandInputs
     bool clipboardHasRows = false; // the row clipboard holds rows
     bool summaryOpen = false;
     bool distributionOpen = false;
+    bool canUndo = false; // the project's history has a step to undo
+    bool canRedo = false;
 };
 
 // The rule table of UpdateMenus: for a command's name, whether it is enabled.

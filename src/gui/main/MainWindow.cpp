@@ -1,6 +1,7 @@
 #include "gui/main/MainWindow.h"
 
 #include "core/Failure.h"
+#include "core/editing/RowClipboard.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/AppIcon.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
     m_mdi->viewport()->installEventFilter(this);
     setCentralWidget(m_mdi);
     m_menus = std::make_unique<FrameMenus>(this);
+    m_rowClipboard = std::make_unique<RowClipboard>();
     buildStatusBar();
     connectCommands();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
@@ -184,6 +186,8 @@ void MainWindow::showProject(Project* project)
         return;
     }
     auto* window = new ProjectWindow(*project, m_workspace, m_prompter);
+    window->setRowClipboard(m_rowClipboard.get());
+    connect(window, &ProjectWindow::clipboardChanged, this, &MainWindow::setRowClipboardHasRows);
     window->setWindowTitle(project->caption);
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);

@@ -8,6 +8,7 @@ class GuiPrompter;
 class Project;
 class ProjectWindow;
 class QLabel;
+class RowClipboard;
 class QMdiArea;
 class QMdiSubWindow;
 class QUrl;
@@ -88,4 +89,5 @@ private:
     ProjectWindow* m_merged = nullptr;
     QString m_settingsFile;
     bool m_clipboardHasRows = false;
+    std::unique_ptr<RowClipboard> m_rowClipboard; // shared by all project windows
 };

@@ -21,7 +21,10 @@ QList<QPair<QString, int>> ProjectMenus::colourEntries()
 void ProjectMenus::buildEditMenu()
 {
     m_edit = addMenu(nullptr, QStringLiteral("mainmenedit_menu"), QStringLiteral("编辑(&E)"));
-    add(m_edit, QStringLiteral("mainmenundo"), QStringLiteral("撤销(&U)"));
+    add(m_edit, QStringLiteral("mainmenundo"), QStringLiteral("撤销(&U)"),
+        QKeySequence(QStringLiteral("Ctrl+Z")));
+    add(m_edit, QStringLiteral("mainmenredo"), QStringLiteral("重做(&R)"),
+        QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
     addSeparator(m_edit);
     add(m_edit, QStringLiteral("mainmencopy"), QStringLiteral("复制(&C)"));
     add(m_edit, QStringLiteral("mainmencut"), QStringLiteral("剪切(&J)"));

@@ -1,6 +1,9 @@
 #include "gui/project/ProjectWindow.h"
 
 #include "core/Failure.h"
+#include "core/editing/Document.h"
+#include "core/editing/RowClipboard.h"
+#include "core/editing/RowCommands.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/GuiPrompter.h"
@@ -17,6 +20,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -27,8 +31,11 @@
 ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter& prompter,
                              QWidget* parent)
     : QWidget(parent), m_project(&project), m_workspace(workspace), m_prompter(prompter),
-      m_menus(std::make_unique<ProjectMenus>(this))
+      m_menus(std::make_unique<ProjectMenus>(this)),
+      m_document(std::make_unique<Document>(project)),
+      m_ownClipboard(std::make_unique<RowClipboard>()), m_clipboard(m_ownClipboard.get())
 {
+    connect(m_document.get(), &Document::stateChanged, this, &ProjectWindow::stateChanged);
     setWindowTitle(QStringLiteral("工程"));
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pages"));
@@ -45,6 +52,12 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_summaryGrid = m_summaryPage->grid();
     m_pages->addTab(m_summaryPage, m_summaryPage->pageCaption());
     connectModel(m_summaryModel);
+    connect(m_summaryModel, &TableModel::edited, this, &ProjectWindow::markModified);
+    connect(m_detailModel, &TableModel::recorded, this, [this](const ChangeSet& inverse) {
+        if (m_document)
+            m_document->record(std::make_unique<RowChangeCommand>(QStringLiteral("修改记录"),
+                                                                  m_project->detail(), inverse));
+    });
     m_distributionPage = new ::DistributionPage(*this, project, prompter, m_pages);
     m_pages->addTab(m_distributionPage, QStringLiteral("工程量分布一览表"));
     m_detailGrid->setReadOnly(project.isProtected);
@@ -85,7 +98,6 @@ void ProjectWindow::connectModel(TableModel* model)
             Qt::QueuedConnection);
     connect(model, &TableModel::editFailed, this,
             [this](const QString& message) { m_prompter.error(QString(), message); });
-    connect(model, &TableModel::edited, this, &ProjectWindow::markModified);
     connect(model, &QAbstractItemModel::rowsInserted, this, &ProjectWindow::stateChanged);
     // Posting an appended row changes the count without inserting a row.
     connect(model, &QAbstractItemModel::dataChanged, this, [this] {
@@ -137,6 +149,17 @@ void ProjectWindow::connectCommands()
     };
     on(QStringLiteral("mainmenselectall"), &ProjectWindow::selectAllRows);
     on(QStringLiteral("mainmeninvert"), &ProjectWindow::invertSelection);
+    on(QStringLiteral("mainmenundo"), &ProjectWindow::undo);
+    on(QStringLiteral("mainmenredo"), &ProjectWindow::redo);
+    on(QStringLiteral("mainmencopy"), &ProjectWindow::copyRows);
+    on(QStringLiteral("popmencopy"), &ProjectWindow::copyRows);
+    on(QStringLiteral("mainmencut"), &ProjectWindow::cutRows);
+    on(QStringLiteral("popmencut"), &ProjectWindow::cutRows);
+    on(QStringLiteral("mainmenpaste"), &ProjectWindow::pasteRows);
+    on(QStringLiteral("popmenpaste"), &ProjectWindow::pasteRows);
+    on(QStringLiteral("mainmendel"), &ProjectWindow::deleteRows);
+    on(QStringLiteral("popmendel"), &ProjectWindow::deleteRows);
+    on(QStringLiteral("popmendelall"), &ProjectWindow::deleteAllRows);
     on(QStringLiteral("mainmenadd"), &ProjectWindow::addRecords);
     on(QStringLiteral("mainmenedit"), &ProjectWindow::editRecord);
     on(QStringLiteral("mainmenjs"), &ProjectWindow::calculate);
@@ -190,6 +213,10 @@ CommandInputs ProjectWindow::commandInputs() const
     in.isProtected = m_project->isProtected;
     in.summaryOpen = m_project->summary().isOpen();
     in.distributionOpen = m_project->distribution().isOpen();
+    if (m_document) {
+        in.canUndo = m_document->history().canUndo();
+        in.canRedo = m_document->history().canRedo();
+    }
     return in;
 }
 
@@ -197,6 +224,15 @@ void ProjectWindow::applyStates(const CommandStates& states)
 {
     m_lastRowCount = rowCount();
     m_menus->apply(states);
+    // The menu names the step; the hint says what undo does.
+    const History* history = m_document ? &m_document->history() : nullptr;
+    QAction* undo = m_menus->action(QStringLiteral("mainmenundo"));
+    undo->setText(history && history->canUndo() ? QStringLiteral("撤销(&U) ") + history->undoText()
+                                                : QStringLiteral("撤销(&U)"));
+    undo->setStatusTip(QStringLiteral("撤销上一步修改"));
+    QAction* redo = m_menus->action(QStringLiteral("mainmenredo"));
+    redo->setText(history && history->canRedo() ? QStringLiteral("重做(&R) ") + history->redoText()
+                                                : QStringLiteral("重做(&R)"));
     for (QPushButton* b : {m_importButton, m_calculateButton, m_summarizeButton})
         b->setEnabled(states.enabled(b->objectName()).value_or(true));
     m_pages->setTabEnabled(DetailPage, states.enabled(QStringLiteral("detailpage")).value_or(true));
@@ -294,24 +330,115 @@ void ProjectWindow::setRowColour(int code)
     const QList<qint64> marks = selectedBookmarks();
     if (marks.isEmpty() || !m_project)
         return;
-    Table& detail = m_project->detail();
-    const int color = detail.requireField(QStringLiteral("color"));
-    const Table::Bookmark current = detail.bookmark();
+    runRowCommand(
+        [&] { m_document->record(RowCommands::setColour(m_project->detail(), marks, code)); });
+}
+
+void ProjectWindow::runRowCommand(const std::function<void()>& command)
+{
+    if (!m_project || !m_document)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        Transaction transaction(m_project->database());
-        for (qint64 mark : marks) {
-            if (!detail.gotoBookmark(mark))
-                continue;
-            detail.setValue(color, code ? QVariant(code) : QVariant());
-            detail.post();
-        }
-        transaction.commit();
+        command();
     } catch (const Failure& failure) {
-        detail.cancel();
+        QGuiApplication::restoreOverrideCursor();
         m_prompter.error(QString(), failure.message());
+        emit stateChanged();
+        return;
     }
-    detail.gotoBookmark(current);
-    markModified();
+    QGuiApplication::restoreOverrideCursor();
+    emit stateChanged();
+}
+
+void ProjectWindow::undo()
+{
+    if (m_project && !m_project->isProtected)
+        runRowCommand([this] { m_document->history().undo(); });
+}
+
+void ProjectWindow::redo()
+{
+    if (m_project && !m_project->isProtected)
+        runRowCommand([this] { m_document->history().redo(); });
+}
+
+// Copy: the selected rows in selection order; no selection empties the clipboard.
+void ProjectWindow::copyRows()
+{
+    if (!m_project)
+        return;
+    showDetailPage();
+    runRowCommand([this] { m_clipboard->copy(*m_project, selectedBookmarks()); });
+    emit clipboardChanged(!m_clipboard->isEmpty());
+}
+
+void ProjectWindow::cutRows()
+{
+    if (!m_project || m_project->isProtected)
+        return;
+    const QList<qint64> marks = selectedBookmarks();
+    copyRows();
+    runRowCommand([&] {
+        m_document->record(
+            RowCommands::deleteRows(m_project->detail(), marks, QStringLiteral("剪切")));
+    });
+}
+
+void ProjectWindow::pasteRows()
+{
+    if (!m_project || m_project->isProtected || m_clipboard->isEmpty())
+        return;
+    m_detailGrid->clearSelection();
+    runRowCommand([this] { m_document->record(m_clipboard->paste(*m_project)); });
+}
+
+void ProjectWindow::deleteRows()
+{
+    if (!m_project || m_project->isProtected)
+        return;
+    const QList<qint64> marks = selectedBookmarks();
+    Table& detail = m_project->detail();
+    if (marks.size() > 1) {
+        if (m_prompter.ask(Prompter::Icon::Warning, QStringLiteral("删除"),
+                           QStringLiteral("是否确认删除当前选择的 ") +
+                               QString::number(marks.size()) + QStringLiteral(" 条记录?"),
+                           Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes ||
+            rowCount() == 0)
+            return;
+        runRowCommand([&] { m_document->record(RowCommands::deleteRows(detail, marks)); });
+        return;
+    }
+    if (m_prompter.ask(Prompter::Icon::Warning, QStringLiteral("删除"),
+                       QStringLiteral("是否确认删除当前记录?"),
+                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes ||
+        rowCount() == 0)
+        return;
+    if (detail.state() == Table::State::Insert) {
+        detail.cancel(); // a row being appended is dropped, not deleted
+        emit stateChanged();
+        return;
+    }
+    const qint64 current = detail.bookmark();
+    runRowCommand([&] { m_document->record(RowCommands::deleteRows(detail, {current})); });
+}
+
+// Deletes the rows of the current view only: under a filter the others stay.
+void ProjectWindow::deleteAllRows()
+{
+    if (!m_project || m_project->isProtected)
+        return;
+    if (m_prompter.ask(Prompter::Icon::Warning, QStringLiteral("清空数据"),
+                       QStringLiteral("是否确认删除当前风管工程量明细表中的全部数据?"),
+                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+        return;
+    showDetailPage();
+    if (rowCount() == 0)
+        return;
+    Table& detail = m_project->detail();
+    if (detail.state() == Table::State::Insert)
+        detail.cancel();
+    runRowCommand([&] { m_document->record(RowCommands::deleteView(detail)); });
 }
 
 void ProjectWindow::commitPendingEdits()
@@ -385,5 +512,6 @@ void ProjectWindow::detachProject(Project* closing)
     for (TableModel* model : {static_cast<TableModel*>(m_detailModel), m_summaryModel})
         model->detach();
     m_distributionPage->detach();
+    m_document.reset();
     m_project = nullptr;
 }

@@ -5,9 +5,12 @@
 
 #include <QSet>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class CalculationCommand;
+class Document;
+class RowClipboard;
 class DetailGrid;
 class DetailModel;
 class DistributionPage;
@@ -40,6 +43,11 @@ public:
     ~ProjectWindow() override;
 
     Project* project() const { return m_project; }
+    // The project's document: its history; nullptr once the project closed.
+    Document* document() const { return m_document.get(); }
+    // The row clipboard shared by the frame's windows.
+    void setRowClipboard(RowClipboard* clipboard) { m_clipboard = clipboard; }
+    RowClipboard& rowClipboard() const { return *m_clipboard; }
     ProjectMenus& menus() const { return *m_menus; }
     DetailGrid* detailGrid() const { return m_detailGrid; }
     ::DistributionPage* distributionPage() const { return m_distributionPage; }
@@ -68,6 +76,13 @@ public slots:
     // Before a save, a close or the exit: the values in open cell editors are
     // committed, and an appended row left empty is dropped.
     void commitPendingEdits();
+    void undo();
+    void redo();
+    void copyRows();
+    void cutRows();
+    void pasteRows();
+    void deleteRows();
+    void deleteAllRows();
 
     // Commands whose work other parts of the program provide.
     void calculate();
@@ -80,6 +95,8 @@ public slots:
 signals:
     // The command states or the status text may have changed.
     void stateChanged();
+    // A copy or cut filled or emptied the row clipboard.
+    void clipboardChanged(bool hasRows);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,11 +110,16 @@ private:
     void reportValueFailure(qint64 rowid, const QString& expression, const QString& message);
     void markModified();
     void updateCopyCut();
+    // Runs a row command; a storage failure is shown and the rows changed so far stay.
+    void runRowCommand(const std::function<void()>& command);
 
     Project* m_project;
     Workspace& m_workspace;
     GuiPrompter& m_prompter;
     std::unique_ptr<ProjectMenus> m_menus;
+    std::unique_ptr<Document> m_document;
+    std::unique_ptr<RowClipboard> m_ownClipboard;
+    RowClipboard* m_clipboard = nullptr;
     PickLists m_pickLists;
     QTabWidget* m_pages = nullptr;
     DetailModel* m_detailModel = nullptr;

@@ -176,6 +176,7 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     const int field = m_fields[index.column()];
     Table& table = *m_table;
+    ChangeRecording recording(table);
     try {
         if (table.currentIndex() != index.row())
             table.setCurrentIndex(index.row());
@@ -188,6 +189,9 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     }
     emit edited();
+    const ChangeSet inverse = recording.take();
+    if (!inverse.isEmpty())
+        emit recorded(inverse);
     return true;
 }
 

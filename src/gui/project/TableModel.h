@@ -6,6 +6,7 @@
 #include <QColor>
 
 class Table;
+struct ChangeSet;
 struct Row;
 
 // A grid's view of a table object. Rows are read straight from the table's
@@ -41,8 +42,9 @@ signals:
     void valueFailed(qint64 rowid, const QString& expression, const QString& message) const;
     // An edit was refused by the table; the row keeps its old values.
     void editFailed(const QString& message);
-    // An edit was posted.
+    // An edit was posted; `inverse` undoes it.
     void edited();
+    void recorded(const ChangeSet& inverse);
 
 protected:
     // Text colour of a whole row; invalid for the grid's normal colour.

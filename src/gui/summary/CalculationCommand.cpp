@@ -4,6 +4,8 @@
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/LongPassGuard.h"
 #include "core/calc/Summary.h"
+#include "core/editing/Document.h"
+#include "core/editing/RowCommands.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/ProjectMenus.h"
@@ -50,7 +52,14 @@ bool CalculationCommand::calculate(bool showDetail)
         WaitCursor wait;
         const std::unique_ptr<Progress> window = m_prompter.createProgress();
         LockedProgress progress(*window, m_lock);
-        result = RunCalculationPass(*project, categoryCode(), m_prompter, progress);
+        auto pass = [&] {
+            result = RunCalculationPass(*project, categoryCode(), m_prompter, progress);
+        };
+        if (Document* document = m_window.document())
+            RowCommands::recordInto(document->history(), QStringLiteral("计算工程量"),
+                                    {&project->detail()}, pass);
+        else
+            pass();
     }
     if (result == CalculationResult::Busy)
         return false;

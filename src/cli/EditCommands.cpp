@@ -1,0 +1,107 @@
+// Commands that delete and copy detail rows in bulk.
+#include "cli/CliSession.h"
+#include "cli/Commands.h"
+#include "core/Failure.h"
+#include "core/editing/RowClipboard.h"
+#include "core/editing/RowCommands.h"
+#include "core/storage/Project.h"
+
+#include <optional>
+
+namespace {
+
+// "3,5-9": row numbers in the table's order, 1-based, as keys in that order.
+std::optional<QList<qint64>> rowsOf(const QString& spec, const Table& detail, CliIo& io)
+{
+    QList<qint64> keys;
+    const int count = detail.viewSize();
+    for (const QString& part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool okFirst = false, okLast = true;
+        const int first = part.section(QLatin1Char('-'), 0, 0).trimmed().toInt(&okFirst);
+        int last = first;
+        if (part.contains(QLatin1Char('-')))
+            last = part.section(QLatin1Char('-'), 1).trimmed().toInt(&okLast);
+        if (!okFirst || !okLast || first < 1 || last < first) {
+            reportFailure(io, QStringLiteral("无效的行号: ") + part);
+            return std::nullopt;
+        }
+        if (last > count) {
+            reportFailure(io,
+                          QStringLiteral("行号 %1 超出范围(共 %2 条记录)").arg(last).arg(count));
+            return std::nullopt;
+        }
+        for (int row = first; row <= last; ++row)
+            keys.append(detail.viewRow(row - 1).rowid);
+    }
+    if (keys.isEmpty())
+        reportFailure(io, QStringLiteral("没有指定行号"));
+    return keys.isEmpty() ? std::nullopt : std::optional(keys);
+}
+
+QString optionValue(const QStringList& args, const QString& name)
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+}
+
+} // namespace
+
+int runDelete(const QStringList& args, CliIo& io)
+{
+    const bool all = args.size() == 2 && args[1] == QLatin1String("--all");
+    const bool rows = args.size() == 3 && args[1] == QLatin1String("--rows");
+    if (!all && !rows)
+        return reportFailure(
+            io, QStringLiteral("用法: veltrano-cli delete FILE (--rows 3,5-9 | --all)"));
+    CliSession session(io);
+    Project* project = session.open(args[0]);
+    if (!project)
+        return 1;
+    try {
+        Table& detail = project->detail();
+        if (all) {
+            RowCommands::deleteView(detail);
+        } else {
+            const auto keys = rowsOf(args[2], detail, io);
+            if (!keys)
+                return 1;
+            RowCommands::deleteRows(detail, *keys);
+        }
+        project->markModified();
+    } catch (const Failure& failure) {
+        return reportFailure(io, failure.message());
+    }
+    return session.save(*project) ? 0 : 1;
+}
+
+int runCopy(const QStringList& args, CliIo& io)
+{
+    const QString spec = optionValue(args, QStringLiteral("--rows"));
+    const QString target = optionValue(args, QStringLiteral("--to"));
+    if (args.size() != 5 || spec.isEmpty() || target.isEmpty())
+        return reportFailure(
+            io, QStringLiteral("用法: veltrano-cli copy FILE --rows 3,5-9 --to OTHER"));
+    CliSession session(io);
+    Project* source = session.open(args[0]);
+    if (!source)
+        return 1;
+    RowClipboard clipboard;
+    const auto keys = rowsOf(spec, source->detail(), io);
+    if (!keys)
+        return 1;
+    try {
+        clipboard.copy(*source, *keys);
+    } catch (const Failure& failure) {
+        return reportFailure(io, failure.message());
+    }
+    Project* other = session.open(target);
+    if (!other)
+        return 1;
+    try {
+        clipboard.paste(*other);
+        other->markModified();
+    } catch (const Failure& failure) {
+        return reportFailure(io, failure.message());
+    }
+    return session.save(*other) ? 0 : 1;
+}
