@@ -8,6 +8,7 @@
 #include "core/editing/RowCommands.h"
 
 #include <benchmark/benchmark.h>
+#include <limits>
 
 namespace {
 

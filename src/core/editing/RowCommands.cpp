@@ -29,7 +29,8 @@ std::unique_ptr<RowChangeCommand> deleteRows(Table& table, const QList<qint64>& 
     ChangeSet changes;
     changes.deletes = rowids;
     ChangeSet inverse = table.applyChanges(changes);
-    return stepOf(countText(verb, int(inverse.inserts.size())), table, std::move(inverse));
+    const int deleted = int(inverse.inserts.size());
+    return stepOf(countText(verb, deleted), table, std::move(inverse));
 }
 
 std::unique_ptr<RowChangeCommand> deleteView(Table& table)

@@ -856,6 +856,13 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
             orderChanged = true;
         m_order.push_back(std::move(row));
     }
+    // A few rows changed in place: views keep their rows and selections.
+    if (deleted.empty() && inserted.empty() && !orderChanged && !m_filtered &&
+        updated.size() <= 1000) {
+        for (const Pending& pending : updated)
+            notifyRowChanged(pending.row->viewIndex);
+        return inverse.take();
+    }
     if (orderChanged)
         sortRows();
     renumberOrder();
