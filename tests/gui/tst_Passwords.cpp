@@ -146,7 +146,7 @@ void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
     QCOMPARE(active()->windowTitle(), QStringLiteral("楼.Vlt"));
     QVERIFY(menus.action(QStringLiteral("mensave"))->isEnabled());
     QVERIFY(!active()->detailGrid()->tableModel()->isReadOnly());
-    QVERIFY(active()->project()->isModified);
+    QVERIFY(active()->project()->isModified());
 }
 
 void TestPasswords::dialogRefusesDifferentNewPasswords()

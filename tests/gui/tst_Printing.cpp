@@ -158,7 +158,7 @@ void TestPrinting::settingsDialogKeepsItsRanges()
 void TestPrinting::settingsDialogStoresWithoutMarkingModified()
 {
     Project& p = *project();
-    QVERIFY(!p.isModified);
+    QVERIFY(!p.isModified());
     QVERIFY(withDialog<PrintSettingsDialog>(
         [this] { m_window->menus().action(QStringLiteral("menprnset"))->trigger(); },
         [](PrintSettingsDialog* dialog) {
@@ -174,7 +174,7 @@ void TestPrinting::settingsDialogStoresWithoutMarkingModified()
     QCOMPARE(p.param(QStringLiteral("prngcname")), QStringLiteral("一号楼"));
     QCOMPARE(p.param(QStringLiteral("bianzhiren")), QStringLiteral("王五"));
     QCOMPARE(p.param(QStringLiteral("prntfontsize")), QStringLiteral("10"));
-    QVERIFY(!p.isModified);
+    QVERIFY(!p.isModified());
 
     // 取消 changes nothing.
     QVERIFY(withDialog<PrintSettingsDialog>(

@@ -149,7 +149,7 @@ bool change(Project& project, Kind kind, Prompter& prompter)
         prompter.error(kChangeTitle, QStringLiteral("密码修改失败！"));
         return false;
     }
-    project.isModified = true;
+    project.markModified();
     prompter.inform(kChangeTitle, QStringLiteral("密码修改成功！保存修改后下次打开时生效。"));
     return true;
 }
@@ -175,7 +175,7 @@ bool cancelProtection(Project& project, Prompter& prompter)
     params.edit();
     params.setValue(QStringLiteral("data"), QString());
     params.post();
-    project.isModified = true;
+    project.markModified();
     const qsizetype bracket = project.caption.indexOf(QStringLiteral("（"));
     if (bracket >= 0)
         project.caption = project.caption.left(bracket);

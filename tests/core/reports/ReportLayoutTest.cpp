@@ -107,7 +107,7 @@ TEST(PrintSettings, ComeFromTheProjectWithTheirDefaultsAndGoBack)
     EXPECT_EQ(back.rowHeight, 40);
     EXPECT_EQ(back.organisationLine(), QString());
     EXPECT_EQ(back.captionSuffix(), QStringLiteral("(二期)"));
-    EXPECT_FALSE(project.isModified);
+    EXPECT_FALSE(project.isModified());
 
     // Values a file may hold outside the dialog's ranges print within them.
     project.setParam(QStringLiteral("prntfontsize"), QStringLiteral("99"));

@@ -196,7 +196,7 @@ TEST_F(DocumentPasswordsTest, ProtectionPasswordOpensProtectedUntilCancelled)
     EXPECT_EQ(prompter.dialogNotes,
               QStringList{QStringLiteral("文档保护密码设置，密码区分大小写。")});
     EXPECT_EQ(prompter.oldEnabled, QList<bool>{false});
-    EXPECT_TRUE(project->isModified);
+    EXPECT_TRUE(project->isModified());
     EXPECT_FALSE(project->isProtected);
     ASSERT_TRUE(workspace->saveProject(*project));
     workspace->discardProject(*project);
@@ -218,7 +218,7 @@ TEST_F(DocumentPasswordsTest, ProtectionPasswordOpensProtectedUntilCancelled)
     EXPECT_EQ(prompter.shown,
               (QStringList{ask, QStringLiteral("[] 保护权限密码输入错误!"), ask, ask}));
     EXPECT_FALSE(project->isProtected);
-    EXPECT_TRUE(project->isModified);
+    EXPECT_TRUE(project->isModified());
     EXPECT_EQ(project->caption, QStringLiteral("图纸.Vlt"));
     EXPECT_EQ(DocumentPasswords::stored(project->params(), Kind::Protection), QString());
 
@@ -271,7 +271,7 @@ TEST_F(DocumentPasswordsTest, DialogOutcomes)
     };
     for (const Case& c : cases) {
         prompter.shown.clear();
-        project->isModified = false;
+        project->markSaved();
         const QString before = DocumentPasswords::stored(project->params(), Kind::Protection);
         prompter.entries.push_back(c.entry);
         EXPECT_EQ(DocumentPasswords::change(*project, Kind::Protection, prompter), c.written)
@@ -279,7 +279,7 @@ TEST_F(DocumentPasswordsTest, DialogOutcomes)
         QStringList expected{QStringLiteral("{文档保护密码设置}")};
         expected += c.shown;
         EXPECT_EQ(prompter.shown, expected) << c.what;
-        EXPECT_EQ(project->isModified, c.written) << c.what;
+        EXPECT_EQ(project->isModified(), c.written) << c.what;
         const QString after = DocumentPasswords::stored(project->params(), Kind::Protection);
         EXPECT_EQ(after != before, c.written) << c.what;
     }
@@ -305,7 +305,7 @@ TEST_F(DocumentPasswordsTest, FirstUseAddsTheRowEvenWhenCancelled)
     Table& params = project->params();
     ASSERT_TRUE(params.locate(QStringLiteral("name"), QStringLiteral("openpwd")));
     EXPECT_TRUE(params.value(QStringLiteral("data")).toString().isEmpty());
-    project->isModified = true;
+    project->markModified();
     ASSERT_TRUE(workspace->saveProject(*project));
     workspace->discardProject(*project);
     // Still opens without a question.
