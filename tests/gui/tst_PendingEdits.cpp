@@ -129,7 +129,7 @@ void TestPendingEdits::ctrlSSavesTheValueInTheCellEditor()
     typeIntoQuantity(grid, 0, QStringLiteral("99"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(storedQuantities(path), QStringList{QStringLiteral("99")});
-    QVERIFY(!m_window->activeProjectWindow()->project()->isModified);
+    QVERIFY(!m_window->activeProjectWindow()->project()->isModified());
     QCOMPARE(m_prompter->messages, QStringList());
 }
 
@@ -145,7 +145,7 @@ void TestPendingEdits::exitAsksWhileAValueIsInTheCellEditor()
     QCOMPARE(m_prompter->questions, 1);
     QVERIFY(m_window->isVisible());
     Project* project = m_window->activeProjectWindow()->project();
-    QVERIFY(project->isModified);
+    QVERIFY(project->isModified());
     QCOMPARE(
         project->detail().viewRow(0).values[project->detail().fieldIndex(QStringLiteral("Slmx"))],
         QVariant(QStringLiteral("99")));
@@ -182,7 +182,7 @@ void TestPendingEdits::appendedRowLeftEmptyIsDropped()
     QCOMPARE(grid->currentIndex().row(), 1);
     // Saving with it still there stores no blank row.
     appendRow();
-    QVERIFY(!project->isModified); // an empty row is no change
+    QVERIFY(!project->isModified()); // an empty row is no change
     QTest::keyClick(grid, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(storedQuantities(path), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     QCOMPARE(grid->model()->rowCount(), 2);

@@ -69,7 +69,7 @@ CalculationResult CalculationPass::run()
         ViewSuspension detailViews(m_detail);
         ViewSuspension itemViews(m_project.matchItems());
         Transaction transaction(m_project.database());
-        m_project.isModified = true; // the pass writes its results into the rows
+        m_project.markModified(); // the pass writes its results into the rows
         try {
             result = calculateRows();
         } catch (const Failure& error) {

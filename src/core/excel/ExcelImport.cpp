@@ -120,11 +120,13 @@ int importSheet(Project& project, const Workbook& workbook, int sheet, const Col
         detail.cancel();
         transaction.commit(); // the rows posted before the failure stay
         detail.setComputeHookAttached(true);
-        project.isModified = project.isModified || added > 0;
+        if (added > 0)
+            project.markModified();
         throw Failure(importFailedMessage());
     }
     transaction.commit();
-    project.isModified = project.isModified || added > 0;
+    if (added > 0)
+        project.markModified();
     detail.setComputeHookAttached(true);
     detail.first();
     return added;

@@ -179,10 +179,10 @@ TEST_F(CalculationPassTest, ComputesEveryRowWithBothInsulationFormulas)
     const QString question = QStringLiteral("在匹配项列表中没有匹配到 5000,是否继续?");
 
     setOptions(true, true);
-    project->isModified = false;
+    project->markSaved();
     prompter.answerNext(Answer::Yes);
     EXPECT_EQ(run(), CalculationResult::Completed);
-    EXPECT_TRUE(project->isModified); // the results are a change to save
+    EXPECT_TRUE(project->isModified()); // the results are a change to save
     EXPECT_EQ(prompter.shown,
               (QList<ScriptedPrompter::Shown>{{Icon::Question, QStringLiteral("计算"), question}}));
     EXPECT_EQ(project->detail().bookmark(), current);

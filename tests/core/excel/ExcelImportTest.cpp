@@ -127,9 +127,9 @@ TEST_F(ExcelImport, ImportMarksTheProjectModified)
                        {{}, S("弯头"), S("500"), S("4")}};
     const auto map =
         roles({{1, ColumnRole::Name}, {2, ColumnRole::Size}, {3, ColumnRole::Quantity}});
-    ASSERT_FALSE(project->isModified);
+    ASSERT_FALSE(project->isModified());
     EXPECT_EQ(importSheet(*project, bookOf(rows), 0, map), 4);
-    EXPECT_TRUE(project->isModified);
+    EXPECT_TRUE(project->isModified());
 }
 
 TEST_F(ExcelImport, NamesConcatenateAndThreeSizesJoin)
