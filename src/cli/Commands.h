@@ -20,6 +20,8 @@ int runEval(const QStringList& args, CliIo& io);
 int runNew(const QStringList& args, CliIo& io);
 int runAdd(const QStringList& args, CliIo& io);
 int runOption(const QStringList& args, CliIo& io);
+int runOptions(const QStringList& args, CliIo& io);
+int runCategory(const QStringList& args, CliIo& io);
 int runDump(const QStringList& args, CliIo& io);
 int runImport(const QStringList& args, CliIo& io);
 int runExport(const QStringList& args, CliIo& io);

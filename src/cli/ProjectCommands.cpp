@@ -3,6 +3,8 @@
 #include "cli/Commands.h"
 #include "core/Failure.h"
 #include "core/MessageText.h"
+#include "core/calc/CategoryMatching.h"
+#include "core/calc/ProgressTracking.h"
 #include "core/storage/Options.h"
 #include "core/storage/Project.h"
 
@@ -112,21 +114,61 @@ int runAdd(const QStringList& args, CliIo& io)
 int runOption(const QStringList& args, CliIo& io)
 {
     if (args.size() < 2)
-        return reportFailure(io,
-                             QStringLiteral("用法: veltrano-cli option FILE NAME=true|false ..."));
-    QList<std::pair<QString, bool>> settings;
+        return reportFailure(
+            io,
+            QStringLiteral("用法: veltrano-cli option FILE NAME=true|false ... [--fill-progress]"));
+    QList<std::pair<Option, bool>> settings;
+    bool fillProgress = false;
     for (const QString& arg : args.mid(1)) {
+        if (arg == QLatin1String("--fill-progress")) {
+            fillProgress = true;
+            continue;
+        }
         const QString name = arg.section(QLatin1Char('='), 0, 0);
         const QString value = arg.section(QLatin1Char('='), 1);
-        if (!Options::names().contains(name) ||
-            (value != QLatin1String("true") && value != QLatin1String("false")))
+        const std::optional<Option> id = Options::find(name);
+        if (!id)
+            return reportFailure(io, Options::unknownNameText(name));
+        if (value != QLatin1String("true") && value != QLatin1String("false"))
             return reportFailure(io, QStringLiteral("无效的选项设置: ") + shortenedForMessage(arg));
-        settings.append({name, value == QLatin1String("true")});
+        settings.append({*id, value == QLatin1String("true")});
     }
-    return modifyProject(io, args.first(), [&](Project& project) {
-        for (const auto& [name, on] : settings)
-            project.setOption(name, on);
-    });
+    CliSession session(io);
+    Project* project = session.open(args.first());
+    if (!project)
+        return 1;
+    try {
+        for (const auto& [id, on] : settings) {
+            if (id == Option::isbfs && on != project->option(id)) {
+                // The summary table follows the mode; filling the empty progress
+                // table is asked, and answered by --fill-progress.
+                session.prompter().setAnswer(fillProgress ? Prompter::Answer::Yes
+                                                          : Prompter::Answer::No);
+                SilentProgress progress;
+                SwitchProgressMode(*project, on, ActiveCategoryCode(0), session.prompter(),
+                                   progress);
+            }
+            project->setOption(id, on);
+        }
+        project->markModified();
+    } catch (const Failure& failure) {
+        return reportFailure(io, failure.message());
+    }
+    return session.save(*project) ? 0 : 1;
+}
+
+int runOptions(const QStringList& args, CliIo& io)
+{
+    if (args.size() != 1)
+        return reportFailure(io, QStringLiteral("用法: veltrano-cli options FILE"));
+    CliSession session(io);
+    Project* project = session.open(args.first());
+    if (!project)
+        return 1;
+    for (const OptionDef& def : Options::all())
+        io.out << def.key << '=' << (project->option(def.id) ? "true" : "false") << '\t'
+               << Options::label(def) << '\n';
+    return 0;
 }
 
 int runDump(const QStringList& args, CliIo& io)

@@ -1,6 +1,7 @@
 #include "cli/StderrPrompter.h"
 
 #include "core/MessageText.h"
+#include <utility>
 
 namespace {
 
@@ -65,4 +66,12 @@ std::optional<PasswordEntry> StderrPrompter::askPasswords(const QString&, const 
     if (entry && !oldEnabled)
         entry->oldPassword.clear();
     return entry;
+}
+
+// The input is given once: a second box (the new code is taken too) is cancelled.
+std::optional<QString> StderrPrompter::input(const QString& title, const QString& prompt,
+                                             const QString&)
+{
+    message(Icon::None, title, prompt);
+    return std::exchange(m_input, std::nullopt);
 }

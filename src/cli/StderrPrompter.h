@@ -18,6 +18,8 @@ public:
     void setPassword(std::optional<QString> password) { m_password = std::move(password); }
     // What the password dialog is given: the old and the new password.
     void setPasswordEntry(std::optional<PasswordEntry> entry) { m_entry = std::move(entry); }
+    // The text the next input box takes; without one the box is cancelled.
+    void setInput(std::optional<QString> text) { m_input = std::move(text); }
 
     void message(Icon icon, const QString& title, const QString& text) override;
     Answer ask(Icon icon, const QString& title, const QString& text, int buttons) override;
@@ -26,6 +28,8 @@ public:
     std::optional<QString> inputSecret(const QString& title, const QString& prompt) override;
     std::optional<PasswordEntry> askPasswords(const QString& caption, const QString& note,
                                               bool oldEnabled) override;
+    std::optional<QString> input(const QString& title, const QString& prompt,
+                                 const QString& text) override;
 
 private:
     QTextStream& m_err;
@@ -33,6 +37,7 @@ private:
     QString m_saveTarget;
     std::optional<QString> m_password;
     std::optional<PasswordEntry> m_entry;
+    std::optional<QString> m_input;
 };
 
 // A message as the CLI prints it: user text it quotes cut to a readable length.

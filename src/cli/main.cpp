@@ -22,7 +22,11 @@ const NamedCommand kCommands[] = {
     {"add", runAdd,
      "add FILE [--name T] [--spec T] [--qty EXPR] [--mult N] [--unit-mult N] [--unit T] "
      "[--location T] [--system T] [--remark T] [--code T] [--quota T]"},
-    {"option", runOption, "option FILE NAME=true|false ..."},
+    {"option", runOption, "option FILE NAME=true|false ... [--fill-progress]"},
+    {"options", runOptions, "options FILE"},
+    {"category", runCategory,
+     "category FILE list|show CODE|import-from-library CODE|export-to-library CODE "
+     "[--replace|--rename NEW]"},
     {"delete", runDelete, "delete FILE (--rows 3,5-9 | --all)"},
     {"copy", runCopy, "copy FILE --rows 3,5-9 --to OTHER"},
     {"dump", runDump, "dump FILE TABLE"},

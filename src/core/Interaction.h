@@ -10,9 +10,28 @@
 class Prompter
 {
 public:
-    enum class Icon { None, Information, Warning, Error, Question };
-    enum class Answer { Yes, No, Cancel, Ok };
-    enum Button { YesButton = 1, NoButton = 2, CancelButton = 4, OkButton = 8 };
+    enum class Icon
+    {
+        None,
+        Information,
+        Warning,
+        Error,
+        Question
+    };
+    enum class Answer
+    {
+        Yes,
+        No,
+        Cancel,
+        Ok
+    };
+    enum Button
+    {
+        YesButton = 1,
+        NoButton = 2,
+        CancelButton = 4,
+        OkButton = 8
+    };
 
     virtual ~Prompter() = default;
 
@@ -20,11 +39,24 @@ public:
     virtual void message(Icon icon, const QString& title, const QString& text) = 0;
     // A question with the icon of its kind; `buttons` is a combination of Button values.
     virtual Answer ask(Icon icon, const QString& title, const QString& text, int buttons) = 0;
+    // An input box with `text` as the initial value; nothing when the user cancels.
+    // Prompters that never take input cancel.
+    virtual std::optional<QString> input(const QString& title, const QString& prompt,
+                                         const QString& text)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(prompt);
+        Q_UNUSED(text);
+        return std::nullopt;
+    }
     // A file to save to, or nothing when the user cancels.
     virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                                   const QString& suggestedName) = 0;
 
-    void inform(const QString& title, const QString& text) { message(Icon::Information, title, text); }
+    void inform(const QString& title, const QString& text)
+    {
+        message(Icon::Information, title, text);
+    }
     void warn(const QString& title, const QString& text) { message(Icon::Warning, title, text); }
     void error(const QString& title, const QString& text) { message(Icon::Error, title, text); }
     void plain(const QString& text) { message(Icon::None, QString(), text); }

@@ -6,6 +6,7 @@ ScriptedPrompter::~ScriptedPrompter()
 {
     EXPECT_TRUE(m_answers.empty()) << "answers left unused";
     EXPECT_TRUE(m_files.empty()) << "file choices left unused";
+    EXPECT_TRUE(m_inputs.empty()) << "inputs left unused";
 }
 
 void ScriptedPrompter::message(Icon icon, const QString& title, const QString& text)
@@ -36,4 +37,18 @@ std::optional<QString> ScriptedPrompter::chooseSaveFile(const QString&, const QS
     const std::optional<QString> path = std::move(m_files.front());
     m_files.pop_front();
     return path;
+}
+
+std::optional<QString> ScriptedPrompter::input(const QString& title, const QString& prompt,
+                                               const QString& text)
+{
+    shown.append({Icon::None, title, prompt});
+    inputTexts.append(text);
+    if (m_inputs.empty()) {
+        ADD_FAILURE() << "unexpected input box: " << prompt.toStdString();
+        return std::nullopt;
+    }
+    const std::optional<QString> answer = std::move(m_inputs.front());
+    m_inputs.pop_front();
+    return answer;
 }

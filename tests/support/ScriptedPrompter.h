@@ -29,16 +29,21 @@ public:
 
     void answerNext(Answer answer) { m_answers.push_back(answer); }
     void chooseNext(std::optional<QString> path) { m_files.push_back(std::move(path)); }
+    void inputNext(std::optional<QString> text) { m_inputs.push_back(std::move(text)); }
 
     void message(Icon icon, const QString& title, const QString& text) override;
     Answer ask(Icon icon, const QString& title, const QString& text, int buttons) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                           const QString& suggestedName) override;
+    std::optional<QString> input(const QString& title, const QString& prompt,
+                                 const QString& text) override;
 
     QList<Shown> shown;          // messages and questions in the order they appeared
     QStringList saveSuggestions; // suggested names of the save dialogs
+    QStringList inputTexts;      // initial texts of the input boxes
 
 private:
     std::deque<Answer> m_answers;
     std::deque<std::optional<QString>> m_files;
+    std::deque<std::optional<QString>> m_inputs;
 };

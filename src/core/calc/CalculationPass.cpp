@@ -24,8 +24,8 @@ public:
                     Progress& progress)
         : m_project(project), m_detail(project.detail()), m_columns(m_detail),
           m_categoryCode(categoryCode), m_prompter(prompter), m_progress(progress),
-          m_actualUse(!project.option(QStringLiteral("fgde"))),
-          m_computesExtension(project.option(QStringLiteral("jsext")))
+          m_actualUse(!project.option(Option::fgde)),
+          m_computesExtension(project.option(Option::jsext))
     {
     }
 

@@ -127,7 +127,7 @@ ProgressModeSwitch SwitchProgressMode(Project& project, bool progressMode,
                                       const QString& categoryCode, Prompter& prompter,
                                       Progress& progress)
 {
-    project.setOption(QStringLiteral("isbfs"), progressMode);
+    project.setOption(Option::isbfs, progressMode);
     OpenSummaryTableOfMode(project, progressMode);
     project.markModified();
     if (!progressMode || !project.summary().isEmpty())

@@ -48,27 +48,25 @@ struct SummaryOptions
 {
     explicit SummaryOptions(const Project& project)
     {
-        auto on = [&project](const char* name) {
-            return project.option(QString::fromLatin1(name));
-        };
-        byNameAndSize = on("mcgghzall");
-        byNameOnly = on("mchzall");
-        areaTotal = on("fgmjall");
-        areaByThickness = on("fgmjfhd");
-        areaByName = on("fgmjfmc");
-        areaByNameAndThickness = on("fgmjfmchd");
-        insulationTotal = on("fgbwall");
-        insulationByName = on("fgbwfmc");
-        weightTotal = on("fgzlall");
-        weightByThickness = on("fgzlfhd");
-        weightByName = on("fgzlfmc");
-        weightByNameAndThickness = on("fgzlfmchd");
-        supportCountTotal = on("fgzjslall");
-        supportCountByName = on("fgzjslfmc");
-        supportWeightTotal = on("fgzjzlall");
-        supportWeightByName = on("fgzjzlfmc");
-        extensionTotal = on("hzextall");
-        extensionByName = on("hzextfmc");
+        auto on = [&project](Option id) { return project.option(id); };
+        byNameAndSize = on(Option::mcgghzall);
+        byNameOnly = on(Option::mchzall);
+        areaTotal = on(Option::fgmjall);
+        areaByThickness = on(Option::fgmjfhd);
+        areaByName = on(Option::fgmjfmc);
+        areaByNameAndThickness = on(Option::fgmjfmchd);
+        insulationTotal = on(Option::fgbwall);
+        insulationByName = on(Option::fgbwfmc);
+        weightTotal = on(Option::fgzlall);
+        weightByThickness = on(Option::fgzlfhd);
+        weightByName = on(Option::fgzlfmc);
+        weightByNameAndThickness = on(Option::fgzlfmchd);
+        supportCountTotal = on(Option::fgzjslall);
+        supportCountByName = on(Option::fgzjslfmc);
+        supportWeightTotal = on(Option::fgzjzlall);
+        supportWeightByName = on(Option::fgzjzlfmc);
+        extensionTotal = on(Option::hzextall);
+        extensionByName = on(Option::hzextfmc);
     }
     bool needsWeights() const
     {
@@ -570,7 +568,7 @@ void clearSummary(Project& project)
     if (summary.isEmpty())
         return;
     const QString table = summary.tableName();
-    if (project.option(QStringLiteral("isbfs")))
+    if (project.option(Option::isbfs))
         project.database().exec(QStringLiteral("UPDATE %1 SET Sl=0").arg(table));
     else
         project.database().exec(QStringLiteral("DELETE FROM %1").arg(table));
@@ -614,7 +612,7 @@ bool summarise(Project& project, Summarizer& summarizer, SummaryOrder order,
     summary.setSort(order == SummaryOrder::ByName ? QStringLiteral("px;zmm;pxgg;gg")
                                                   : QStringLiteral("px"));
     detail.gotoBookmark(remembered);
-    const bool progressMode = project.option(QStringLiteral("isbfs"));
+    const bool progressMode = project.option(Option::isbfs);
     project.setParam(progressMode ? QStringLiteral("hzbbfscapstr") : QStringLiteral("hzbcapstr"),
                      summaryCaption(detail, filterDescription));
     return true;

@@ -76,7 +76,7 @@ void Project::openTables()
     m_matchItems.setSort(QStringLiteral("dh;ggs;ggt;fwx;fwd"));
     m_scratch.open(*m_db, QStringLiteral("tpgclls"));
     m_distribution.open(*m_db, QStringLiteral("gclylb"));
-    m_summary.open(*m_db, summaryTableName(option(QStringLiteral("isbfs"))));
+    m_summary.open(*m_db, summaryTableName(option(Option::isbfs)));
     m_detail.open(*m_db, QStringLiteral("tpgcl"));
     m_summary.setSort(param(QStringLiteral("hzbindex")));
     m_detail.setSort(param(QStringLiteral("mxbindex")));
@@ -122,7 +122,7 @@ void Project::attachHooks()
     m_summary.setComputeHook([this](const Table& table, const Row& row, int column) {
         if (table.column(column).name == QLatin1String("xh"))
             return QVariant(table.rowNumber(row));
-        if (!option(QStringLiteral("isbfs")))
+        if (!option(Option::isbfs))
             return QVariant();
         const double total = row.values[table.requireField(QStringLiteral("Zsl"))].toDouble();
         const double done = row.values[table.requireField(QStringLiteral("Wcsl"))].toDouble();
@@ -212,9 +212,26 @@ void Project::writeParams()
 
 // ---- options -----------------------------------------------------------------
 
+namespace {
+
+Option requireOption(const QString& name)
+{
+    const std::optional<Option> id = Options::find(name);
+    if (!id)
+        throw Failure(Options::unknownNameText(name));
+    return *id;
+}
+
+} // namespace
+
+bool Project::option(const QString& name) const
+{
+    return option(requireOption(name));
+}
+
 void Project::setOption(const QString& name, bool on)
 {
-    m_optionValues.insert(name, on);
+    setOption(requireOption(name), on);
 }
 
 void Project::readOptions()
@@ -241,9 +258,9 @@ void Project::writeOptions()
         m_options.setValue(QStringLiteral("data"), value);
         m_options.post();
     };
-    for (const QString& name : Options::names())
-        write(name, option(name));
-    write(QStringLiteral("end"), true);
+    for (const OptionDef& def : Options::all())
+        write(def.key, option(def.id));
+    write(Options::endKey(), true);
 }
 
 bool Project::dropBlankAppend()

@@ -3,6 +3,7 @@
 #include "core/storage/Database.h"
 #include "core/storage/FileLock.h"
 #include "core/storage/ProjectFile.h"
+#include "core/storage/Options.h"
 #include "core/storage/Table.h"
 
 #include <QMap>
@@ -44,7 +45,10 @@ public:
     Table* tableByName(const QString& name);
 
     // Options (`userset`): a missing row reads as false.
-    bool option(const QString& name) const { return m_optionValues.value(name, false); }
+    bool option(Option id) const { return m_optionValues.value(Options::key(id), false); }
+    void setOption(Option id, bool on) { m_optionValues.insert(Options::key(id), on); }
+    // The same by `userset` name; an unknown name throws Failure listing the valid ones.
+    bool option(const QString& name) const;
     void setOption(const QString& name, bool on);
     // Parameters (`prjparam`), with their defaults while the row is missing.
     QString param(const QString& name) const;

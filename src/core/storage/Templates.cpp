@@ -58,9 +58,9 @@ void addDefaultOptions(Database& db)
 {
     Table options;
     options.open(db, QStringLiteral("userset"));
-    for (const QString& name : Options::names())
-        options.appendRecord({name, Options::defaultValue(name)});
-    options.appendRecord({QStringLiteral("end"), true});
+    for (const OptionDef& def : Options::all())
+        options.appendRecord({def.key, def.defaultValue});
+    options.appendRecord({Options::endKey(), true});
 }
 
 void createEmpty(const QString& path, const QList<TableDef>& tables)

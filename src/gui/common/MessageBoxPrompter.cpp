@@ -4,6 +4,7 @@
 #include "gui/passwords/PasswordDialog.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -166,4 +167,15 @@ std::optional<PasswordEntry> MessageBoxPrompter::askPasswords(const QString& cap
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.entry();
+}
+
+std::optional<QString> MessageBoxPrompter::input(const QString& title, const QString& prompt,
+                                                 const QString& text)
+{
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(m_parent, boxTitle(title), prompt, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
 }

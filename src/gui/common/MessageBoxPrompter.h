@@ -20,6 +20,8 @@ public:
     std::optional<QString> inputSecret(const QString& title, const QString& prompt) override;
     std::optional<PasswordEntry> askPasswords(const QString& caption, const QString& note,
                                               bool oldEnabled) override;
+    std::optional<QString> input(const QString& title, const QString& prompt,
+                                 const QString& text) override;
     QStringList chooseOpenFiles(const QString& title, const QString& filter) override;
     std::unique_ptr<Progress> createProgress() override;
 

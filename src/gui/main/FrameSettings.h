@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/common/AppSwitches.h"
+
 #include <QStringList>
 
 class QSettings;
@@ -8,6 +10,7 @@ class QSettings;
 // and the fixed start-up choices, below the organisation "Korvalis".
 namespace FrameSettings {
 
-void write(QSettings& settings, const QStringList& recentFiles);
+void write(QSettings& settings, const QStringList& recentFiles,
+           const AppSwitches& switches = AppSwitches());
 
 } // namespace FrameSettings

@@ -8,6 +8,7 @@
 #include "gui/common/CommandStates.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/UrlOpener.h"
+#include "gui/dialogs/SetupDialogs.h"
 #include "gui/excel/ExcelExportCommand.h"
 #include "gui/main/AboutDialog.h"
 #include "gui/main/FrameMenus.h"
@@ -17,6 +18,7 @@
 #include "gui/print/PrintCommands.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
+#include "gui/summary/SummaryPage.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -59,6 +61,7 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
     setCentralWidget(m_mdi);
     m_menus = std::make_unique<FrameMenus>(this);
     m_rowClipboard = std::make_unique<RowClipboard>();
+    m_setup = new SetupDialogs(m_workspace.exeFolder(), m_prompter, this);
     buildStatusBar();
     connectCommands();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
@@ -143,6 +146,20 @@ void MainWindow::connectCommands()
     PasswordCommands::connectTo(
         *m_menus, this, m_prompter, [this] { return activeProjectWindow(); },
         [this] { updateMenus(); });
+    on(QStringLiteral("EXCELC1"), [this] {
+        ExcelExportCommand(m_prompter, m_workspace.exeFolder()).exportDetail(activeProjectWindow());
+    });
+    on(QStringLiteral("EXCELZ1"), [this] {
+        ExcelExportCommand(m_prompter, m_workspace.exeFolder())
+            .exportSummary(activeProjectWindow());
+    });
+    on(QStringLiteral("menoption"), [this] {
+        m_setup->showOptions(activeProjectWindow());
+        for (ProjectWindow* window : projectWindows())
+            window->summaryPage()->setAutoCalculate(m_setup->switches().autoCalculate);
+        updateMenus();
+    });
+    on(QStringLiteral("mensetlb"), [this] { m_setup->showLibrary(); });
     connect(m_menus->windowMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &MainWindow::showContextHelp);
@@ -195,6 +212,15 @@ void MainWindow::showProject(Project* project)
     sub->setGeometry(WindowArrangement::nextCascadeRect(m_mdi->viewport()->rect(),
                                                         int(m_mdi->subWindowList().size()) - 1));
     connect(window, &ProjectWindow::stateChanged, this, &MainWindow::updateMenus);
+    window->summaryPage()->setAutoCalculate(m_setup->switches().autoCalculate);
+    connect(window, &ProjectWindow::optionsRequested, this,
+            [this] { m_menus->action(QStringLiteral("menoption"))->trigger(); });
+    connect(window, &ProjectWindow::parametersRequested, this, [this, window] {
+        m_setup->showParameters(window);
+        updateMenus();
+    });
+    connect(window, &ProjectWindow::categoryManagerRequested, this,
+            [this, window] { m_setup->showCategoryManager(window); });
     // A window going away re-evaluates the commands once it is gone.
     connect(sub, &QObject::destroyed, this, &MainWindow::updateMenus, Qt::QueuedConnection);
     sub->showNormal();
@@ -207,6 +233,7 @@ void MainWindow::subWindowActivated(QMdiSubWindow* sub)
     if (!sub && m_mdi->currentSubWindow())
         return; // the frame lost the focus; the current window stays
     mergeMenus(sub ? qobject_cast<ProjectWindow*>(sub->widget()) : nullptr);
+    m_setup->follow(sub ? qobject_cast<ProjectWindow*>(sub->widget()) : nullptr);
     updateMenus();
 }
 
@@ -331,7 +358,8 @@ void MainWindow::startUp(const QStringList& arguments)
         showProject(project);
     for (const QString& argument : arguments)
         openIfExists(argument);
-    if (projectWindows().isEmpty() && QFileInfo::exists(m_workspace.templatePath()))
+    if (projectWindows().isEmpty() && m_setup->switches().autoCreateNew &&
+        QFileInfo::exists(m_workspace.templatePath()))
         newProject();
     cascade();
     updateMenus();
@@ -519,7 +547,7 @@ void MainWindow::writeSettings()
         m_settingsFile.isEmpty()
             ? std::make_unique<QSettings>()
             : std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
-    FrameSettings::write(*settings, m_workspace.recentFiles());
+    FrameSettings::write(*settings, m_workspace.recentFiles(), m_setup->switches());
 }
 
 // ---- events -------------------------------------------------------------------------

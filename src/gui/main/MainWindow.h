@@ -12,6 +12,7 @@ class RowClipboard;
 class QMdiArea;
 class QMdiSubWindow;
 class QUrl;
+class SetupDialogs;
 class Workspace;
 
 // The frame "Veltrano": project windows in an MDI area, the menus, the status
@@ -24,6 +25,7 @@ public:
     ~MainWindow() override;
 
     FrameMenus& menus() const { return *m_menus; }
+    SetupDialogs& setupDialogs() const { return *m_setup; }
     QMdiArea* mdiArea() const { return m_mdi; }
     QList<ProjectWindow*> projectWindows() const;
     ProjectWindow* activeProjectWindow() const;
@@ -90,4 +92,5 @@ private:
     QString m_settingsFile;
     bool m_clipboardHasRows = false;
     std::unique_ptr<RowClipboard> m_rowClipboard; // shared by all project windows
+    SetupDialogs* m_setup = nullptr;
 };

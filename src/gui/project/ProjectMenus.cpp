@@ -110,6 +110,10 @@ void ProjectMenus::buildContextMenu()
     addSeparator(m_context);
     add(m_context, QStringLiteral("popmendel"), QStringLiteral("删除记录(&D)"));
     add(m_context, QStringLiteral("popmendelall"), QStringLiteral("全部删除"));
+    add(m_context, QStringLiteral("popdeldh"), QStringLiteral("删除代号..."));
+    addSeparator(m_context);
+    add(m_context, QStringLiteral("popmensetlb"), QStringLiteral("标识代号(&B)..."));
+    add(m_context, QStringLiteral("popmenoption"), QStringLiteral("选项(&O)..."), {}, false);
     addSeparator(m_context);
     // clicks the calculate button, so it is enabled when that is
     add(m_context, QStringLiteral("popautojs"), QStringLiteral("自动计算"));

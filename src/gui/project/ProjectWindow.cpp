@@ -4,6 +4,7 @@
 #include "core/editing/Document.h"
 #include "core/editing/RowClipboard.h"
 #include "core/editing/RowCommands.h"
+#include "core/calc/CategoryEditing.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/GuiPrompter.h"
@@ -169,6 +170,11 @@ void ProjectWindow::connectCommands()
     on(QStringLiteral("popfromexcel"), &ProjectWindow::importFromExcel);
     on(QStringLiteral("mainmengclhz"), [this] { m_summaryPage->showSummary(); });
     on(QStringLiteral("mainmengclylb"), [this] { m_distributionPage->showList(); });
+    on(QStringLiteral("mainmenbsjl"), &ProjectWindow::showCategoryParameters);
+    on(QStringLiteral("mainmendeldh"), &ProjectWindow::clearCategoryCodes);
+    on(QStringLiteral("popdeldh"), &ProjectWindow::clearCategoryCodes);
+    on(QStringLiteral("popmensetlb"), &ProjectWindow::categoryManagerRequested);
+    on(QStringLiteral("popmenoption"), &ProjectWindow::optionsRequested);
     for (const auto& [text, code] : ProjectMenus::colourEntries()) {
         const QString name = QStringLiteral("mainmencolor") +
                              (code ? QString::number(code) : QStringLiteral("auto"));
@@ -491,7 +497,23 @@ void ProjectWindow::editRecord()
         m_project->markModified();
 }
 
-void ProjectWindow::showCategoryParameters() {}
+void ProjectWindow::showCategoryParameters()
+{
+    emit parametersRequested();
+}
+
+void ProjectWindow::clearCategoryCodes()
+{
+    if (!m_project || rowCount() == 0)
+        return;
+    showDetailPage();
+    try {
+        if (CategoryEditing::clearCodes(m_project->detail(), selectedBookmarks(), m_prompter) > 0)
+            markModified();
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+}
 
 // ---- closing -----------------------------------------------------------------
 

@@ -59,6 +59,7 @@ public:
 
     int rowCount() const; // rows of the detail table's current view
     CalculationCommand& calculation() const { return *m_calculation; }
+    ::SummaryPage* summaryPage() const { return m_summaryPage; }
     CommandInputs commandInputs() const;
     void applyStates(const CommandStates& states);
     QString statusText() const;
@@ -91,12 +92,18 @@ public slots:
     void addRecords();
     void editRecord();
     void showCategoryParameters();
+    // "删除代号...": clears the category code of the selected rows.
+    void clearCategoryCodes();
 
 signals:
     // The command states or the status text may have changed.
     void stateChanged();
     // A copy or cut filled or emptied the row clipboard.
     void clipboardChanged(bool hasRows);
+    // Commands whose dialogs the frame holds.
+    void optionsRequested();
+    void parametersRequested();
+    void categoryManagerRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

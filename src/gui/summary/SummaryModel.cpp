@@ -40,7 +40,7 @@ bool SummaryModel::progressMode() const
 {
     // Once detached the project is gone; a view may still ask for headings
     // until the window is deleted.
-    return table() && m_project.option(QStringLiteral("isbfs"));
+    return table() && m_project.option(Option::isbfs);
 }
 
 bool SummaryModel::isTotalRow(const QVariant& px)

@@ -1,0 +1,361 @@
+#include "gui/dialogs/CategoryManager.h"
+
+#include "core/Failure.h"
+#include "core/calc/CategoryEditing.h"
+#include "core/storage/CategoryLibrary.h"
+#include "core/storage/Project.h"
+#include "gui/common/GuiPrompter.h"
+#include "gui/dialogs/CategoryTree.h"
+#include "gui/dialogs/LibraryDialog.h"
+#include "gui/dialogs/ParameterDialog.h"
+#include "gui/dialogs/SetupDialogs.h"
+#include "gui/project/DetailGrid.h"
+#include "gui/project/ProjectWindow.h"
+#include "gui/project/TableModel.h"
+#include "gui/summary/CalculationCommand.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace CategoryEditing;
+
+CategoryManager::CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_dialogs(dialogs), m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("addlbdhform"));
+    setWindowTitle(QStringLiteral("当前工程类别代号标识和管理"));
+    auto* panel = new QGroupBox(QStringLiteral("分类查看"), this);
+    auto* panelLayout = new QVBoxLayout(panel);
+    auto* refresh = new QPushButton(QStringLiteral("√"), panel);
+    refresh->setObjectName(QStringLiteral("btnrefresh"));
+    refresh->setToolTip(QStringLiteral("刷新"));
+    refresh->setFixedWidth(32);
+    m_tree = new CategoryTree(false, panel);
+    m_tree->setObjectName(QStringLiteral("tree"));
+    panelLayout->addWidget(refresh, 0, Qt::AlignLeft);
+    panelLayout->addWidget(m_tree, 1);
+
+    m_grid = new DetailGrid(this);
+    m_grid->setObjectName(QStringLiteral("lbgrid"));
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("lbllb"));
+    m_label->setMinimumHeight(2 * m_label->fontMetrics().height() + 4);
+
+    auto* buttons = new QVBoxLayout;
+    auto addButton = [this, buttons](const char* name, const QString& text, const QString& hint) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(hint);
+        buttons->addWidget(b);
+        return b;
+    };
+    QPushButton* tag = addButton("btntag", QStringLiteral("标识代号(&A)"),
+                                 QStringLiteral("对工程量明细表所有(或选择)的记录标识代号"));
+    QPushButton* edit = addButton("btnedit", QStringLiteral("修改类别设置.."),
+                                  QStringLiteral("修改类别的具体参数设置"));
+    QPushButton* create =
+        addButton("btnnew", QStringLiteral("新建类别(&N).."), QStringLiteral("从模板引进一个类别"));
+    QPushButton* remove =
+        addButton("btndelete", QStringLiteral("删除类别(&D).."), QStringLiteral("删除一个类别"));
+    QPushButton* save = addButton("btnsave", QStringLiteral("保存到模板"),
+                                  QStringLiteral("将类别保存到模板,以便使用到其它工程"));
+    buttons->addStretch(1);
+    QPushButton* close = addButton("btnclose", QStringLiteral("关闭(&C)"), QString());
+
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(m_grid, 1);
+    middle->addWidget(m_label);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(panel);
+    layout->addLayout(middle, 1);
+    layout->addLayout(buttons);
+    resize(720, 400);
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("popmenu"));
+    QAction* editAction =
+        m_menu->addAction(QStringLiteral("修改类别设置..."), this, &CategoryManager::editCategory);
+    editAction->setObjectName(QStringLiteral("popedit"));
+    QAction* deleteAction =
+        m_menu->addAction(QStringLiteral("删除类别..."), this, &CategoryManager::deleteCategory);
+    deleteAction->setObjectName(QStringLiteral("popdelete"));
+    QAction* newAction =
+        m_menu->addAction(QStringLiteral("新建类别..."), this, &CategoryManager::newCategory);
+    newAction->setObjectName(QStringLiteral("popnew"));
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_menu->popup(m_grid->viewport()->mapToGlobal(pos)); });
+
+    connect(refresh, &QPushButton::clicked, this, &CategoryManager::refreshTree);
+    connect(tag, &QPushButton::clicked, this, &CategoryManager::tagRows);
+    connect(edit, &QPushButton::clicked, this, &CategoryManager::editCategory);
+    connect(create, &QPushButton::clicked, this, &CategoryManager::newCategory);
+    connect(remove, &QPushButton::clicked, this, &CategoryManager::deleteCategory);
+    connect(save, &QPushButton::clicked, this, &CategoryManager::saveToLibrary);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
+        if (button(QStringLiteral("btntag"))->isEnabled())
+            tagRows();
+    });
+    connect(m_grid, &QAbstractItemView::pressed, this, &CategoryManager::updateCurrent);
+}
+
+QPushButton* CategoryManager::button(const QString& objectName) const
+{
+    return findChild<QPushButton*>(objectName);
+}
+
+void CategoryManager::showFor(ProjectWindow* window)
+{
+    if (!window || !window->project())
+        return;
+    if (m_window != window || !m_model)
+        follow(window);
+    window->showDetailPage();
+    show();
+    raise();
+    Table& categories = window->project()->categories();
+    if (m_model->rowCount() > 0) {
+        const int row = std::max(categories.currentIndex(), 0);
+        m_grid->setCurrentIndex(m_model->index(row, 0));
+    }
+    updateCurrent();
+}
+
+void CategoryManager::follow(ProjectWindow* window)
+{
+    if (!window || !window->project() || (window == m_window && m_model))
+        return;
+    if (m_window)
+        disconnect(m_window, nullptr, this, nullptr);
+    m_window = window;
+    connect(window, &QObject::destroyed, this, [this] {
+        m_window = nullptr;
+        hide();
+    });
+    bindProject();
+    if (isVisible())
+        window->project()->markModified();
+}
+
+void CategoryManager::bindProject()
+{
+    Project& project = *m_window->project();
+    delete m_model;
+    m_model = new TableModel(project.categories(),
+                             {{QStringLiteral("Dh"), QStringLiteral("编码代号"), 100, true},
+                              {QStringLiteral("Mc"), QStringLiteral("名称"), 200, true},
+                              {QStringLiteral("Gdlb"), QStringLiteral("材料类别"), 80, true}},
+                             this);
+    m_grid->setTableModel(m_model);
+    m_grid->setReadOnly(true);
+    m_tree->rebuild(project.categories());
+    const bool writable = !project.isProtected;
+    for (const char* name : {"btntag", "btndelete", "btnnew"})
+        button(QLatin1String(name))->setEnabled(writable);
+    updateCurrent();
+}
+
+QString CategoryManager::currentCode() const
+{
+    if (!m_window || !m_window->project())
+        return QString();
+    const Table& categories = m_window->project()->categories();
+    if (categories.currentIndex() < 0)
+        return QString();
+    return categories.value(QStringLiteral("Dh")).toString().trimmed();
+}
+
+void CategoryManager::updateCurrent()
+{
+    Project* project = m_window ? m_window->project() : nullptr;
+    const QString code = currentCode();
+    if (project && project->categories().currentIndex() >= 0)
+        m_label->setText(project->categories().value(QStringLiteral("Mc")).toString() +
+                         QLatin1Char('\n') +
+                         project->categories().value(QStringLiteral("Gdlb")).toString());
+    else
+        m_label->clear();
+    const bool any = !code.isEmpty();
+    const bool writable = any && project && !project->isProtected;
+    button(QStringLiteral("btnedit"))->setEnabled(any);
+    button(QStringLiteral("btnsave"))->setEnabled(any);
+    button(QStringLiteral("btntag"))->setEnabled(writable);
+    button(QStringLiteral("btndelete"))->setEnabled(writable);
+    for (QAction* action : m_menu->actions()) {
+        if (action->objectName() == QLatin1String("popedit"))
+            action->setEnabled(any);
+        else if (action->objectName() == QLatin1String("popdelete"))
+            action->setEnabled(writable);
+    }
+}
+
+void CategoryManager::selectCode(const QString& code)
+{
+    Table& categories = m_window->project()->categories();
+    if (categories.locate(QStringLiteral("Dh"), code))
+        m_grid->setCurrentIndex(m_model->index(categories.currentIndex(), 0));
+    m_grid->setFocus();
+    updateCurrent();
+}
+
+void CategoryManager::refreshTree()
+{
+    if (m_window && m_window->project())
+        m_tree->rebuild(m_window->project()->categories());
+    updateCurrent();
+}
+
+int CategoryManager::tagRows()
+{
+    Project* project = m_window ? m_window->project() : nullptr;
+    const QString code = currentCode();
+    if (!project || code.isEmpty() || project->isProtected)
+        return 0;
+    const QString name = project->categories().value(QStringLiteral("Mc")).toString();
+    m_window->detailGrid()->setFocus();
+    int tagged = 0;
+    try {
+        tagged = tagWithCategory(project->detail(), code, name, m_window->selectedBookmarks(),
+                                 m_prompter);
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+    if (tagged > 0) {
+        project->markModified();
+        m_window->refreshAfterDialog();
+    }
+    return tagged;
+}
+
+void CategoryManager::deleteCategory()
+{
+    Project* project = m_window ? m_window->project() : nullptr;
+    const QString code = currentCode();
+    if (!project || code.isEmpty() || project->isProtected)
+        return;
+    const QString text = QStringLiteral("本操作将删除编码代号“") + code +
+                         QStringLiteral("”和此代号的匹配项列表，确实要删除吗?");
+    if (m_prompter.ask(Prompter::Icon::Question, QStringLiteral("删除"), text,
+                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+        return;
+    try {
+        if (!project->categories().isEmpty())
+            CategoryEditing::deleteCategory(project->categories(), project->matchItems(), code);
+        project->markModified();
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+    updateCurrent();
+}
+
+void CategoryManager::editCategory()
+{
+    Project* project = m_window ? m_window->project() : nullptr;
+    if (!project || currentCode().isEmpty())
+        return;
+    const QString code = currentCode();
+    ParameterDialog& parameters = m_dialogs.parameters();
+    parameters.bind(project->categories(), project->matchItems(), !project->isProtected);
+    m_window->calculation().disableSummary();
+    project->markModified();
+    parameters.exec();
+    refreshTree();
+    selectCode(code);
+}
+
+void CategoryManager::saveToLibrary()
+{
+    Project* project = m_window ? m_window->project() : nullptr;
+    const QString code = currentCode();
+    if (!project || code.isEmpty())
+        return;
+    if (m_prompter.ask(Prompter::Icon::Question, QStringLiteral("保存到模板库"),
+                       QStringLiteral("确实把代号为 ") + code +
+                           QStringLiteral(" 的类别保存到类别模板库中吗?"),
+                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+        return;
+    if (!m_dialogs.libraryDialog().openLibrary())
+        return;
+    CategoryLibrary& library = m_dialogs.library();
+    try {
+        const Snapshot snapshot = takeSnapshot(project->categories(), project->matchItems());
+        if (insertSnapshot(snapshot, library.categories(), library.matchItems(), m_prompter)) {
+            m_dialogs.libraryDialog().refreshTree();
+            m_prompter.plain(QStringLiteral("保存到类别模板库成功!"));
+        }
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+    selectCode(code);
+}
+
+void CategoryManager::newCategory()
+{
+    Project* project = m_window ? m_window->project() : nullptr;
+    if (!project || project->isProtected)
+        return;
+    const QString text = QStringLiteral("是否需要从类别模板库中引用一个类别添加到当前工程中？\n") +
+                         QStringLiteral("选择“否”将允许用户自定义类别。");
+    const Prompter::Answer answer =
+        m_prompter.ask(Prompter::Icon::Question, QStringLiteral("新建类别"), text,
+                       Prompter::YesButton | Prompter::NoButton | Prompter::CancelButton);
+    Table& categories = project->categories();
+    if (answer == Prompter::Answer::Yes) {
+        LibraryDialog& library = m_dialogs.libraryDialog();
+        if (library.execIn(LibraryDialog::Pick) != QDialog::Accepted)
+            return;
+        QString inserted;
+        try {
+            CategoryLibrary& source = m_dialogs.library();
+            const Snapshot snapshot = takeSnapshot(source.categories(), source.matchItems());
+            if (!insertSnapshot(snapshot, categories, project->matchItems(), m_prompter, &inserted))
+                return;
+        } catch (const Failure& failure) {
+            m_prompter.error(QString(), failure.message());
+            return;
+        }
+        project->markModified();
+        refreshTree();
+        selectCode(inserted);
+        return;
+    }
+    if (answer != Prompter::Answer::No)
+        return;
+    QStringList taken;
+    const int dh = categories.requireField(QStringLiteral("Dh"));
+    categories.setFiltered(false);
+    for (int i = 0; i < categories.viewSize(); ++i) {
+        const QString code = categories.viewRow(i).values[dh].toString().trimmed();
+        if (!code.isEmpty() && !taken.contains(code))
+            taken.append(code);
+    }
+    try {
+        categories.append();
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+        return;
+    }
+    ParameterDialog& parameters = m_dialogs.parameters();
+    parameters.bind(categories, project->matchItems(), true);
+    parameters.beginNewCategory(taken);
+    m_window->calculation().disableSummary();
+    project->markModified();
+    const QString before = categories.state() == Table::State::Insert ? QString() : currentCode();
+    parameters.exec();
+    const QString code = currentCode();
+    refreshTree();
+    if (!code.isEmpty() && code != before)
+        selectCode(code);
+}
+
+void CategoryManager::closeEvent(QCloseEvent* event)
+{
+    m_tree->removeFilter();
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/storage/CategoryLibrary.h"
+#include "gui/common/AppSwitches.h"
+
+#include <QObject>
+#include <memory>
+
+class CategoryManager;
+class GuiPrompter;
+class LibraryDialog;
+class OptionsDialog;
+class ParameterDialog;
+class ProjectWindow;
+class QWidget;
+
+// The frame's program-wide dialogs of the setup commands, made once when
+// first needed: options (Ctrl+M), the parameter dialog and its sub-dialogs,
+// the template library manager (Ctrl+L) and the category management window,
+// with the user's template library and the application switches.
+class SetupDialogs : public QObject
+{
+    Q_OBJECT
+public:
+    SetupDialogs(const QString& exeFolder, GuiPrompter& prompter, QWidget* frame);
+    ~SetupDialogs() override;
+
+    AppSwitches& switches() { return m_switches; }
+    CategoryLibrary& library() { return m_library; }
+    OptionsDialog& options();
+    ParameterDialog& parameters();
+    LibraryDialog& libraryDialog();
+    CategoryManager& categoryManager();
+    bool hasCategoryManager() const { return m_manager != nullptr; }
+
+public slots:
+    // "选项(&O)..." on the active project window.
+    void showOptions(ProjectWindow* window);
+    // "类别模板库管理(&L)...".
+    void showLibrary();
+    // The duct-category radio group or "参数设置(&B)...": the category of the chosen item.
+    void showParameters(ProjectWindow* window);
+    // "标识代号(&B)..." of the detail grid's context menu.
+    void showCategoryManager(ProjectWindow* window);
+    // A project window became active.
+    void follow(ProjectWindow* window);
+
+private:
+    GuiPrompter& m_prompter;
+    QWidget* m_frame;
+    AppSwitches m_switches;
+    CategoryLibrary m_library;
+    OptionsDialog* m_options = nullptr;
+    ParameterDialog* m_parameters = nullptr;
+    LibraryDialog* m_libraryDialog = nullptr;
+    CategoryManager* m_manager = nullptr;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class Table;
+
+// "汇总方式设置": where the summary takes a category's specification
+// (`Hzgggs`) and quantity (`Hzslgs`) from.
+class SummaryModeDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    SummaryModeDialog(Table& categories, bool editable, QWidget* parent = nullptr);
+
+    QComboBox* specificationBox() const { return m_specification; }
+    QComboBox* quantityBox() const { return m_quantity; }
+
+    void accept() override;
+
+private:
+    Table& m_categories;
+    QComboBox* m_specification;
+    QComboBox* m_quantity;
+};

@@ -1,0 +1,142 @@
+// veltrano-cli's option, options and category commands run as a user runs them.
+#include "core/storage/CategoryLibrary.h"
+#include "core/storage/Options.h"
+#include "support/TestFolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+class CliCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
+        if (!QFileInfo::exists(cli))
+            GTEST_SKIP() << "veltrano-cli is not built";
+        file = folder.file(QStringLiteral("demo.Vlt"));
+        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
+    }
+
+    int run(const QStringList& args)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), folder.file(QStringLiteral("data")));
+        process.setProcessEnvironment(env);
+        process.start(cli, args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        output = QString::fromUtf8(process.readAllStandardOutput());
+        errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitCode();
+    }
+
+    QString optionsOutput()
+    {
+        EXPECT_EQ(run({QStringLiteral("options"), file}), 0) << errors.toStdString();
+        return output;
+    }
+
+    TestFolder folder;
+    QString cli, file, output, errors;
+};
+
+TEST_F(CliCommands, OptionsListsEveryOptionWithItsValueInSavingOrder)
+{
+    const QStringList lines = optionsOutput().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), Options::all().size());
+    EXPECT_EQ(lines.first(), QStringLiteral("fgmjall=true\t风管类 / 风管面积汇总 / 总面积"));
+    EXPECT_EQ(lines[int(Option::fgde)],
+              QStringLiteral("fgde=true\t风管类 / 风管保温量计算方法   (常用算量＜实际用量) / "
+                             "常用算法用量|实际材料用量"));
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("qtzjzlfmc=false\t")));
+}
+
+TEST_F(CliCommands, OptionAcceptsEveryNameAndRefusesUnknownOnes)
+{
+    QStringList all{QStringLiteral("option"), file};
+    for (const OptionDef& def : Options::all())
+        all.append(def.key +
+                   (def.defaultValue ? QStringLiteral("=false") : QStringLiteral("=true")));
+    EXPECT_EQ(run(all), 0) << errors.toStdString();
+    for (const QString& line : optionsOutput().split(u'\n', Qt::SkipEmptyParts)) {
+        const QString key = line.section(u'=', 0, 0);
+        const bool on = line.section(u'=', 1).startsWith(QStringLiteral("true"));
+        EXPECT_EQ(on, !Options::defaultValue(key)) << key.toStdString();
+    }
+    EXPECT_EQ(run({QStringLiteral("option"), file, QStringLiteral("fgmjal=true")}), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("未知的选项名称: fgmjal")));
+    EXPECT_TRUE(errors.contains(QStringLiteral("可用的选项: fgmjall, fgmjfhd,")));
+    EXPECT_EQ(run({QStringLiteral("option"), file, QStringLiteral("fgde=maybe")}), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("无效的选项设置: fgde=maybe")));
+}
+
+TEST_F(CliCommands, ProgressModeSwitchesTheSummaryTable)
+{
+    ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--spec"),
+                   QStringLiteral("1000*630"), QStringLiteral("--qty"), QStringLiteral("10")}),
+              0);
+    ASSERT_EQ(run({QStringLiteral("calc"), file}), 0) << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("option"), file, QStringLiteral("isbfs=true"),
+                   QStringLiteral("--fill-progress")}),
+              0)
+        << errors.toStdString();
+    EXPECT_TRUE(
+        errors.contains(QStringLiteral("[形象进度管理] 当前汇总表(形象进度表)中没有任何数据")));
+    ASSERT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("gclhzbfs")}), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("\"Zsl\": 32.6"))) << output.toStdString();
+}
+
+TEST_F(CliCommands, CategoriesListShowAndTravelThroughTheUsersLibrary)
+{
+    ASSERT_EQ(run({QStringLiteral("category"), file, QStringLiteral("list")}), 0);
+    EXPECT_EQ(output, QStringLiteral("空调风管\t空调风管\t风管类\t通风空调\n"
+                                     "防排烟风管\t防排烟风管\t风管类\t通风空调\n"));
+    ASSERT_EQ(
+        run({QStringLiteral("category"), file, QStringLiteral("show"), QStringLiteral("空调风管")}),
+        0);
+    EXPECT_TRUE(output.startsWith(QStringLiteral("{\"category\": {\"Dh\": \"空调风管\", ")))
+        << output.toStdString();
+    EXPECT_EQ(output.count(QStringLiteral("\"Bwhd\": 30")), 8);
+
+    const QString shipped = QDir(binaryFolder()).filePath(QStringLiteral("lbhd.tvb"));
+    QFile before(shipped);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray hash = QCryptographicHash::hash(before.readAll(), QCryptographicHash::Sha256);
+    // The code exists in the library: 取消 by default, then renamed.
+    EXPECT_EQ(run({QStringLiteral("category"), file, QStringLiteral("export-to-library"),
+                   QStringLiteral("空调风管")}),
+              1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("[增加代号] 编码代号“空调风管”已经存在！")));
+    EXPECT_EQ(run({QStringLiteral("category"), file, QStringLiteral("export-to-library"),
+                   QStringLiteral("空调风管"), QStringLiteral("--rename"), QStringLiteral("kt")}),
+              0)
+        << errors.toStdString();
+    EXPECT_EQ(output, QStringLiteral("KT\n"));
+    EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("data/veltrano/lbhd.tvb"))));
+    // ... and back into the project under its new code.
+    EXPECT_EQ(run({QStringLiteral("category"), file, QStringLiteral("import-from-library"),
+                   QStringLiteral("KT")}),
+              0)
+        << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("category"), file, QStringLiteral("list")}), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("KT\t空调风管\t风管类\t通风空调\n")));
+    EXPECT_EQ(run({QStringLiteral("category"), file, QStringLiteral("import-from-library"),
+                   QStringLiteral("KT"), QStringLiteral("--replace")}),
+              0);
+    EXPECT_EQ(
+        run({QStringLiteral("category"), file, QStringLiteral("show"), QStringLiteral("NONE")}), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("找不到类别代号 NONE")));
+    QFile after(shipped);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(after.readAll(), QCryptographicHash::Sha256), hash);
+}
+
+} // namespace
