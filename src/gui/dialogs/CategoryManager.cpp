@@ -30,6 +30,7 @@ CategoryManager::CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, Q
     setObjectName(QStringLiteral("addlbdhform"));
     setWindowTitle(QStringLiteral("当前工程类别代号标识和管理"));
     auto* panel = new QGroupBox(QStringLiteral("分类查看"), this);
+    panel->setFixedWidth(210);
     auto* panelLayout = new QVBoxLayout(panel);
     auto* refresh = new QPushButton(QStringLiteral("√"), panel);
     refresh->setObjectName(QStringLiteral("btnrefresh"));
@@ -148,9 +149,9 @@ void CategoryManager::bindProject()
     Project& project = *m_window->project();
     delete m_model;
     m_model = new TableModel(project.categories(),
-                             {{QStringLiteral("Dh"), QStringLiteral("编码代号"), 100, true},
-                              {QStringLiteral("Mc"), QStringLiteral("名称"), 200, true},
-                              {QStringLiteral("Gdlb"), QStringLiteral("材料类别"), 80, true}},
+                             {{QStringLiteral("Dh"), QStringLiteral("编码代号"), 90, true},
+                              {QStringLiteral("Mc"), QStringLiteral("名称"), 150, true},
+                              {QStringLiteral("Gdlb"), QStringLiteral("材料类别"), 70, true}},
                              this);
     m_grid->setTableModel(m_model);
     m_grid->setReadOnly(true);

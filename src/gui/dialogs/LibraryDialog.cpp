@@ -22,6 +22,7 @@ LibraryDialog::LibraryDialog(CategoryLibrary& library, ParameterDialog& paramete
     setObjectName(QStringLiteral("lbsetform"));
     setWindowTitle(QStringLiteral("类别代号模板库管理"));
     auto* panel = new QGroupBox(QStringLiteral("分专业查看"), this);
+    panel->setFixedWidth(210);
     auto* panelLayout = new QVBoxLayout(panel);
     auto* treeButtons = new QHBoxLayout;
     auto small = [panel, treeButtons](const char* name, const QString& text, const QString& hint) {
@@ -103,8 +104,8 @@ void LibraryDialog::bindGrid()
     if (m_model)
         return;
     m_model = new TableModel(m_library.categories(),
-                             {{QStringLiteral("Dh"), QStringLiteral("编码代号"), 110, true},
-                              {QStringLiteral("Mc"), QStringLiteral("名称"), 220, true},
+                             {{QStringLiteral("Dh"), QStringLiteral("编码代号"), 100, true},
+                              {QStringLiteral("Mc"), QStringLiteral("名称"), 180, true},
                               {QStringLiteral("Gdlb"), QStringLiteral("材料类别"), 90, true}},
                              this);
     m_grid->setTableModel(m_model);
