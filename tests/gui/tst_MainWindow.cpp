@@ -15,6 +15,7 @@
 #include "support/TestFolder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QMdiArea>
@@ -63,6 +64,7 @@ private slots:
     void frameMenus();
     void menuBarMergesProjectMenus();
     void hiddenItemsKeepTheirShortcuts();
+    void hiddenFrameItemsKeepTheirShortcuts();
     void statusBarRests();
     void noWindowDisablesDocumentCommands();
     void startUpCreatesUntitledProject();
@@ -222,17 +224,43 @@ void TestMainWindow::hiddenItemsKeepTheirShortcuts()
 {
     makeWindow();
     m_window->startUp({});
-    QSignalSpy library(m_window->menus().action(QStringLiteral("mensetlb")), &QAction::triggered);
-    QTest::keyClick(m_window.get(), Qt::Key_L, Qt::ControlModifier);
-    QCOMPARE(library.count(), 1);
+    // The commands open modal dialogs: close each as it shows; the library is the test's own.
+    qputenv("XDG_DATA_HOME", m_folder->file(QStringLiteral("data")).toUtf8());
+    auto closeNextDialog = [] {
+        QTimer::singleShot(0, [] {
+            for (int i = 0; i < 200 && !QApplication::activeModalWidget(); ++i)
+                QTest::qWait(10);
+            if (QWidget* dialog = QApplication::activeModalWidget())
+                dialog->close();
+        });
+    };
     // A hidden entry of the project window's 编辑 menu, with the grid focused.
     ProjectWindow* project = m_window->activeProjectWindow();
     project->project()->detail().appendRecord({}); // 参数设置 needs rows
     QSignalSpy params(project->menus().action(QStringLiteral("mainmenbsjl")), &QAction::triggered);
     QVERIFY(!project->menus().isShown(QStringLiteral("mainmenbsjl")));
     project->detailGrid()->setFocus();
+    closeNextDialog();
     QTest::keyClick(project->detailGrid(), Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(params.count(), 1);
+}
+
+// A hidden entry of the frame's 设置 menu; a window of its own, since focus
+// does not come back after the modal dialog offscreen.
+void TestMainWindow::hiddenFrameItemsKeepTheirShortcuts()
+{
+    makeWindow();
+    m_window->startUp({});
+    qputenv("XDG_DATA_HOME", m_folder->file(QStringLiteral("data")).toUtf8());
+    QTimer::singleShot(0, [] {
+        for (int i = 0; i < 200 && !QApplication::activeModalWidget(); ++i)
+            QTest::qWait(10);
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    QSignalSpy library(m_window->menus().action(QStringLiteral("mensetlb")), &QAction::triggered);
+    QTest::keyClick(m_window.get(), Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(library.count(), 1);
 }
 
 void TestMainWindow::statusBarRests()
