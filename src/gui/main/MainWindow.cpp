@@ -146,13 +146,6 @@ void MainWindow::connectCommands()
     PasswordCommands::connectTo(
         *m_menus, this, m_prompter, [this] { return activeProjectWindow(); },
         [this] { updateMenus(); });
-    on(QStringLiteral("EXCELC1"), [this] {
-        ExcelExportCommand(m_prompter, m_workspace.exeFolder()).exportDetail(activeProjectWindow());
-    });
-    on(QStringLiteral("EXCELZ1"), [this] {
-        ExcelExportCommand(m_prompter, m_workspace.exeFolder())
-            .exportSummary(activeProjectWindow());
-    });
     on(QStringLiteral("menoption"), [this] {
         m_setup->showOptions(activeProjectWindow());
         for (ProjectWindow* window : projectWindows())
