@@ -310,10 +310,10 @@ void TestSetupDialogs::confirmingStoresOptionsAndWaitsForACalculation()
     addDuctRows();
     auto* summarize = window()->findChild<QPushButton*>(QStringLiteral("BitBtn7"));
     QVERIFY(summarize->isEnabled());
-    m_project->isModified = false;
+    m_project->markSaved();
     // Nothing changed: confirming still marks the project and waits for a pass.
     openOptions([](OptionsDialog* dialog) { click(dialog, "btnok"); });
-    QVERIFY(m_project->isModified);
+    QVERIFY(m_project->isModified());
     QVERIFY(!summarize->isEnabled());
     QVERIFY(!window()->calculation().summaryEnabled());
     QVERIFY(m_project->option(Option::fgde));
@@ -463,7 +463,7 @@ void TestSetupDialogs::parameterDialogOfTheChosenDuctCategory()
     QVERIFY(window()->calculation().summaryEnabled());
     // Ctrl+D opens the category of the chosen item.
     window()->findChild<QButtonGroup*>()->button(0)->setChecked(true);
-    m_project->isModified = false;
+    m_project->markSaved();
     onNextDialog([this](QDialog* d) {
         auto* dialog = qobject_cast<ParameterDialog*>(d);
         QVERIFY(dialog);
@@ -497,7 +497,7 @@ void TestSetupDialogs::parameterDialogOfTheChosenDuctCategory()
         click(dialog, "btnok");
     });
     window()->menus().action(QStringLiteral("mainmenbsjl"))->trigger();
-    QVERIFY(m_project->isModified);
+    QVERIFY(m_project->isModified());
     QVERIFY(!window()->calculation().summaryEnabled());
 }
 
