@@ -2,6 +2,8 @@
 // (Ctrl+M) and its effects, the parameter dialog, the category management
 // window and the template library manager (Ctrl+L).
 #include "TestWorkspace.h"
+#include "core/editing/Document.h"
+#include "core/editing/History.h"
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
@@ -63,7 +65,7 @@ public:
     QList<Shown> shown;
     QStringList unexpected;
     std::deque<Answer> answers;
-    std::deque<std::optional<QString>> inputs;
+    std::deque<QString> inputs; // a null text cancels the box
 
     void message(Icon, const QString& title, const QString& text) override
     {
@@ -88,8 +90,10 @@ public:
             unexpected.append(prompt);
             return std::nullopt;
         }
-        auto text = inputs.front();
+        const QString text = inputs.front();
         inputs.pop_front();
+        if (text.isNull())
+            return std::nullopt;
         return text;
     }
     std::optional<QString> chooseSaveFile(const QString& title, const QString&,
@@ -658,6 +662,16 @@ void TestSetupDialogs::newCategoryFromTheLibraryAndTagging()
     m_prompts->answers = {Prompter::Answer::Yes};
     QCOMPARE(manager.tagRows(), 2);
     Table& detail = m_project->detail();
+    detail.first();
+    QCOMPARE(detail.value(QStringLiteral("Isjs")).toString(), QStringLiteral("防排烟风管"));
+    // The tagging is one step: undo gives every row its old code back.
+    History& history = window()->document()->history();
+    QCOMPARE(history.undoText(), QStringLiteral("标识代号"));
+    QVERIFY(m_project->isModified());
+    window()->undo();
+    for (detail.first(); !detail.eof(); detail.next())
+        QVERIFY(detail.value(QStringLiteral("Isjs")).toString() != QStringLiteral("防排烟风管"));
+    window()->redo();
     detail.first();
     QCOMPARE(detail.value(QStringLiteral("Isjs")).toString(), QStringLiteral("防排烟风管"));
     // No: a category of the user's own; a taken code is refused.

@@ -284,33 +284,15 @@ QList<qint64> shownRows(const Table& detail)
 int tagRows(Table& detail, const QString& code, const QList<qint64>& rows)
 {
     const int field = detail.requireField(QStringLiteral("Isjs"));
-    const Table::Bookmark current = detail.bookmark();
-    const bool hooked = detail.isComputeHookAttached();
-    int written = 0;
-    {
-        ViewSuspension views(detail);
-        detail.setComputeHookAttached(false);
-        try {
-            Transaction transaction(*detail.database());
-            for (qint64 row : rows) {
-                if (!detail.gotoBookmark(row))
-                    continue;
-                detail.setValue(field, code.isEmpty() ? QVariant() : QVariant(code));
-                detail.post();
-                ++written;
-            }
-            transaction.commit();
-        } catch (...) {
-            detail.cancel();
-            detail.setComputeHookAttached(hooked);
-            detail.refresh();
-            throw;
-        }
-        detail.setComputeHookAttached(hooked);
+    const QVariant value = code.isEmpty() ? QVariant() : QVariant(code);
+    ChangeSet changes;
+    changes.updates.reserve(rows.size());
+    for (qint64 rowid : rows) {
+        if (detail.rowByRowid(rowid))
+            changes.updates.append({rowid, {field}, {value}});
     }
-    if (current != Table::NoBookmark)
-        detail.gotoBookmark(current);
-    return written;
+    detail.applyChanges(changes);
+    return int(changes.updates.size());
 }
 
 int tagWithCategory(Table& detail, const QString& code, const QString& name,

@@ -63,8 +63,8 @@ bool insertSnapshot(const Snapshot& snapshot, Table& categories, Table& matchIte
 // Arithmetic that only fails for the sample values (a division by 0) passes.
 QString checkFormula(const QString& formula);
 
-// Writes `code` into `Isjs` of the rows (bookmarks) in one transaction and
-// returns to the row that was current; the number of rows written.
+// Writes `code` into `Isjs` of the rows (bookmarks) as one change set, so a
+// recording around it makes the tagging one step; the number of rows written.
 int tagRows(Table& detail, const QString& code, const QList<qint64>& rows);
 // Every row the detail table currently shows.
 QList<qint64> shownRows(const Table& detail);

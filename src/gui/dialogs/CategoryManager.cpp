@@ -2,6 +2,8 @@
 
 #include "core/Failure.h"
 #include "core/calc/CategoryEditing.h"
+#include "core/editing/Document.h"
+#include "core/editing/RowCommands.h"
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
@@ -220,17 +222,18 @@ int CategoryManager::tagRows()
         return 0;
     const QString name = project->categories().value(QStringLiteral("Mc")).toString();
     m_window->detailGrid()->setFocus();
+    Table& detail = project->detail();
+    const QList<qint64> selected = m_window->selectedBookmarks();
     int tagged = 0;
     try {
-        tagged = tagWithCategory(project->detail(), code, name, m_window->selectedBookmarks(),
-                                 m_prompter);
+        RowCommands::recordInto(
+            m_window->document()->history(), QStringLiteral("标识代号"), {&detail},
+            [&] { tagged = tagWithCategory(detail, code, name, selected, m_prompter); });
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
     }
-    if (tagged > 0) {
-        project->markModified();
+    if (tagged > 0)
         m_window->refreshAfterDialog();
-    }
     return tagged;
 }
 

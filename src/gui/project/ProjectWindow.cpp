@@ -1,10 +1,10 @@
 #include "gui/project/ProjectWindow.h"
 
 #include "core/Failure.h"
+#include "core/calc/CategoryEditing.h"
 #include "core/editing/Document.h"
 #include "core/editing/RowClipboard.h"
 #include "core/editing/RowCommands.h"
-#include "core/calc/CategoryEditing.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/GuiPrompter.h"
@@ -507,12 +507,12 @@ void ProjectWindow::clearCategoryCodes()
     if (!m_project || rowCount() == 0)
         return;
     showDetailPage();
-    try {
-        if (CategoryEditing::clearCodes(m_project->detail(), selectedBookmarks(), m_prompter) > 0)
-            markModified();
-    } catch (const Failure& failure) {
-        m_prompter.error(QString(), failure.message());
-    }
+    Table& detail = m_project->detail();
+    const QList<qint64> marks = selectedBookmarks();
+    runRowCommand([&] {
+        RowCommands::recordInto(m_document->history(), QStringLiteral("删除代号"), {&detail},
+                                [&] { CategoryEditing::clearCodes(detail, marks, m_prompter); });
+    });
 }
 
 // ---- closing -----------------------------------------------------------------
