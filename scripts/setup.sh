@@ -10,6 +10,7 @@ packages=(
   python3-xlrd python3-xlwt python3-openpyxl
   libclang-rt-14-dev
   qt6-translations-l10n dpkg-dev
+  clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

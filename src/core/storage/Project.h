@@ -2,8 +2,8 @@
 
 #include "core/storage/Database.h"
 #include "core/storage/FileLock.h"
-#include "core/storage/ProjectFile.h"
 #include "core/storage/Options.h"
+#include "core/storage/ProjectFile.h"
 #include "core/storage/Table.h"
 
 #include <QMap>
