@@ -12,6 +12,7 @@
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
 #include "gui/project/TableModel.h"
+#include "gui/summary/PassLock.h"
 #include "support/TestFolder.h"
 
 #include <QAction>
@@ -72,6 +73,7 @@ private slots:
     void missingArgumentIsReportedAndStartUpGoesOn();
     void recoveredCopiesOpenInsteadOfUntitled();
     void freshProjectEnablesOnlyAddSaveAndFilter();
+    void passLockKeepsTheUserOut();
     void closeQuestionAfterChange();
     void saveAsGivesFileNameCaptionAndOpenBringsItToFront();
     void exitWritesSettings();
@@ -365,6 +367,30 @@ void TestMainWindow::freshProjectEnablesOnlyAddSaveAndFilter()
         QVERIFY2(!enabled(name), name);
     QVERIFY(enabled("mensaveas"));
     QVERIFY(!enabled("mainmencancelpass"));
+}
+
+void TestMainWindow::passLockKeepsTheUserOut()
+{
+    makeWindow();
+    m_window->startUp({});
+    ProjectWindow* window = m_window->activeProjectWindow();
+    const QList<QAction*> guarded = {
+        m_window->menus().fileMenu()->menuAction(), m_window->menus().mergePoint(),
+        window->menus().calcMenu()->menuAction(), window->menus().editMenu()->menuAction()};
+    auto check = [&](bool enabled) {
+        for (QAction* action : guarded)
+            QVERIFY2(action->isEnabled() == enabled, qPrintable(action->text()));
+        QCOMPARE(window->detailGrid()->isEnabled(), enabled);
+    };
+    {
+        PassLock lock(*window);
+        lock.engage();
+        check(false);
+        // Whatever else updates the menus meanwhile keeps the lock.
+        emit window->stateChanged();
+        check(false);
+    }
+    check(true);
 }
 
 void TestMainWindow::closeQuestionAfterChange()

@@ -11,6 +11,7 @@ enum class Rule
     BaseRows,        // base and rows
     BaseClipboard,   // base and the row clipboard holds rows
     OpenRows,        // open and rows
+    Summarize,       // open, rows and summarising allowed
     Open,            // open
     OpenProtected,   // open and protected
     AnyWindow,       // a project window exists
@@ -57,9 +58,10 @@ const QHash<QString, Rule>& rules()
         put(Rule::OpenRows,
             {QStringLiteral("sptpx"), QStringLiteral("sptbs"), QStringLiteral("spthz"),
              QStringLiteral("mainmenselect"), QStringLiteral("mainmenbsjl"),
-             QStringLiteral("mainmenpx"), QStringLiteral("mainmenhz"),
-             QStringLiteral("popmensetlb"), QStringLiteral("popmenbs"),
-             QStringLiteral("mainmenylb"), QStringLiteral("BitBtn7")});
+             QStringLiteral("mainmenpx"), QStringLiteral("popmensetlb"), QStringLiteral("popmenbs"),
+             QStringLiteral("mainmenylb")});
+        put(Rule::Summarize, {QStringLiteral("mainmenhz"), QStringLiteral("mainmenhzmc"),
+                              QStringLiteral("mainmenhzcur"), QStringLiteral("BitBtn7")});
         put(Rule::Open,
             {QStringLiteral("mensaveas"), QStringLiteral("menclose"), QStringLiteral("sptgl"),
              QStringLiteral("mainmengl"), QStringLiteral("mainmenshowall"),
@@ -103,6 +105,8 @@ std::optional<bool> CommandStates::enabled(const QString& name) const
         return base && m_in.clipboardHasRows;
     case Rule::OpenRows:
         return open && m_in.rows;
+    case Rule::Summarize:
+        return open && m_in.rows && m_in.summaryAllowed;
     case Rule::Open:
         return open;
     case Rule::OpenProtected:

@@ -15,6 +15,8 @@ struct CommandInputs
     bool distributionOpen = false;
     bool canUndo = false; // the project's history has a step to undo
     bool canRedo = false;
+    bool busy = false;          // a long pass runs on the project
+    bool summaryAllowed = true; // no option change since the last pass switched 汇总 off
 };
 
 // The rule table of UpdateMenus: for a command's name, whether it is enabled.

@@ -265,6 +265,8 @@ void MainWindow::updateMenus()
     inputs.clipboardHasRows = m_clipboardHasRows;
     const CommandStates states(inputs);
     m_menus->apply(states);
+    m_menus->fileMenu()->menuAction()->setEnabled(!inputs.busy);
+    m_menus->mergePoint()->setEnabled(!inputs.busy);
     if (window) {
         window->applyStates(states);
         window->setWindowTitle(window->project()->caption);

@@ -222,7 +222,9 @@ CommandInputs ProjectWindow::commandInputs() const
     if (m_document) {
         in.canUndo = m_document->history().canUndo();
         in.canRedo = m_document->history().canRedo();
+        in.busy = m_document->isBusy();
     }
+    in.summaryAllowed = m_calculation->summaryEnabled();
     return in;
 }
 
@@ -247,7 +249,12 @@ void ProjectWindow::applyStates(const CommandStates& states)
     m_detailGrid->setReadOnly(states.inputs().isProtected);
     m_summaryGrid->setReadOnly(states.inputs().isProtected);
     m_summaryPage->applyStates(states);
-    m_calculation->applyStates();
+    // A long pass lets input through its progress window: keep the user out
+    // of the commands that would change the rows under it.
+    const bool idle = !states.inputs().busy;
+    m_menus->calcMenu()->menuAction()->setEnabled(idle);
+    m_menus->editMenu()->menuAction()->setEnabled(idle);
+    m_detailGrid->setEnabled(idle);
 }
 
 QString ProjectWindow::statusText() const

@@ -12,9 +12,7 @@
 #include "gui/project/ProjectWindow.h"
 #include "gui/summary/LockedProgress.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QPushButton>
 
 namespace {
 
@@ -98,18 +96,4 @@ void CalculationCommand::disableSummary()
 {
     m_summaryEnabled = false;
     emit m_window.stateChanged();
-}
-
-void CalculationCommand::applyStates()
-{
-    if (!m_summaryEnabled) {
-        for (const char* name : {"mainmenhz", "mainmenhzmc", "mainmenhzcur"}) {
-            if (QAction* action = m_window.menus().action(QLatin1String(name)))
-                action->setEnabled(false);
-        }
-        if (auto* button = m_window.findChild<QPushButton*>(QStringLiteral("BitBtn7")))
-            button->setEnabled(false);
-    }
-    if (m_lock.isEngaged())
-        m_lock.engage();
 }

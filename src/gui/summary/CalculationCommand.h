@@ -26,8 +26,6 @@ public:
     bool summaryEnabled() const { return m_summaryEnabled; }
     // Opening the category parameters or confirming the options asks for a new pass.
     void disableSummary();
-    // After UpdateMenus: "汇总" waits for a completed pass; a running pass keeps its lock.
-    void applyStates();
 
 signals:
     // The summary command filled the summary table and shows its page.
