@@ -23,6 +23,8 @@ public:
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> saveFiles;
     std::deque<QStringList> openFiles;
+    std::deque<std::optional<QString>> inputs; // answers of the input boxes; nothing cancels
+    QStringList inputTexts;                    // the texts the input boxes were opened with
 
     void message(Icon icon, const QString& title, const QString& text) override
     {
@@ -63,12 +65,27 @@ public:
         openFiles.pop_front();
         return files;
     }
+    std::optional<QString> input(const QString& title, const QString& prompt,
+                                 const QString& text) override
+    {
+        shown.append({Icon::None, title, prompt});
+        inputTexts.append(text);
+        if (inputs.empty()) {
+            unexpected.append(prompt);
+            return std::nullopt;
+        }
+        const bool typed = inputs.front().has_value();
+        const QString answer = typed ? *inputs.front() : QString();
+        inputs.pop_front();
+        return typed ? std::optional<QString>(answer) : std::nullopt;
+    }
     std::unique_ptr<Progress> createProgress() override
     {
         return std::make_unique<SilentProgress>();
     }
     bool finished() const
     {
-        return unexpected.isEmpty() && answers.empty() && saveFiles.empty() && openFiles.empty();
+        return unexpected.isEmpty() && answers.empty() && saveFiles.empty() && openFiles.empty() &&
+               inputs.empty();
     }
 };

@@ -1,5 +1,6 @@
 #include "gui/common/MessageBoxPrompter.h"
 
+#include "gui/common/InputBox.h"
 #include "gui/common/ProgressWindow.h"
 #include "gui/passwords/PasswordDialog.h"
 
@@ -172,10 +173,5 @@ std::optional<PasswordEntry> MessageBoxPrompter::askPasswords(const QString& cap
 std::optional<QString> MessageBoxPrompter::input(const QString& title, const QString& prompt,
                                                  const QString& text)
 {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(m_parent, boxTitle(title), prompt, QLineEdit::Normal, text, &ok);
-    if (!ok)
-        return std::nullopt;
-    return answer;
+    return InputBox::ask(m_parent, boxTitle(title), prompt, text, false);
 }

@@ -9,6 +9,7 @@
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/UrlOpener.h"
 #include "gui/dialogs/SetupDialogs.h"
+#include "gui/entry/RecordEntryDialog.h"
 #include "gui/excel/ExcelExportCommand.h"
 #include "gui/main/AboutDialog.h"
 #include "gui/main/FrameMenus.h"
@@ -225,8 +226,12 @@ void MainWindow::subWindowActivated(QMdiSubWindow* sub)
 {
     if (!sub && m_mdi->currentSubWindow())
         return; // the frame lost the focus; the current window stays
-    mergeMenus(sub ? qobject_cast<ProjectWindow*>(sub->widget()) : nullptr);
-    m_setup->follow(sub ? qobject_cast<ProjectWindow*>(sub->widget()) : nullptr);
+    auto* window = sub ? qobject_cast<ProjectWindow*>(sub->widget()) : nullptr;
+    mergeMenus(window);
+    m_setup->follow(window);
+    // An open entry dialog follows the active project.
+    if (RecordEntryDialog* entry = RecordEntryDialog::existing(this); entry && window)
+        entry->follow(*window);
     updateMenus();
 }
 

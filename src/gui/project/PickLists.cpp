@@ -1,5 +1,6 @@
 #include "gui/project/PickLists.h"
 
+#include "core/editing/RecordEntry.h"
 #include "core/storage/Table.h"
 
 #include <QSet>
@@ -91,4 +92,17 @@ void PickLists::rebuild(Table& detail)
     // Each new name went to the top, so the later rows' names stand first.
     std::reverse(newEntries.begin(), newEntries.end());
     entryNames = newEntries + predefinedNames();
+}
+
+void PickLists::addToTop(const QString& column, const QString& value)
+{
+    const std::pair<const char*, QStringList*> lists[] = {{"Mc", &names},   {"Wz", &locations},
+                                                          {"Xt", &systems}, {"Isjs", &codes},
+                                                          {"Bz", &remarks}, {"Gg", &sizes}};
+    for (const auto& [name, list] : lists) {
+        if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            RecordEntry::addToTop(*list, value);
+    }
+    if (column.compare(QLatin1String("Mc"), Qt::CaseInsensitive) == 0)
+        RecordEntry::addToTop(entryNames, value);
 }

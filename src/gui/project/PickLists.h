@@ -21,6 +21,10 @@ public:
 
     static const QStringList& predefinedNames();
 
+    // A value of a `tpgcl` column (Mc, Wz, Xt, Isjs, Bz or Gg) at the top of
+    // its list unless the list holds it; a name also joins the entry names.
+    void addToTop(const QString& column, const QString& value);
+
     // Walks every row of the detail table in its order (the filter is lifted
     // for the walk); the table's view and current row are left as they were.
     void rebuild(Table& detail);

@@ -8,6 +8,7 @@
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/GuiPrompter.h"
+#include "gui/entry/RecordEntryDialog.h"
 #include "gui/excel/ImportDialog.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
@@ -456,6 +457,8 @@ void ProjectWindow::deleteAllRows()
 
 void ProjectWindow::commitPendingEdits()
 {
+    if (RecordEntryDialog* entry = RecordEntryDialog::existing(window()))
+        entry->release(*this);
     for (DetailGrid* grid : {m_detailGrid, m_summaryGrid, m_distributionPage->grid()}) {
         if (grid)
             grid->commitPendingEdit();
@@ -496,12 +499,39 @@ void ProjectWindow::importFromExcel()
         ImportDialog::of(window(), m_prompter).execFor(*this);
 }
 
-void ProjectWindow::addRecords() {}
+void ProjectWindow::addRecords()
+{
+    if (!m_project || m_project->isProtected || !m_document)
+        return;
+    m_detailGrid->clearSelection();
+    RecordEntryDialog::of(window(), m_prompter).showFor(*this, false);
+}
 
+// The row is marked modified only when a value of it changes.
 void ProjectWindow::editRecord()
 {
-    if (m_project && rowCount() > 0)
-        m_project->markModified();
+    if (!m_project || m_project->isProtected || !m_document || rowCount() == 0)
+        return;
+    m_detailGrid->clearSelection();
+    RecordEntryDialog::of(window(), m_prompter).showFor(*this, true);
+}
+
+void ProjectWindow::addPickValue(const QString& column, const QString& value)
+{
+    m_pickLists.addToTop(column, value);
+}
+
+void ProjectWindow::showCurrentDetailRow()
+{
+    if (!m_project)
+        return;
+    const int row = m_project->detail().currentIndex();
+    const QModelIndex target =
+        m_detailModel->index(row, std::max(0, m_detailGrid->currentIndex().column()));
+    if (!target.isValid())
+        return;
+    m_detailGrid->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    m_detailGrid->scrollTo(target);
 }
 
 void ProjectWindow::showCategoryParameters()
@@ -538,6 +568,8 @@ void ProjectWindow::detachProject(Project* closing)
 {
     if (closing != m_project)
         return;
+    if (RecordEntryDialog* entry = RecordEntryDialog::existing(window()))
+        entry->release(*this);
     for (TableModel* model : {static_cast<TableModel*>(m_detailModel), m_summaryModel})
         model->detach();
     m_distributionPage->detach();

@@ -53,6 +53,12 @@ public:
     ::DistributionPage* distributionPage() const { return m_distributionPage; }
     QTabWidget* pages() const { return m_pages; }
     const PickLists& pickLists() const { return m_pickLists; }
+    // A value the entry dialog met for the first time goes to the top of the
+    // pick list of its `tpgcl` column.
+    void addPickValue(const QString& column, const QString& value);
+    void setEntryNames(const QStringList& names) { m_pickLists.entryNames = names; }
+    // The grid moves to the detail table's current row.
+    void showCurrentDetailRow();
     QList<qint64> selectedBookmarks() const;
     // 0 for 空调风管, 1 for 防排烟风管.
     int ductCategory() const;

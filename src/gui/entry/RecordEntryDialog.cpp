@@ -1,0 +1,695 @@
+#include "gui/entry/RecordEntryDialog.h"
+
+#include "core/Failure.h"
+#include "core/editing/Document.h"
+#include "core/storage/Project.h"
+#include "gui/common/GuiPrompter.h"
+#include "gui/entry/CategoryChoiceDialog.h"
+#include "gui/project/PickLists.h"
+#include "gui/project/ProjectWindow.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace {
+
+const QColor kHintColour(0xA6, 0xCA, 0xF0);
+
+QString widgetName(EntryField field)
+{
+    const EntryFieldDef& d = RecordEntry::def(field);
+    if (field == EntryField::Add)
+        return QStringLiteral("btnadd");
+    const bool isEdit = field == EntryField::Expression || field == EntryField::Multiplier ||
+                        field == EntryField::Quantity;
+    return (isEdit ? QStringLiteral("ed") : QStringLiteral("com")) + d.column;
+}
+
+// Fields in which the input method is switched on (Chinese) or off (Latin).
+std::optional<bool> wantsInputMethod(EntryField field)
+{
+    switch (field) {
+    case EntryField::Name:
+    case EntryField::Location:
+    case EntryField::System:
+    case EntryField::Remark:
+        return true;
+    case EntryField::Size:
+    case EntryField::Expression:
+    case EntryField::Code:
+    case EntryField::Quota:
+        return false;
+    default:
+        return std::nullopt;
+    }
+}
+
+void setBase(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+RecordEntryDialog& RecordEntryDialog::of(QWidget* frame, GuiPrompter& prompter)
+{
+    if (RecordEntryDialog* dialog = existing(frame))
+        return *dialog;
+    return *new RecordEntryDialog(prompter, frame);
+}
+
+RecordEntryDialog* RecordEntryDialog::existing(QWidget* frame)
+{
+    return frame ? frame->findChild<RecordEntryDialog*>(QString(), Qt::FindDirectChildrenOnly)
+                 : nullptr;
+}
+
+RecordEntryDialog::RecordEntryDialog(GuiPrompter& prompter, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
+      m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("tpgclinput"));
+    setWindowTitle(QStringLiteral("工程量输入"));
+    setModal(false);
+
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("lblhint"));
+    m_hint->setTextFormat(Qt::RichText);
+    m_hint->setText(QStringLiteral("&nbsp;&nbsp;请按<span style=\"color:#ff0000;\">回车键</span>"
+                                   "确认输入和跳格,至少需要输入名称、规格和数量。"));
+    m_hint->setAutoFillBackground(true);
+    m_hint->setMargin(5);
+    QPalette hintPalette = m_hint->palette();
+    hintPalette.setColor(QPalette::Window, kHintColour);
+    m_hint->setPalette(hintPalette);
+    m_flash = new QTimer(this);
+    m_flash->setInterval(500);
+    connect(m_flash, &QTimer::timeout, this, &RecordEntryDialog::flashTick);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
+    layout->addWidget(m_hint);
+    buildFields();
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(6);
+    int row = 0;
+    for (const EntryFieldDef& d : RecordEntry::fields()) {
+        QWidget* widget = m_widgets[int(d.field)];
+        if (d.field == EntryField::Add)
+            continue;
+        auto* label = new QLabel(d.caption, this);
+        label->setObjectName(QStringLiteral("lbl") + d.column);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setBuddy(widget);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(widget, row, 1);
+        if (!d.shown || d.caption.isEmpty())
+            label->hide();
+        if (!d.shown)
+            widget->hide();
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    layout->addWidget(buildButtons());
+    setMinimumWidth(460);
+
+    // The tab order is the fields' order, then the buttons.
+    QWidget* previous = nullptr;
+    for (QWidget* widget : m_widgets) {
+        if (previous)
+            setTabOrder(previous, widget);
+        previous = widget;
+    }
+    setTabOrder(m_addButton, m_closeButton);
+    for (EntryField f :
+         {EntryField::Name, EntryField::Size, EntryField::Expression, EntryField::Unit,
+          EntryField::Location, EntryField::System, EntryField::Remark})
+        paintStop(f);
+}
+
+void RecordEntryDialog::buildFields()
+{
+    for (const EntryFieldDef& d : RecordEntry::fields()) {
+        QWidget* widget = nullptr;
+        if (d.field == EntryField::Add) {
+            m_addButton = new QPushButton(d.caption, this);
+            m_addButton->setToolTip(QStringLiteral("继续输入下一条记录"));
+            m_addButton->setStatusTip(m_addButton->toolTip());
+            connect(m_addButton, &QPushButton::clicked, this, &RecordEntryDialog::addRow);
+            widget = m_addButton;
+        } else if (d.field == EntryField::Expression || d.field == EntryField::Multiplier ||
+                   d.field == EntryField::Quantity) {
+            auto* edit = new QLineEdit(this);
+            edit->setReadOnly(d.field == EntryField::Quantity);
+            if (d.field == EntryField::Quantity)
+                edit->setFocusPolicy(Qt::NoFocus);
+            connect(edit, &QLineEdit::textEdited, this,
+                    [this, f = d.field](const QString& text) { typed(f, text); });
+            edit->installEventFilter(this);
+            widget = edit;
+        } else {
+            auto* combo = new QComboBox(this);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setCompleter(nullptr); // completion is the auto-complete box's choice
+            combo->setMaxVisibleItems(16);
+            if (d.field == EntryField::UnitMultiplier)
+                combo->addItems({QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("100"),
+                                 QStringLiteral("1000")});
+            if (d.field == EntryField::Unit)
+                combo->addItems({QString(), QStringLiteral("米"), QStringLiteral("个"),
+                                 QStringLiteral("台"), QStringLiteral("套"), QStringLiteral("根"),
+                                 QStringLiteral("组"), QStringLiteral("片"), QStringLiteral("处"),
+                                 QStringLiteral("块"), QStringLiteral("平米")});
+            connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                    [this, f = d.field](const QString& text) { typed(f, text); });
+            connect(combo, &QComboBox::textActivated, this,
+                    [this, f = d.field](const QString& text) {
+                        if (f == EntryField::Name && text == PickLists::predefinedNames().last()) {
+                            // "其他...": a name of one's own, with its category
+                            QMetaObject::invokeMethod(
+                                this,
+                                [this] {
+                                    lineEditOf(EntryField::Name)
+                                        ->setText(m_entry.text(EntryField::Name));
+                                    CategoryChoiceDialog choice(QString(), this);
+                                    if (choice.exec() == QDialog::Accepted &&
+                                        m_entry.chooseName(choice.name(), choice.category())) {
+                                        loadLists();
+                                        loadFields();
+                                        focusOnReturn(EntryField::Size);
+                                    }
+                                },
+                                Qt::QueuedConnection);
+                            return;
+                        }
+                        m_entry.setText(f, text);
+                    });
+            combo->installEventFilter(this);
+            combo->lineEdit()->installEventFilter(this);
+            widget = combo;
+        }
+        widget->setObjectName(widgetName(d.field));
+        if (const std::optional<bool> on = wantsInputMethod(d.field); on && !*on)
+            widget->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+        m_widgets[int(d.field)] = widget;
+    }
+}
+
+QWidget* RecordEntryDialog::buildButtons()
+{
+    auto* panel = new QWidget(this);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 4, 0, 0);
+    auto tool = [this, panel, row](const QString& name, const QString& hint,
+                                   QStyle::StandardPixmap icon) {
+        auto* b = new QToolButton(panel);
+        b->setObjectName(name);
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolTip(hint);
+        b->setAutoRaise(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(b);
+        return b;
+    };
+    m_prior = tool(QStringLiteral("navprior"), QStringLiteral("上一条记录"), QStyle::SP_ArrowLeft);
+    m_next = tool(QStringLiteral("navnext"), QStringLiteral("下一条记录"), QStyle::SP_ArrowRight);
+    m_cancel =
+        tool(QStringLiteral("navcancel"), QStringLiteral("及时撤销修改后未移动记录指针的修改"),
+             QStyle::SP_DialogCancelButton);
+    connect(m_prior, &QToolButton::clicked, this, [this] { navigate(-1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { navigate(1); });
+    connect(m_cancel, &QToolButton::clicked, this, &RecordEntryDialog::cancelRowChange);
+    row->addSpacing(8);
+    m_autoComplete = new QCheckBox(QStringLiteral("自动完成"), panel);
+    m_autoComplete->setObjectName(QStringLiteral("chkautocomplete"));
+    m_autoComplete->setToolTip(QStringLiteral("切换规格框自动完成"));
+    m_autoComplete->setFocusPolicy(Qt::NoFocus);
+    connect(m_autoComplete, &QCheckBox::toggled, this, [this](bool on) {
+        auto* size = static_cast<QComboBox*>(fieldWidget(EntryField::Size));
+        if (on) {
+            auto* completer = new QCompleter(size->model(), size);
+            completer->setCompletionMode(QCompleter::InlineCompletion);
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            size->setCompleter(completer);
+        } else {
+            size->setCompleter(nullptr);
+        }
+    });
+    row->addWidget(m_autoComplete);
+    row->addStretch(1);
+    m_categoryButton = new QPushButton(QStringLiteral("类别设置.."), panel);
+    m_categoryButton->setObjectName(QStringLiteral("btnlbset"));
+    m_categoryButton->setToolTip(QStringLiteral("类别设置"));
+    m_categoryButton->hide();
+    row->addWidget(m_categoryButton);
+    m_addButton->setParent(panel);
+    m_addButton->setAutoDefault(true);
+    row->addWidget(m_addButton);
+    m_closeButton = new QPushButton(QStringLiteral("关闭(&C)"), panel);
+    m_closeButton->setObjectName(QStringLiteral("btnclose"));
+    m_closeButton->setAutoDefault(false);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::close);
+    row->addWidget(m_closeButton);
+    return panel;
+}
+
+// ---- binding and showing ------------------------------------------------------
+
+void RecordEntryDialog::bindTo(ProjectWindow& window)
+{
+    m_window = &window;
+    m_entry.bind(window.document());
+    loadLists();
+}
+
+void RecordEntryDialog::loadLists()
+{
+    if (!m_window)
+        return;
+    const PickLists& lists = m_window->pickLists();
+    const std::pair<EntryField, const QStringList*> sources[] = {
+        {EntryField::Name, &lists.entryNames},    {EntryField::Size, &lists.sizes},
+        {EntryField::Location, &lists.locations}, {EntryField::Code, &lists.codes},
+        {EntryField::System, &lists.systems},     {EntryField::Remark, &lists.remarks}};
+    for (const auto& [field, source] : sources) {
+        QStringList& list = m_entry.list(field);
+        list = *source;
+        auto* combo = static_cast<QComboBox*>(fieldWidget(field));
+        const QString text = combo->currentText();
+        combo->clear();
+        QStringList shown = list;
+        shown.removeAll(QString()); // an empty value is not offered
+        combo->addItems(shown);
+        combo->setEditText(text);
+    }
+}
+
+void RecordEntryDialog::showFor(ProjectWindow& window, bool editCurrent)
+{
+    window.commitPendingEdits();
+    bindTo(window);
+    window.showDetailPage();
+    Document* document = window.document();
+    if (editCurrent && document) {
+        const Table& detail = document->project().detail();
+        if (detail.currentIndex() >= 0 && detail.currentIndex() < detail.viewSize())
+            m_entry.startEdit(detail.viewRow(detail.currentIndex()).rowid);
+    }
+    loadFields();
+    m_categoryButton->hide();
+    m_inputMethodOn = false; // the state assumed on showing
+    show();
+    raise();
+    activateWindow();
+    focusField(EntryField::Name);
+}
+
+void RecordEntryDialog::follow(ProjectWindow& window)
+{
+    if (!isVisible() || m_window == &window)
+        return;
+    if (m_window) {
+        syncTexts();
+        settleQuietly();
+    }
+    copyNamesToWindow();
+    bindTo(window);
+    loadFields();
+}
+
+void RecordEntryDialog::release(ProjectWindow& window)
+{
+    if (m_window != &window)
+        return;
+    if (isVisible()) {
+        syncTexts();
+        settleQuietly();
+        copyNamesToWindow();
+    }
+    m_closing = true;
+    hide();
+    m_closing = false;
+    m_entry.bind(nullptr);
+    m_window = nullptr;
+}
+
+void RecordEntryDialog::loadFields()
+{
+    m_loading = true;
+    for (const EntryFieldDef& d : RecordEntry::fields()) {
+        if (QLineEdit* edit = lineEditOf(d.field))
+            edit->setText(d.field == EntryField::Quantity ? m_entry.quantityText()
+                                                          : m_entry.text(d.field));
+    }
+    m_loading = false;
+}
+
+QLineEdit* RecordEntryDialog::lineEditOf(EntryField field) const
+{
+    QWidget* widget = fieldWidget(field);
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->lineEdit();
+    return qobject_cast<QLineEdit*>(widget);
+}
+
+EntryField RecordEntryDialog::fieldOf(QObject* object) const
+{
+    for (int i = 0; i < EntryFieldCount; ++i) {
+        QWidget* widget = m_widgets[i];
+        if (object == widget)
+            return EntryField(i);
+        if (auto* combo = qobject_cast<QComboBox*>(widget); combo && object == combo->lineEdit())
+            return EntryField(i);
+    }
+    return EntryField::Add;
+}
+
+// ---- typing and moving --------------------------------------------------------
+
+void RecordEntryDialog::typed(EntryField field, const QString& text)
+{
+    if (m_loading)
+        return;
+    QLineEdit* edit = lineEditOf(field);
+    const QString shown = RecordEntry::typedText(field, text, m_entry.options().upperCase);
+    if (edit && shown != text) {
+        const int cursor = edit->cursorPosition() + int(shown.size() - text.size());
+        edit->setText(shown);
+        edit->setCursorPosition(cursor);
+    }
+    m_entry.setText(field, shown);
+    if (field == EntryField::Expression || field == EntryField::Multiplier)
+        lineEditOf(EntryField::Quantity)->setText(m_entry.quantityText());
+}
+
+void RecordEntryDialog::focusField(EntryField field)
+{
+    QWidget* widget = fieldWidget(field);
+    widget->setFocus(Qt::TabFocusReason);
+    if (QLineEdit* edit = lineEditOf(field))
+        edit->selectAll();
+}
+
+// After a modal dialog the focus goes where asked once this dialog is active again.
+void RecordEntryDialog::focusOnReturn(EntryField field)
+{
+    focusField(field);
+    if (!isActiveWindow()) {
+        m_focusOnReturn = field;
+        activateWindow();
+    }
+}
+
+void RecordEntryDialog::moveOn(EntryField from)
+{
+    focusField(m_entry.nextStop(from));
+}
+
+// Tab and Shift+Tab go round the fields that stop, as Enter does.
+bool RecordEntryDialog::focusNextPrevChild(bool next)
+{
+    const EntryField current = fieldOf(focusWidget());
+    const bool inFields =
+        focusWidget() && (current != EntryField::Add || focusWidget() == m_addButton);
+    if (!next || !inFields)
+        return QDialog::focusNextPrevChild(next);
+    moveOn(current);
+    return true;
+}
+
+bool RecordEntryDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    const EntryField field = fieldOf(watched);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The combo box forwards its keys to its line edit; they are looked at once.
+        if (qobject_cast<QLineEdit*>(watched) && qobject_cast<QComboBox*>(fieldWidget(field)))
+            break;
+        QLineEdit* edit = lineEditOf(field);
+        const QString text = edit ? edit->text() : QString();
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (auto* combo = qobject_cast<QComboBox*>(watched);
+                combo && combo->view()->isVisible())
+                break; // Enter picks from the open list
+            if (field == EntryField::Name && !text.trimmed().isEmpty() &&
+                !m_entry.list(EntryField::Name).contains(text.trimmed(), Qt::CaseInsensitive)) {
+                // A name that is not in the list is given its category first.
+                CategoryChoiceDialog choice(text.trimmed(), this);
+                if (choice.exec() == QDialog::Accepted &&
+                    m_entry.chooseName(choice.name(), choice.category())) {
+                    loadLists();
+                    loadFields();
+                    focusOnReturn(m_entry.nextStop(EntryField::Name));
+                }
+                return true;
+            }
+            if (m_entry.movesOnEnter(field, text))
+                moveOn(field);
+            return true;
+        }
+        if (key->key() == Qt::Key_Backspace && text.trimmed().isEmpty()) {
+            if (const std::optional<EntryField> back = m_entry.backspaceTarget(field)) {
+                focusField(*back);
+                return true;
+            }
+        }
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+            moveOn(field);
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+        if (!qobject_cast<QLineEdit*>(watched) || !qobject_cast<QComboBox*>(fieldWidget(field)))
+            switchInputMethod(field);
+        break;
+    case QEvent::FocusOut:
+        if (!qobject_cast<QLineEdit*>(watched) || !qobject_cast<QComboBox*>(fieldWidget(field)))
+            leaveField(field);
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (RecordEntry::def(field).toggles) {
+            m_entry.toggleStop(field);
+            paintStop(field);
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        if (field == EntryField::Size || field == EntryField::Expression)
+            countClick();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void RecordEntryDialog::leaveField(EntryField field)
+{
+    QLineEdit* edit = lineEditOf(field);
+    if (!edit || !m_entry.noteValue(field, edit->text()) || !m_window)
+        return;
+    const QString value = edit->text().trimmed();
+    auto* combo = static_cast<QComboBox*>(fieldWidget(field));
+    m_loading = true;
+    combo->insertItem(0, value);
+    combo->setEditText(value);
+    m_loading = false;
+    m_window->addPickValue(RecordEntry::def(field).column, value);
+}
+
+// A field that stops is drawn in the window colour, one that does not in the
+// inactive border colour.
+void RecordEntryDialog::paintStop(EntryField field)
+{
+    QWidget* widget = fieldWidget(field);
+    const QPalette standard = QApplication::palette(widget);
+    const QColor colour = m_entry.stops(field)
+                              ? standard.color(QPalette::Base)
+                              : standard.color(QPalette::Inactive, QPalette::Window);
+    setBase(widget, colour);
+    if (QLineEdit* edit = lineEditOf(field))
+        setBase(edit, colour);
+}
+
+void RecordEntryDialog::switchInputMethod(EntryField field)
+{
+    const std::optional<bool> wanted = wantsInputMethod(field);
+    if (!m_entry.options().autoInputMethod || !wanted || *wanted == m_inputMethodOn)
+        return;
+    m_inputMethodOn = *wanted;
+    ++m_inputMethodSwitches;
+    // Qt lets the input method follow the field's hints; it is told to look again.
+    QGuiApplication::inputMethod()->update(Qt::ImHints | Qt::ImEnabled);
+}
+
+// ---- adding, moving, cancelling ---------------------------------------------
+
+void RecordEntryDialog::syncTexts()
+{
+    for (const EntryFieldDef& d : RecordEntry::fields()) {
+        if (QLineEdit* edit = lineEditOf(d.field); edit && d.field != EntryField::Quantity)
+            m_entry.setText(d.field, edit->text());
+    }
+}
+
+void RecordEntryDialog::addRow()
+{
+    if (!m_window || !m_window->document())
+        return;
+    syncTexts();
+    for (EntryField f : {EntryField::Name, EntryField::Size, EntryField::Location,
+                         EntryField::System, EntryField::Remark, EntryField::Code})
+        leaveField(f);
+    bool added = false;
+    try {
+        added = m_entry.add(m_prompter);
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+        return;
+    }
+    if (!added)
+        return;
+    loadFields();
+    showRow();
+    moveOn(EntryField::Add);
+}
+
+// The grid shows the row just stored or opened.
+void RecordEntryDialog::showRow()
+{
+    if (m_window)
+        m_window->showCurrentDetailRow();
+}
+
+void RecordEntryDialog::navigate(int delta)
+{
+    try {
+        if (m_entry.moveBy(delta, m_prompter)) {
+            loadFields();
+            showRow();
+        }
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+}
+
+void RecordEntryDialog::cancelRowChange()
+{
+    m_entry.revert();
+    loadFields();
+}
+
+// Every 15th click into the specification or the expression flashes the hint bar.
+void RecordEntryDialog::countClick()
+{
+    if (++m_clicks % 15 != 0)
+        return;
+    m_flashTicks = 0;
+    m_flash->start();
+}
+
+void RecordEntryDialog::flashTick()
+{
+    QPalette palette = m_hint->palette();
+    if (++m_flashTicks > 15) {
+        m_flash->stop();
+        palette.setColor(QPalette::Window, kHintColour);
+    } else {
+        auto* random = QRandomGenerator::global();
+        palette.setColor(QPalette::Window,
+                         QColor(random->bounded(255), random->bounded(255), random->bounded(255)));
+    }
+    m_hint->setPalette(palette);
+}
+
+// Stores the row as it stands; a storage failure is shown and the row is kept.
+void RecordEntryDialog::settleQuietly()
+{
+    try {
+        m_entry.settle(m_prompter, false);
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+}
+
+// ---- leaving ------------------------------------------------------------------
+
+void RecordEntryDialog::copyNamesToWindow()
+{
+    if (m_window)
+        m_window->setEntryNames(m_entry.list(EntryField::Name));
+}
+
+// Losing the focus without a quantity expression drops what was typed into
+// an existing row; a new row is kept for the user's return, as it is not stored.
+void RecordEntryDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isVisible())
+        return;
+    if (isActiveWindow()) {
+        if (m_focusOnReturn)
+            focusField(*std::exchange(m_focusOnReturn, std::nullopt));
+        return;
+    }
+    if (!m_entry.isAppending() && m_entry.text(EntryField::Expression).trimmed().isEmpty()) {
+        m_entry.revert();
+        loadFields();
+    }
+    copyNamesToWindow();
+}
+
+void RecordEntryDialog::reject()
+{
+    close();
+}
+
+void RecordEntryDialog::closeEvent(QCloseEvent* event)
+{
+    if (m_closing || !m_window) {
+        event->accept();
+        return;
+    }
+    syncTexts();
+    RecordEntry::Settled settled = RecordEntry::Settled::Refused;
+    try {
+        settled = m_entry.settle(m_prompter, true);
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+    if (settled == RecordEntry::Settled::Refused) {
+        event->ignore(); // what was typed stays for the user to finish or clear
+        return;
+    }
+    copyNamesToWindow();
+    ProjectWindow* window = m_window;
+    m_entry.bind(nullptr);
+    m_window = nullptr;
+    event->accept();
+    window->requestRefresh();
+}

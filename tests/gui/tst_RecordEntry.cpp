@@ -1,0 +1,640 @@
+// The record entry dialog driven by the keyboard on a real main window:
+// rows typed and added, checks, full-width characters, Enter and Backspace
+// moves, closing, undo, editing, the category choice and the input box.
+#include "ScriptedGuiPrompter.h"
+#include "core/calc/QuantityEvaluation.h"
+#include "core/editing/Document.h"
+#include "core/storage/Project.h"
+#include "core/storage/Workspace.h"
+#include "gui/common/InputBox.h"
+#include "gui/common/MessageBoxPrompter.h"
+#include "gui/entry/CategoryChoiceDialog.h"
+#include "gui/entry/RecordEntryDialog.h"
+#include "gui/main/MainWindow.h"
+#include "gui/project/ProjectMenus.h"
+#include "gui/project/ProjectWindow.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+class TestRecordEntry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void threeRowsTypedByKeyboard();
+    void incompleteOrBadRowsAreRefused_data();
+    void incompleteOrBadRowsAreRefused();
+    void locationAndSystemTakeFullWidthCharacters();
+    void enterAndBackspaceMoveBetweenFields();
+    void doubleClickTogglesAStop();
+    void closingDropsAnEmptyNewRowAndKeepsATypedOne();
+    void undoRemovesATypedRow();
+    void editingTheCurrentRowChangesOnlyWhatChanged();
+    void newValuesJoinTheDropDownsAndPickLists();
+    void aNewNameIsGivenItsCategory();
+    void theDialogFollowsTheActiveProject();
+    void inputMethodFollowsTheFields();
+    void inputBoxReturnsTheTypedTextOrNothing();
+
+private:
+    ProjectWindow* openProject();
+    RecordEntryDialog* openEntry(ProjectWindow* window, bool edit = false);
+    QWidget* field(EntryField f) const { return m_dialog->fieldWidget(f); }
+    QLineEdit* edit(EntryField f) const
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(field(f)))
+            return combo->lineEdit();
+        return qobject_cast<QLineEdit*>(field(f));
+    }
+    EntryField focused() const;
+    // Typing as the keyboard does; a Chinese character comes as a key with its text.
+    void type(const QString& text)
+    {
+        for (QChar c : text) {
+            QWidget* focus = QApplication::focusWidget();
+            if (c.unicode() < 0x80)
+                QTest::keyClick(focus, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+        }
+    }
+    void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
+    QStringList column(ProjectWindow* window, const char* name) const;
+    // Runs `answer` on the next modal dialog once it shows.
+    void whenModal(std::function<void(QWidget*)> answer);
+
+    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<ScriptedGuiPrompter> m_prompter;
+    std::unique_ptr<Workspace> m_workspace;
+    std::unique_ptr<MainWindow> m_window;
+    RecordEntryDialog* m_dialog = nullptr;
+};
+
+void TestRecordEntry::init()
+{
+    m_folder = std::make_unique<TestFolder>();
+    m_prompter = std::make_unique<ScriptedGuiPrompter>();
+    m_workspace = std::make_unique<Workspace>(binaryFolder(),
+                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
+    QVERIFY(m_workspace->prepareWorkFolder());
+    installQuantityEvaluator(*m_workspace);
+    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
+    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
+    m_window->resize(1000, 700);
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestRecordEntry::cleanup()
+{
+    for (const auto& shown : m_prompter->unexpected)
+        qWarning() << "unexpected:" << shown;
+    const bool finished = m_prompter->finished();
+    if (m_dialog)
+        m_dialog->hide();
+    for (ProjectWindow* window : m_window->projectWindows()) {
+        if (window->project())
+            window->project()->markSaved(); // no close questions
+    }
+    m_dialog = nullptr;
+    m_window.reset();
+    m_workspace.reset();
+    m_prompter.reset();
+    m_folder.reset();
+    QVERIFY2(finished, "a question or answer did not go as scripted");
+}
+
+ProjectWindow* TestRecordEntry::openProject()
+{
+    m_window->newProject();
+    ProjectWindow* window = m_window->activeProjectWindow();
+    window->project()->markSaved();
+    m_window->updateMenus();
+    return window;
+}
+
+RecordEntryDialog* TestRecordEntry::openEntry(ProjectWindow* window, bool edit)
+{
+    QAction* action =
+        window->menus().action(edit ? QStringLiteral("mainmenedit") : QStringLiteral("mainmenadd"));
+    if (!action->isEnabled())
+        return nullptr;
+    action->trigger();
+    m_dialog = RecordEntryDialog::existing(m_window.get());
+    if (!m_dialog || !QTest::qWaitForWindowActive(m_dialog))
+        return nullptr;
+    // The window system tells the widgets a little after the window.
+    if (!QTest::qWaitFor([this] { return QApplication::activeWindow() == m_dialog; }))
+        return nullptr;
+    return m_dialog;
+}
+
+EntryField TestRecordEntry::focused() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return EntryField::Quantity;
+    for (const EntryFieldDef& d : RecordEntry::fields()) {
+        if (field(d.field) == focus || edit(d.field) == focus)
+            return d.field;
+    }
+    return EntryField::Quantity; // never focused: stands for "none of them"
+}
+
+QStringList TestRecordEntry::column(ProjectWindow* window, const char* name) const
+{
+    QStringList out;
+    const Table& detail = window->project()->detail();
+    const int c = detail.requireField(QString::fromLatin1(name));
+    for (int i = 0; i < detail.viewSize(); ++i)
+        out.append(detail.rowValue(detail.viewRow(i), c).toString());
+    return out;
+}
+
+void TestRecordEntry::whenModal(std::function<void(QWidget*)> answer)
+{
+    QTimer::singleShot(0, this, [answer] {
+        QWidget* modal = nullptr;
+        QTRY_VERIFY((modal = QApplication::activeModalWidget()) != nullptr);
+        answer(modal);
+    });
+}
+
+// Name, Enter, specification, Enter, quantity, Enter, and Enter on "增加(&A)":
+// three rows, the name, location and system copied, the specification and the
+// remark not, each row one step of the history.
+void TestRecordEntry::threeRowsTypedByKeyboard()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    QCOMPARE(m_dialog->windowTitle(), QStringLiteral("工程量输入"));
+    QVERIFY(m_dialog->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!m_dialog->isModal());
+    QCOMPARE(focused(), EntryField::Name);
+
+    // The first row also has a location, a system and a remark, given by mouse.
+    for (auto [f, text] :
+         {std::pair{EntryField::Location, "一层"}, std::pair{EntryField::System, "送风"},
+          std::pair{EntryField::Remark, "备"}}) {
+        QTest::mouseClick(edit(f), Qt::LeftButton);
+        type(QString::fromUtf8(text));
+    }
+    QTest::mouseClick(edit(EntryField::Name), Qt::LeftButton);
+    edit(EntryField::Name)->clear();
+    type(QStringLiteral("空调风管"));
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), EntryField::Size);
+
+    const QStringList sizes = {QStringLiteral("1000*630"), QStringLiteral("800x400"),
+                               QStringLiteral("500")};
+    const QStringList quantities = {QStringLiteral("(5+6)*8"), QStringLiteral("12"),
+                                    QStringLiteral("3.5")};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(focused(), EntryField::Size);
+        type(sizes[i]);
+        press(Qt::Key_Return);
+        QCOMPARE(focused(), EntryField::Expression);
+        type(quantities[i]);
+        press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), field(EntryField::Add));
+        press(Qt::Key_Return);
+    }
+    QCOMPARE(column(window, "Mc"), QStringList(3, QStringLiteral("空调风管")));
+    QCOMPARE(column(window, "Gg"), (QStringList{QStringLiteral("1000*630"),
+                                                QStringLiteral("800X400"), QStringLiteral("500")}));
+    QCOMPARE(column(window, "Slmx"), quantities);
+    QCOMPARE(column(window, "sl"),
+             (QStringList{QStringLiteral("88"), QStringLiteral("12"), QStringLiteral("3.5")}));
+    QCOMPARE(column(window, "Wz"), QStringList(3, QStringLiteral("一层")));
+    QCOMPARE(column(window, "Xt"), QStringList(3, QStringLiteral("送风")));
+    QCOMPARE(column(window, "Bz"), (QStringList{QStringLiteral("备"), QString(), QString()}));
+    QCOMPARE(column(window, "Cs"), QStringList(3, QStringLiteral("1")));
+    History& history = window->document()->history();
+    QCOMPARE(history.count(), 3);
+    QCOMPARE(history.undoText(), QStringLiteral("增加记录"));
+    // The next row waits with the copies; nothing of it is stored.
+    QCOMPARE(edit(EntryField::Name)->text(), QStringLiteral("空调风管"));
+    QCOMPARE(edit(EntryField::Size)->text(), QString());
+    QCOMPARE(window->rowCount(), 3);
+    QVERIFY(m_prompter->shown.isEmpty());
+}
+
+void TestRecordEntry::incompleteOrBadRowsAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message"); // empty: the row is stored
+    const int info = int(Prompter::Icon::Information);
+    const int error = int(Prompter::Icon::Error);
+    QTest::newRow("no name, no size") << ""
+                                      << ""
+                                      << "5" << info << "计算"
+                                      << "数据输入不全!";
+    QTest::newRow("no expression") << "风管"
+                                   << "500"
+                                   << " " << info << "计算"
+                                   << "数据输入不全!";
+    QTest::newRow("bad expression") << "风管"
+                                    << "500"
+                                    << "5+" << error << ""
+                                    << "表达式错误. “5+”";
+    QTest::newRow("unknown word") << "风管"
+                                  << "500"
+                                  << "5*ABC" << error << ""
+                                  << "";
+    QTest::newRow("name without size") << "空调风管"
+                                       << ""
+                                       << "2" << 0 << ""
+                                       << "";
+}
+
+// "增加(&A)" refuses a row without a name and a size or without an expression,
+// and one whose expression does not evaluate, with the evaluator's message;
+// nothing is stored and what was typed stays.
+void TestRecordEntry::incompleteOrBadRowsAreRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, size);
+    QFETCH(QString, expression);
+    QFETCH(int, icon);
+    QFETCH(QString, title);
+    QFETCH(QString, message);
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    edit(EntryField::Name)->setText(name);
+    edit(EntryField::Size)->setText(size);
+    edit(EntryField::Expression)->setText(expression);
+    QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);
+    if (icon == 0) {
+        QCOMPARE(window->rowCount(), 1);
+        QVERIFY(m_prompter->shown.isEmpty());
+        return;
+    }
+    QCOMPARE(window->rowCount(), 0);
+    QCOMPARE(window->document()->history().count(), 0);
+    QCOMPARE(m_prompter->shown.size(), 1);
+    QCOMPARE(int(m_prompter->shown[0].icon), icon);
+    QCOMPARE(m_prompter->shown[0].title, title);
+    if (!message.isEmpty())
+        QCOMPARE(m_prompter->shown[0].text, message);
+    else
+        QVERIFY(m_prompter->shown[0].text.endsWith(QStringLiteral("“5*ABC”")));
+    QCOMPARE(edit(EntryField::Expression)->text(), expression);
+    // Closing keeps the dialog open with the row as typed, after the same message.
+    m_prompter->shown.clear();
+    if (!expression.trimmed().isEmpty()) {
+        m_dialog->close();
+        QVERIFY(m_dialog->isVisible());
+        QCOMPARE(m_prompter->shown.size(), 1);
+        QCOMPARE(window->rowCount(), 0);
+    }
+}
+
+// Each of the 21 characters typed into the location or the system becomes its
+// full-width form; the specification keeps them as typed.
+void TestRecordEntry::locationAndSystemTakeFullWidthCharacters()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    const QString half = QStringLiteral("<>?+-=\\!%&()[]{};,:./");
+    const QString full = QStringLiteral("＜＞？＋－＝＼！％＆（）［］｛｝；，：。／");
+    QCOMPARE(half.size(), 21);
+    for (EntryField f : {EntryField::Location, EntryField::System}) {
+        QTest::mouseClick(edit(f), Qt::LeftButton);
+        edit(f)->clear();
+        for (int i = 0; i < half.size(); ++i) {
+            type(half.mid(i, 1));
+            QCOMPARE(edit(f)->text().right(1), full.mid(i, 1));
+        }
+        QCOMPARE(edit(f)->text(), full);
+        type(QStringLiteral("b1"));
+        QCOMPARE(edit(f)->text(), full + QStringLiteral("B1"));
+    }
+    QTest::mouseClick(edit(EntryField::Size), Qt::LeftButton);
+    type(QStringLiteral("(a)/2"));
+    QCOMPARE(edit(EntryField::Size)->text(), QStringLiteral("(A)/2"));
+}
+
+void TestRecordEntry::enterAndBackspaceMoveBetweenFields()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    // Enter in an empty name or specification goes nowhere.
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), EntryField::Name);
+    type(QStringLiteral("静压箱"));
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), EntryField::Size);
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), EntryField::Size);
+    // Backspace in an empty field goes back, from the remark to the name.
+    QTest::mouseClick(edit(EntryField::Remark), Qt::LeftButton);
+    const EntryField back[] = {EntryField::System, EntryField::Location, EntryField::Expression,
+                               EntryField::Size, EntryField::Name};
+    for (EntryField expected : back) {
+        press(Qt::Key_Backspace);
+        QCOMPARE(focused(), expected);
+    }
+    // In the name it deletes as usual.
+    press(Qt::Key_End);
+    press(Qt::Key_Backspace);
+    QCOMPARE(focused(), EntryField::Name);
+    QCOMPARE(edit(EntryField::Name)->text(), QStringLiteral("静压"));
+    // Tab goes round the stops: specification, expression, "增加(&A)".
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), EntryField::Size);
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), EntryField::Expression);
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), field(EntryField::Add));
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), EntryField::Size);
+    QCOMPARE(window->rowCount(), 0);
+}
+
+// Double-clicking a field flips its stop; the name's first click keeps it
+// without one, as it starts without a stop although its option is on.
+void TestRecordEntry::doubleClickTogglesAStop()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    RecordEntry& entry = m_dialog->entry();
+    QVERIFY(!entry.stops(EntryField::Location));
+    const QColor before = edit(EntryField::Location)->palette().color(QPalette::Base);
+    QTest::mouseDClick(edit(EntryField::Location), Qt::LeftButton);
+    QVERIFY(entry.stops(EntryField::Location));
+    QVERIFY(edit(EntryField::Location)->palette().color(QPalette::Base) != before);
+    QCOMPARE(edit(EntryField::Location)->palette().color(QPalette::Base),
+             edit(EntryField::Size)->palette().color(QPalette::Base));
+    QTest::mouseClick(edit(EntryField::Expression), Qt::LeftButton);
+    type(QStringLiteral("1"));
+    press(Qt::Key_Tab);
+    QCOMPARE(focused(), EntryField::Location);
+
+    QVERIFY(!entry.stops(EntryField::Name));
+    QTest::mouseDClick(edit(EntryField::Name), Qt::LeftButton);
+    QVERIFY(!entry.stops(EntryField::Name));
+    QTest::mouseDClick(edit(EntryField::Name), Qt::LeftButton);
+    QVERIFY(entry.stops(EntryField::Name));
+}
+
+// Closing with the new row that "增加(&A)" left without a quantity leaves no
+// row; a row typed in full is stored on closing; the window refreshes.
+void TestRecordEntry::closingDropsAnEmptyNewRowAndKeepsATypedOne()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    type(QStringLiteral("复合风管"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("500"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("2"));
+    press(Qt::Key_Return);
+    press(Qt::Key_Return); // 增加
+    QCOMPARE(window->rowCount(), 1);
+    type(QStringLiteral("630")); // a size but no quantity
+    QTest::mouseClick(
+        static_cast<QPushButton*>(m_dialog->findChild<QPushButton*>(QStringLiteral("btnclose"))),
+        Qt::LeftButton);
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(window->rowCount(), 1);
+    QCOMPARE(window->document()->history().count(), 1);
+
+    QVERIFY(openEntry(window));
+    type(QStringLiteral("静压箱"));
+    edit(EntryField::Expression)->setText(QStringLiteral("4"));
+    m_dialog->close();
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(column(window, "Mc"),
+             (QStringList{QStringLiteral("复合风管"), QStringLiteral("静压箱")}));
+    QCOMPARE(window->document()->history().count(), 2);
+}
+
+void TestRecordEntry::undoRemovesATypedRow()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    for (const char* size : {"500", "630"}) {
+        edit(EntryField::Name)->setText(QStringLiteral("风管"));
+        edit(EntryField::Size)->setText(QString::fromLatin1(size));
+        edit(EntryField::Expression)->setText(QStringLiteral("1"));
+        QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);
+    }
+    QCOMPARE(column(window, "Gg"), (QStringList{QStringLiteral("500"), QStringLiteral("630")}));
+    QVERIFY(window->project()->isModified());
+    window->menus().action(QStringLiteral("mainmenundo"))->trigger();
+    QCOMPARE(column(window, "Gg"), QStringList{QStringLiteral("500")});
+    window->menus().action(QStringLiteral("mainmenundo"))->trigger();
+    QCOMPARE(window->rowCount(), 0);
+    QVERIFY(!window->project()->isModified());
+    window->menus().action(QStringLiteral("mainmenredo"))->trigger();
+    QCOMPARE(column(window, "Gg"), QStringList{QStringLiteral("500")});
+}
+
+// "编辑记录(&E)" opens on the current row; closing without a change leaves the
+// project unmodified, a change is one step "修改记录" of that row only.
+void TestRecordEntry::editingTheCurrentRowChangesOnlyWhatChanged()
+{
+    ProjectWindow* window = openProject();
+    Table& detail = window->project()->detail();
+    for (const char* name : {"甲", "乙", "丙"}) {
+        detail.append();
+        detail.setValue(QStringLiteral("Mc"), QString::fromUtf8(name));
+        detail.setValue(QStringLiteral("Gg"), QStringLiteral("500"));
+        detail.setValue(QStringLiteral("Slmx"), QStringLiteral("2"));
+        detail.post();
+    }
+    window->project()->markSaved();
+    m_window->updateMenus();
+    detail.setCurrentIndex(1);
+    QVERIFY(openEntry(window, true));
+    QCOMPARE(edit(EntryField::Name)->text(), QStringLiteral("乙"));
+    QCOMPARE(edit(EntryField::Multiplier)->text(), QStringLiteral("1"));
+    m_dialog->close();
+    QVERIFY(!m_dialog->isVisible());
+    QVERIFY(!window->project()->isModified());
+
+    QVERIFY(openEntry(window, true));
+    QTest::mouseClick(edit(EntryField::Size), Qt::LeftButton);
+    edit(EntryField::Size)->clear();
+    type(QStringLiteral("800*400"));
+    // The navigator moves on: the change is stored, the next row shown.
+    QTest::mouseClick(m_dialog->findChild<QWidget*>(QStringLiteral("navnext")), Qt::LeftButton);
+    QCOMPARE(edit(EntryField::Name)->text(), QStringLiteral("丙"));
+    QCOMPARE(column(window, "Gg"), (QStringList{QStringLiteral("500"), QStringLiteral("800*400"),
+                                                QStringLiteral("500")}));
+    QCOMPARE(window->document()->history().undoText(), QStringLiteral("修改记录"));
+    // The navigator's cancel takes back what was typed since.
+    edit(EntryField::Size)->setText(QStringLiteral("1"));
+    m_dialog->entry().setText(EntryField::Size, QStringLiteral("1"));
+    QTest::mouseClick(m_dialog->findChild<QWidget*>(QStringLiteral("navcancel")), Qt::LeftButton);
+    QCOMPARE(edit(EntryField::Size)->text(), QStringLiteral("500"));
+    m_dialog->close();
+    QCOMPARE(window->document()->history().count(), 1);
+    QVERIFY(window->project()->isModified());
+}
+
+// A value typed for the first time is at the top of its drop-down next time,
+// and in the window's pick list.
+void TestRecordEntry::newValuesJoinTheDropDownsAndPickLists()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    QCOMPARE(window->pickLists().entryNames.last(), QStringLiteral("其他..."));
+    QTest::mouseClick(edit(EntryField::Location), Qt::LeftButton);
+    type(QStringLiteral("地下室"));
+    QTest::mouseClick(edit(EntryField::Size), Qt::LeftButton);
+    auto* location = static_cast<QComboBox*>(field(EntryField::Location));
+    QCOMPARE(location->itemText(0), QStringLiteral("地下室"));
+    QCOMPARE(window->pickLists().locations.value(0), QStringLiteral("地下室"));
+    m_dialog->close();
+    QVERIFY(openEntry(window));
+    QCOMPARE(static_cast<QComboBox*>(field(EntryField::Location))->itemText(0),
+             QStringLiteral("地下室"));
+}
+
+// Enter on a name that is not in the list opens the category choice; the name
+// lands in the row being entered, a category other than "无" in `prjparam`.
+void TestRecordEntry::aNewNameIsGivenItsCategory()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    type(QStringLiteral("消声器"));
+    whenModal([](QWidget* modal) {
+        auto* choice = qobject_cast<CategoryChoiceDialog*>(modal);
+        QVERIFY(choice);
+        QCOMPARE(choice->windowTitle(), QStringLiteral("请选择工程量名称及其类别对应关系"));
+        QCOMPARE(choice->nameField()->text(), QStringLiteral("消声器"));
+        QCOMPARE(choice->categoryList()->currentText(), QStringLiteral("无"));
+        QCOMPARE(choice->categoryList()->count(), 12);
+        QTRY_COMPARE(QApplication::focusWidget(), choice->nameField());
+        QCOMPARE(choice->nameField()->selectedText(), QStringLiteral("消声器"));
+        choice->categoryList()->setCurrentText(QStringLiteral("静压箱"));
+        QTest::keyClick(choice->nameField(), Qt::Key_Return);
+    });
+    press(Qt::Key_Return);
+    QTRY_COMPARE(focused(), EntryField::Size);
+    QCOMPARE(edit(EntryField::Name)->text(), QStringLiteral("消声器"));
+    QCOMPARE(static_cast<QComboBox*>(field(EntryField::Name))->itemText(0),
+             QStringLiteral("消声器"));
+    Table& params = window->project()->params();
+    QVERIFY(params.locate(QStringLiteral("data"), QStringLiteral("消声器")));
+    QCOMPARE(params.value(QStringLiteral("name")).toString(), QStringLiteral("静压箱"));
+
+    // "无" changes no parameter; the chosen name is the row's.
+    edit(EntryField::Name)->clear();
+    QTest::mouseClick(edit(EntryField::Name), Qt::LeftButton);
+    type(QStringLiteral("风阀"));
+    whenModal([](QWidget* modal) {
+        auto* choice = qobject_cast<CategoryChoiceDialog*>(modal);
+        QVERIFY(choice);
+        choice->nameField()->setText(QStringLiteral("防火阀"));
+        choice->findChild<QPushButton*>(QStringLiteral("btnok"))->click();
+    });
+    press(Qt::Key_Return);
+    QTRY_COMPARE(focused(), EntryField::Size);
+    QVERIFY(!params.locate(QStringLiteral("data"), QStringLiteral("防火阀")));
+    type(QStringLiteral("500"));
+    edit(EntryField::Expression)->setText(QStringLiteral("1"));
+    QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);
+    QCOMPARE(column(window, "Mc"), QStringList{QStringLiteral("防火阀")});
+}
+
+void TestRecordEntry::theDialogFollowsTheActiveProject()
+{
+    ProjectWindow* first = openProject();
+    Table& detail = first->project()->detail();
+    detail.append();
+    detail.setValue(QStringLiteral("Wz"), QStringLiteral("一层"));
+    detail.post();
+    first->rebuildPickLists();
+    first->project()->markSaved();
+    ProjectWindow* second = openProject();
+    QVERIFY(openEntry(second));
+    auto* location = static_cast<QComboBox*>(field(EntryField::Location));
+    QCOMPARE(location->count(), 0);
+    auto* sub = qobject_cast<QMdiSubWindow*>(first->parentWidget());
+    QVERIFY(sub);
+    m_window->findChild<QMdiArea*>()->setActiveSubWindow(sub);
+    QTRY_COMPARE(m_dialog->boundWindow(), first);
+    QCOMPARE(location->itemText(0), QStringLiteral("一层"));
+    edit(EntryField::Name)->setText(QStringLiteral("风管"));
+    edit(EntryField::Size)->setText(QStringLiteral("500"));
+    edit(EntryField::Expression)->setText(QStringLiteral("1"));
+    QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);
+    QCOMPARE(first->rowCount(), 2);
+    QCOMPARE(second->rowCount(), 0);
+}
+
+// The name takes Chinese input, the specification and the expression Latin;
+// the switch is asked for only when the wanted state differs.
+void TestRecordEntry::inputMethodFollowsTheFields()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    QVERIFY(m_dialog->inputMethodOn());
+    const int switches = m_dialog->inputMethodSwitches();
+    QVERIFY(field(EntryField::Size)->inputMethodHints() & Qt::ImhPreferLatin);
+    QVERIFY(!(field(EntryField::Location)->inputMethodHints() & Qt::ImhPreferLatin));
+    type(QStringLiteral("空调风管"));
+    press(Qt::Key_Return);
+    QVERIFY(!m_dialog->inputMethodOn());
+    press(Qt::Key_Return); // stays in the empty specification
+    type(QStringLiteral("5"));
+    press(Qt::Key_Return); // to the expression: still off
+    QCOMPARE(m_dialog->inputMethodSwitches(), switches + 1);
+    QTest::mouseClick(edit(EntryField::Location), Qt::LeftButton);
+    QVERIFY(m_dialog->inputMethodOn());
+    QCOMPARE(m_dialog->inputMethodSwitches(), switches + 2);
+}
+
+void TestRecordEntry::inputBoxReturnsTheTypedTextOrNothing()
+{
+    MessageBoxPrompter prompter(m_window.get());
+    whenModal([](QWidget* modal) {
+        auto* box = qobject_cast<InputBox*>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("工程量倍数"));
+        QCOMPARE(box->field()->selectedText(), QStringLiteral("1"));
+        QCOMPARE(box->findChild<QPushButton*>(QStringLiteral("btnok"))->toolTip(),
+                 QStringLiteral("确定操作"));
+        QTest::keyClicks(box->field(), QStringLiteral("2.5"));
+        QTest::keyClick(box->field(), Qt::Key_Return);
+    });
+    QCOMPARE(prompter.input(QStringLiteral("工程量倍数"), QStringLiteral("请输入倍数:"),
+                            QStringLiteral("1")),
+             std::optional<QString>(QStringLiteral("2.5")));
+    whenModal([](QWidget* modal) {
+        auto* box = qobject_cast<InputBox*>(modal);
+        QVERIFY(box);
+        QCOMPARE(box->field()->echoMode(), QLineEdit::Password);
+        QCOMPARE(box->findChild<QPushButton*>(QStringLiteral("btncancel"))->toolTip(),
+                 QStringLiteral("取消操作"));
+        QTest::keyClicks(box->field(), QStringLiteral("x"));
+        box->findChild<QPushButton*>(QStringLiteral("btncancel"))->click();
+    });
+    QCOMPARE(InputBox::ask(m_window.get(), QStringLiteral("口令"), QStringLiteral("口令"),
+                           QString(), true),
+             std::nullopt);
+}
+
+QTEST_MAIN(TestRecordEntry)
+#include "tst_RecordEntry.moc"
