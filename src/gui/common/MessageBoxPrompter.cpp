@@ -5,7 +5,6 @@
 #include "gui/passwords/PasswordDialog.h"
 
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
