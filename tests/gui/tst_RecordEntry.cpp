@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -45,6 +46,7 @@ private slots:
     void editingTheCurrentRowChangesOnlyWhatChanged();
     void newValuesJoinTheDropDownsAndPickLists();
     void aNewNameIsGivenItsCategory();
+    void otherOpensTheCategoryChoiceForTheRowBeingEntered();
     void theDialogFollowsTheActiveProject();
     void inputMethodFollowsTheFields();
     void inputBoxReturnsTheTypedTextOrNothing();
@@ -168,11 +170,18 @@ QStringList TestRecordEntry::column(ProjectWindow* window, const char* name) con
 
 void TestRecordEntry::whenModal(std::function<void(QWidget*)> answer)
 {
-    QTimer::singleShot(0, this, [answer] {
-        QWidget* modal = nullptr;
-        QTRY_VERIFY((modal = QApplication::activeModalWidget()) != nullptr);
+    // Polled rather than waited for, so that a dialog opened later is met too.
+    auto* poll = new QTimer(this);
+    poll->setInterval(10);
+    connect(poll, &QTimer::timeout, this, [poll, answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
         answer(modal);
     });
+    poll->start();
 }
 
 // Name, Enter, specification, Enter, quantity, Enter, and Enter on "增加(&A)":
@@ -556,6 +565,44 @@ void TestRecordEntry::aNewNameIsGivenItsCategory()
     edit(EntryField::Expression)->setText(QStringLiteral("1"));
     QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);
     QCOMPARE(column(window, "Mc"), QStringList{QStringLiteral("防火阀")});
+}
+
+// "其他..." after a row was added: the new row's name is the one chosen, the
+// row added before keeps its own, and the specification takes the focus.
+void TestRecordEntry::otherOpensTheCategoryChoiceForTheRowBeingEntered()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    edit(EntryField::Name)->setText(QStringLiteral("静压箱"));
+    edit(EntryField::Size)->setText(QStringLiteral("500"));
+    edit(EntryField::Expression)->setText(QStringLiteral("1"));
+    QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);
+    auto* name = static_cast<QComboBox*>(field(EntryField::Name));
+    QCOMPARE(name->itemText(name->count() - 1), QStringLiteral("其他..."));
+    bool answered = false;
+    whenModal([&answered](QWidget* modal) {
+        answered = true;
+        auto* choice = qobject_cast<CategoryChoiceDialog*>(modal);
+        QVERIFY(choice);
+        QCOMPARE(choice->nameField()->text(), QString());
+        QTest::keyClicks(choice->nameField(), QStringLiteral("FK-1"));
+        QTest::keyClick(choice->nameField(), Qt::Key_Return);
+    });
+    emit name->textActivated(QStringLiteral("其他..."));
+    QTRY_VERIFY(answered);
+    QTRY_COMPARE(focused(), EntryField::Size);
+    QCOMPARE(edit(EntryField::Name)->text(), QStringLiteral("FK-1"));
+    QCOMPARE(window->project()->params().locate(QStringLiteral("data"), QStringLiteral("FK-1")),
+             false);
+    type(QStringLiteral("320"));
+    edit(EntryField::Expression)->setText(QStringLiteral("2"));
+    QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);
+    QCOMPARE(column(window, "Mc"), (QStringList{QStringLiteral("静压箱"), QStringLiteral("FK-1")}));
+    // Auto-completion of the specification is off until its box is checked.
+    auto* size = static_cast<QComboBox*>(field(EntryField::Size));
+    QVERIFY(!size->completer());
+    m_dialog->findChild<QCheckBox*>(QStringLiteral("chkautocomplete"))->setChecked(true);
+    QVERIFY(size->completer());
 }
 
 void TestRecordEntry::theDialogFollowsTheActiveProject()

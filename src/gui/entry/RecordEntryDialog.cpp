@@ -214,7 +214,8 @@ void RecordEntryDialog::buildFields()
         }
         widget->setObjectName(widgetName(d.field));
         if (const std::optional<bool> on = wantsInputMethod(d.field); on && !*on)
-            widget->setInputMethodHints(Qt::ImhPreferLatin | Qt::ImhNoPredictiveText);
+            widget->setInputMethodHints(Qt::ImhLatinOnly | Qt::ImhPreferLatin |
+                                        Qt::ImhNoPredictiveText);
         m_widgets[int(d.field)] = widget;
     }
 }
@@ -265,6 +266,12 @@ QWidget* RecordEntryDialog::buildButtons()
     m_categoryButton->setObjectName(QStringLiteral("btnlbset"));
     m_categoryButton->setToolTip(QStringLiteral("类别设置"));
     m_categoryButton->hide();
+    connect(m_categoryButton, &QPushButton::clicked, this, [this] {
+        if (m_entry.text(EntryField::Name).trimmed().isEmpty())
+            m_prompter.plain(QStringLiteral("请先输入名称!"));
+        else if (m_window)
+            m_window->showCategoryParameters();
+    });
     row->addWidget(m_categoryButton);
     m_addButton->setParent(panel);
     m_addButton->setAutoDefault(true);
@@ -310,9 +317,27 @@ void RecordEntryDialog::loadLists()
 
 void RecordEntryDialog::showFor(ProjectWindow& window, bool editCurrent)
 {
-    window.commitPendingEdits();
-    bindTo(window);
+    if (isVisible() && m_window == &window) {
+        // Open already: the row in hand is finished first, as on moving off it.
+        syncTexts();
+        RecordEntry::Settled settled = RecordEntry::Settled::Refused;
+        try {
+            settled = m_entry.settle(m_prompter, true);
+        } catch (const Failure& failure) {
+            m_prompter.error(QString(), failure.message());
+        }
+        if (settled == RecordEntry::Settled::Refused) {
+            raise();
+            activateWindow();
+            return;
+        }
+    } else {
+        if (isVisible())
+            follow(window);
+        bindTo(window);
+    }
     window.showDetailPage();
+    m_entry.startAppend();
     Document* document = window.document();
     if (editCurrent && document) {
         const Table& detail = document->project().detail();
@@ -653,6 +678,7 @@ void RecordEntryDialog::changeEvent(QEvent* event)
     if (event->type() != QEvent::ActivationChange || !isVisible())
         return;
     if (isActiveWindow()) {
+        followCurrentRow();
         if (m_focusOnReturn)
             focusField(*std::exchange(m_focusOnReturn, std::nullopt));
         return;
@@ -662,6 +688,24 @@ void RecordEntryDialog::changeEvent(QEvent* event)
         loadFields();
     }
     copyNamesToWindow();
+}
+
+// Editing a row that is left as it was, the dialog takes the row the user
+// went to in the grid meanwhile.
+void RecordEntryDialog::followCurrentRow()
+{
+    Document* document = m_window ? m_window->document() : nullptr;
+    if (!document || m_entry.isAppending() || m_entry.isChanged())
+        return;
+    const Table& detail = document->project().detail();
+    const int current = detail.currentIndex();
+    if (current < 0 || current >= detail.viewSize())
+        return;
+    const qint64 rowid = detail.viewRow(current).rowid;
+    if (rowid != 0 && rowid != m_entry.rowid()) {
+        m_entry.startEdit(rowid);
+        loadFields();
+    }
 }
 
 void RecordEntryDialog::reject()

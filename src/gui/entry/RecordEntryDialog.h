@@ -80,6 +80,7 @@ private:
     void syncTexts();
     void settleQuietly();
     void showRow();
+    void followCurrentRow();
 
     GuiPrompter& m_prompter;
     RecordEntry m_entry;

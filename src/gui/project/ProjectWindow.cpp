@@ -503,6 +503,8 @@ void ProjectWindow::addRecords()
 {
     if (!m_project || m_project->isProtected || !m_document)
         return;
+    m_detailGrid->commitPendingEdit();
+    m_detailGrid->dropBlankAppend();
     m_detailGrid->clearSelection();
     RecordEntryDialog::of(window(), m_prompter).showFor(*this, false);
 }
@@ -512,6 +514,8 @@ void ProjectWindow::editRecord()
 {
     if (!m_project || m_project->isProtected || !m_document || rowCount() == 0)
         return;
+    m_detailGrid->commitPendingEdit();
+    m_detailGrid->dropBlankAppend();
     m_detailGrid->clearSelection();
     RecordEntryDialog::of(window(), m_prompter).showFor(*this, true);
 }
