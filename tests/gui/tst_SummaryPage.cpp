@@ -25,6 +25,7 @@
 
 #include <QTest>
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -323,6 +324,52 @@ void TestSummaryPage::showingThePageCalculatesAndSummarises()
     QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::SummaryPage));
     QVERIFY(m_project->summary().viewSize() > 0);
     QVERIFY(calcAction("mainmenhzmc")->isEnabled());
+
+    // Shown again with nothing changed: the summary is the one already there.
+    Table& summary = m_project->summary();
+    const int quantity = summary.fieldIndex(QStringLiteral("Sl"));
+    auto quantities = [&] {
+        QList<QVariant> values;
+        for (int i = 0; i < summary.viewSize(); ++i)
+            values.append(summary.rowValue(summary.viewRow(i), quantity));
+        return values;
+    };
+    const quint64 written = summary.generation();
+    const QList<QVariant> before = quantities();
+    m_window->showDetailPage();
+    m_window->pages()->setCurrentIndex(ProjectWindow::SummaryPage);
+    QCOMPARE(summary.generation(), written);
+    QCOMPARE(quantities(), before);
+
+    // A changed detail row, a changed option or an edited summary: both run again.
+    const auto changes = std::vector<std::function<void()>>{
+        [&] {
+            Table& detail = m_project->detail();
+            detail.first();
+            detail.setValue(QStringLiteral("Slmx"), QStringLiteral("20"));
+            detail.post();
+        },
+        [&] {
+            Table& options = m_project->options();
+            options.first();
+            options.edit();
+            options.setValue(options.columnCount() - 1, options.value(options.columnCount() - 1));
+            options.post();
+        },
+        [&] {
+            summary.first();
+            summary.remove();
+        },
+    };
+    for (const auto& change : changes) {
+        m_window->showDetailPage();
+        change();
+        const quint64 last = summary.generation();
+        m_window->pages()->setCurrentIndex(ProjectWindow::SummaryPage);
+        QVERIFY(summary.generation() != last);
+        QVERIFY(summary.viewSize() > 0);
+    }
+    QVERIFY(quantities() != before); // the quantity 20 counted
 }
 
 void TestSummaryPage::progressRowsAreRedOrBlue()

@@ -155,6 +155,9 @@ Database::Database(const QString& path) : m_path(path)
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
     // Bulk passes write 100,000 rows in one transaction: keep their pages in memory.
     exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    // Reads map the file instead of copying its pages into the cache: opening
+    // 100,000 rows then costs neither the copies nor the cache's allocations.
+    exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
 }
 
 Database::~Database()

@@ -4,9 +4,12 @@
 #include "core/storage/Database.h"
 #include "core/storage/GbkText.h"
 
+#include <sqlite3.h>
+
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -87,6 +90,7 @@ void Table::close()
     m_pending.reset();
     m_view.clear();
     m_order.clear();
+    m_store.reset(0);
     m_byRowid.clear();
     m_rowidIndexValid = false;
     m_insert.reset();
@@ -193,19 +197,51 @@ void Table::loadRows()
     m_order.clear();
     m_byRowid.clear();
     m_rowidIndexValid = false;
-    const int width = columnCount();
+    m_store.reset(columnCount());
+    changed();
+    // Cells are built straight from SQLite's column values: numbers as they
+    // are, texts interned, no variant or string made per cell.
+    enum class Load
+    {
+        AsStored,
+        AsDouble,
+        AsVariant
+    };
+    std::vector<Load> loads;
+    for (int c : m_storedColumns) {
+        const ColumnType type = m_columns[c].type;
+        loads.push_back(type == ColumnType::Double    ? Load::AsDouble
+                        : type == ColumnType::Boolean ? Load::AsVariant
+                                                      : Load::AsStored);
+    }
+    sqlite3_stmt* statement = query->handle();
     while (query->step()) {
         auto row = std::make_unique<Row>();
-        row->rowid = query->column(0).toLongLong();
-        row->values.resize(width);
-        for (int i = 0; i < m_storedColumns.size(); ++i) {
+        row->rowid = sqlite3_column_int64(statement, 0);
+        const quint32 slot = m_store.allocate();
+        for (int i = 0; i < int(loads.size()); ++i) {
             const int c = m_storedColumns[i];
-            row->values[c] = storedValue(c, query->column(i + 1));
+            if (loads[i] == Load::AsVariant) {
+                m_store.setValue(slot, c, storedValue(c, query->column(i + 1)));
+            } else if (loads[i] == Load::AsDouble &&
+                       sqlite3_column_type(statement, i + 1) == SQLITE_TEXT) {
+                m_store.setFromStatement(slot, c, statement, i + 1, false); // text stays text
+            } else {
+                m_store.setFromStatement(slot, c, statement, i + 1, loads[i] == Load::AsDouble);
+            }
         }
         if (m_keyColumn >= 0)
-            row->values[m_keyColumn] = row->rowid;
+            m_store.setInteger(slot, m_keyColumn, row->rowid);
+        row->values = RowValues(&m_store, slot);
         m_order.push_back(std::move(row));
     }
+}
+
+void Table::storeRow(Row& row, const QList<QVariant>& values)
+{
+    const quint32 slot = m_store.allocate();
+    m_store.setValues(slot, values);
+    row.values = RowValues(&m_store, slot);
 }
 
 void Table::refresh()
@@ -252,10 +288,15 @@ void Table::setSort(const QString& order)
     if (!isOpen())
         return;
     checkBrowse();
-    const Bookmark mark = bookmark();
+    // The current row is followed by its place, not its key: opening a table
+    // need not index 100,000 keys for it.
+    const Row* kept =
+        m_current >= 0 && m_current < int(m_view.size()) ? m_view[m_current] : nullptr;
     sortRows();
     rebuildView();
-    if (!gotoBookmark(mark))
+    if (kept && kept->viewIndex >= 0)
+        setCurrent(kept->viewIndex);
+    else
         setCurrent(m_view.empty() ? -1 : 0);
     notifyReset();
 }
@@ -263,7 +304,7 @@ void Table::setSort(const QString& order)
 bool Table::lessThan(const Row& a, const Row& b) const
 {
     for (int c : m_sortColumns) {
-        if (const int r = compareValues(a.values[c], b.values[c]))
+        if (const int r = m_store.compare(a.values.slot(), b.values.slot(), c))
             return r < 0;
     }
     return a.rowid < b.rowid;
@@ -520,22 +561,21 @@ void Table::post()
         bool orderChanged = false;
         for (int c : m_sortColumns)
             orderChanged |= compareValues(row->values[c], m_buffer[c]) != 0;
-        Row updated = *row;
-        updated.values = m_buffer;
-        writeUpdate(updated); // throws with the row still in edit
+        writeUpdate(row->rowid, m_buffer); // throws with the row still in edit
         for (ChangeRecorder* recorder : m_recorders)
             recorder->rowUpdated(row->rowid, row->values, m_buffer, m_storedColumns);
-        row->values = m_buffer;
+        m_store.setValues(row->values.slot(), m_buffer);
         m_state = State::Browse;
         if (orderChanged)
             reposition(row);
         else
             notifyRowChanged(row->viewIndex);
     } else if (m_state == State::Insert) {
-        m_pending->values = m_buffer;
-        writeInsert(*m_pending); // throws with the row still appended
+        QList<QVariant> values = m_buffer;
+        m_pending->rowid = writeInsert(values); // throws with the row still appended
         for (ChangeRecorder* recorder : m_recorders)
             recorder->rowInserted(m_pending->rowid);
+        storeRow(*m_pending, values);
         m_buffer.clear();
         m_state = State::Browse;
         Row* row = m_pending.get();
@@ -591,12 +631,14 @@ void Table::remove()
     if (m_current < 0 || m_current >= int(m_view.size()))
         throw Failure(QStringLiteral("没有当前记录"));
     Row* row = m_view[m_current];
+    const quint32 slot = row->values.slot();
     if (!m_delete)
         m_delete = m_db->prepare(
             QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quotedName(m_name), rowidName()));
     m_delete->reset();
     m_delete->bind(1, row->rowid);
     m_delete->step();
+    changed();
     for (ChangeRecorder* recorder : m_recorders)
         recorder->rowDeleted(row->rowid, row->values);
     const int index = m_current;
@@ -609,6 +651,7 @@ void Table::remove()
         m_view[i]->viewIndex = i;
     const int orderIndex = row->orderIndex;
     m_order.erase(m_order.begin() + orderIndex);
+    m_store.release(slot);
     for (int i = orderIndex; i < int(m_order.size()); ++i)
         m_order[i]->orderIndex = i;
     if (m_suspended)
@@ -619,7 +662,7 @@ void Table::remove()
     m_eof = m_view.empty();
 }
 
-void Table::writeInsert(Row& row)
+qint64 Table::writeInsert(QList<QVariant>& values)
 {
     if (!m_insert) {
         QStringList names, marks;
@@ -633,14 +676,18 @@ void Table::writeInsert(Row& row)
     }
     m_insert->reset();
     for (int i = 0; i < m_storedColumns.size(); ++i)
-        m_insert->bind(i + 1, row.values[m_storedColumns[i]]);
+        m_insert->bind(i + 1, values.value(m_storedColumns[i]));
     m_insert->step();
-    row.rowid = m_db->lastInsertRowId();
-    if (m_keyColumn >= 0)
-        row.values[m_keyColumn] = row.rowid;
+    changed();
+    const qint64 rowid = m_db->lastInsertRowId();
+    if (m_keyColumn >= 0) {
+        values.resize(std::max(int(values.size()), columnCount()));
+        values[m_keyColumn] = rowid;
+    }
+    return rowid;
 }
 
-void Table::writeUpdate(const Row& row)
+void Table::writeUpdate(qint64 rowid, const QList<QVariant>& values)
 {
     if (!m_update) {
         QStringList sets;
@@ -652,9 +699,10 @@ void Table::writeUpdate(const Row& row)
     }
     m_update->reset();
     for (int i = 0; i < m_storedColumns.size(); ++i)
-        m_update->bind(i + 1, row.values[m_storedColumns[i]]);
-    m_update->bind(int(m_storedColumns.size()) + 1, row.rowid);
+        m_update->bind(i + 1, values.value(m_storedColumns[i]));
+    m_update->bind(int(m_storedColumns.size()) + 1, rowid);
     m_update->step();
+    changed();
 }
 
 // ---- bookmarks -----------------------------------------------------------
@@ -715,7 +763,7 @@ QList<QVariant> Table::coerceRow(const QList<QVariant>& values) const
     return row;
 }
 
-void Table::writeInsertWithKey(Row& row)
+void Table::writeInsertWithKey(qint64 rowid, QList<QVariant>& values)
 {
     if (!m_insertWithKey) {
         QStringList names{QStringLiteral("rowid")}, marks{QStringLiteral("?")};
@@ -728,12 +776,15 @@ void Table::writeInsertWithKey(Row& row)
                                                  marks.join(QLatin1Char(','))));
     }
     m_insertWithKey->reset();
-    m_insertWithKey->bind(1, row.rowid);
+    m_insertWithKey->bind(1, rowid);
     for (int i = 0; i < m_storedColumns.size(); ++i)
-        m_insertWithKey->bind(i + 2, row.values[m_storedColumns[i]]);
+        m_insertWithKey->bind(i + 2, values.value(m_storedColumns[i]));
     m_insertWithKey->step();
-    if (m_keyColumn >= 0)
-        row.values[m_keyColumn] = row.rowid;
+    changed();
+    if (m_keyColumn >= 0) {
+        values.resize(std::max(int(values.size()), columnCount()));
+        values[m_keyColumn] = rowid;
+    }
 }
 
 ChangeSet Table::applyChanges(const ChangeSet& changes)
@@ -772,7 +823,7 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
         auto at = updatedAt.constFind(update.rowid);
         if (at == updatedAt.constEnd()) {
             at = updatedAt.insert(update.rowid, updated.size());
-            updated.push_back({row, row->values});
+            updated.push_back({row, row->values.toList()});
         }
         QList<QVariant>& values = updated[*at].values;
         for (int i = 0; i < update.columns.size() && i < update.values.size(); ++i) {
@@ -784,11 +835,13 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
         }
     }
     std::vector<std::unique_ptr<Row>> inserted;
+    std::vector<QList<QVariant>> insertedValues;
     inserted.reserve(size_t(changes.inserts.size()));
+    insertedValues.reserve(size_t(changes.inserts.size()));
     for (const ChangeSet::Insert& insert : changes.inserts) {
         auto row = std::make_unique<Row>();
         row->rowid = insert.rowid;
-        row->values = coerceRow(insert.values);
+        insertedValues.push_back(coerceRow(insert.values));
         inserted.push_back(std::move(row));
     }
 
@@ -802,21 +855,23 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
                 m_delete->reset();
                 m_delete->bind(1, row->rowid);
                 m_delete->step();
+                changed();
             }
         }
-        for (const Pending& pending : updated) {
-            Row written = *pending.row;
-            written.values = pending.values;
-            writeUpdate(written);
-        }
-        for (auto& row : inserted) {
-            if (row->rowid != 0)
-                writeInsertWithKey(*row);
+        for (const Pending& pending : updated)
+            writeUpdate(pending.row->rowid, pending.values);
+        for (size_t i = 0; i < inserted.size(); ++i) {
+            Row& row = *inserted[i];
+            if (row.rowid != 0)
+                writeInsertWithKey(row.rowid, insertedValues[i]);
             else
-                writeInsert(*row);
+                row.rowid = writeInsert(insertedValues[i]);
         }
         transaction.commit();
     }
+    for (size_t i = 0; i < inserted.size(); ++i)
+        storeRow(*inserted[i], insertedValues[i]);
+    insertedValues.clear();
 
     // Memory follows, repaired once.
     for (ChangeRecorder* recorder : m_recorders) {
@@ -837,11 +892,12 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
     for (const auto& row : inserted)
         inverse.rowInserted(row->rowid);
 
-    for (Pending& pending : updated)
-        pending.row->values = std::move(pending.values);
+    for (const Pending& pending : updated)
+        m_store.setValues(pending.row->values.slot(), pending.values);
     if (!deleted.empty()) {
         for (Row* row : deleted) {
             m_byRowid.remove(row->rowid);
+            m_store.release(row->values.slot());
             row->orderIndex = -2; // marks the row for removal below
         }
         m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
@@ -900,7 +956,7 @@ QVariant Table::rowValue(const Row& row, int column) const
 {
     if (&row == m_pending.get() && m_state == State::Insert) {
         Row buffered = row;
-        buffered.values = m_buffer;
+        buffered.values = RowValues(m_buffer);
         return m_columns[column].type != ColumnType::Computed || !isComputeHookAttached()
                    ? m_buffer[column]
                    : m_hook(*this, buffered, column);
@@ -912,7 +968,7 @@ QVariant Table::rowValue(const Row& row, int column) const
     if (m_current >= 0 && m_current < int(m_view.size()) && m_view[m_current] == &row &&
         m_state != State::Browse) {
         Row buffered = row;
-        buffered.values = m_buffer;
+        buffered.values = RowValues(m_buffer);
         return m_hook(*this, buffered, column);
     }
     return m_hook(*this, row, column);
@@ -980,6 +1036,12 @@ QVariant Table::coerce(int column, const QVariant& value) const
 }
 
 // ---- notifications -------------------------------------------------------
+
+void Table::changed()
+{
+    static std::atomic<quint64> last{0}; // shared by all tables: a reopened one never repeats
+    m_generation = ++last;
+}
 
 void Table::notifyReset()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/ChangeSet.h"
+#include "core/storage/RowStore.h"
 #include "core/storage/Schema.h"
 
 #include <QHash>
@@ -14,11 +15,12 @@ class Database;
 class Statement;
 
 // One row as held in memory: its SQLite rowid and a value per column
-// (computed columns stay empty here; the hook fills them on read).
+// (computed columns stay empty here; the hook fills them on read). The values
+// live in the table's compact store; a row being appended has none yet.
 struct Row
 {
     qint64 rowid = 0; // 0 while an appended row is not yet posted
-    QList<QVariant> values;
+    RowValues values;
     int orderIndex = -1; // position among all rows in the current order
     int viewIndex = -1;  // position among the rows the filter passes
 };
@@ -112,6 +114,9 @@ public:
     // Every post and delete is also reported to the recorders (see ChangeRecording).
     void addRecorder(ChangeRecorder* recorder) { m_recorders.push_back(recorder); }
     void removeRecorder(ChangeRecorder* recorder);
+    // Changes with every write of rows and every (re)load, never repeats: equal
+    // values mean the rows are as they were.
+    quint64 generation() const { return m_generation; }
     // A posted row by its key; nullptr when there is none.
     const Row* rowByRowid(qint64 rowid) const;
 
@@ -163,7 +168,7 @@ private:
     void sortRows();
     void rebuildView();
     void ensureRowidIndex() const;
-    void writeInsertWithKey(Row& row);
+    void writeInsertWithKey(qint64 rowid, QList<QVariant>& values);
     QList<QVariant> coerceRow(const QList<QVariant>& values) const;
     void renumberOrder();
     bool accepts(const Row& row) const;
@@ -171,9 +176,11 @@ private:
     void checkBrowse(); // posts a pending edit or append
     void setCurrent(int index);
     QVariant coerce(int column, const QVariant& value) const;
-    void writeInsert(Row& row);
-    void writeUpdate(const Row& row);
+    qint64 writeInsert(QList<QVariant>& values); // sets the key column; returns the key
+    void writeUpdate(qint64 rowid, const QList<QVariant>& values);
+    void storeRow(Row& row, const QList<QVariant>& values); // gives a posted row its cells
     void reposition(Row* row);
+    void changed(); // a write or load: a new generation
     void notifyReset();
     void notifyRowChanged(int viewIndex);
     QVariant storedValue(int column, const QVariant& raw) const;
@@ -187,6 +194,8 @@ private:
     int m_keyColumn = -1;
     bool m_countsBytes = false; // text widths in GBK bytes
 
+    RowStore m_store; // the cells of all posted rows
+    quint64 m_generation = 0;
     std::vector<std::unique_ptr<Row>> m_order; // all posted rows in order
     std::vector<Row*> m_view;                  // rows the filter passes (+ a pending append)
     mutable QHash<qint64, Row*> m_byRowid;     // bookmark index, built when first needed

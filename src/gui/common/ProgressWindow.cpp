@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QProgressDialog>
 
+namespace {
+constexpr qint64 kUpdateInterval = 50; // ms
+}
+
 ProgressWindow::ProgressWindow(QWidget* parent) : m_parent(parent) {}
 
 ProgressWindow::~ProgressWindow() = default;
@@ -18,14 +22,21 @@ void ProgressWindow::start(const QString& caption, int total)
     m_dialog->setAutoReset(false);
     m_done = 0;
     m_dialog->setValue(0);
+    m_shown.start();
 }
 
 bool ProgressWindow::step()
 {
     if (!m_dialog)
         return false;
+    const bool reachesEnd = m_done + 1 == m_dialog->maximum();
     if (m_done < m_dialog->maximum())
-        m_dialog->setValue(++m_done);
+        ++m_done;
+    // The last step is always shown; the others when 50 ms have passed.
+    if (!reachesEnd && m_shown.elapsed() < kUpdateInterval)
+        return m_dialog->wasCanceled();
+    m_shown.restart();
+    m_dialog->setValue(m_done);
     // Lets pending input through, the cancel button among it.
     QApplication::processEvents();
     return m_dialog->wasCanceled();

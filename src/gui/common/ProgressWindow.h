@@ -2,13 +2,16 @@
 
 #include "core/Interaction.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <memory>
 
 class QProgressDialog;
 class QWidget;
 
-// A modal progress window with the cancel button "取消(&C)".
+// A modal progress window with the cancel button "取消(&C)". Steps are
+// counted as they come; the window is redrawn and input let through at most
+// every 50 ms, so a pass over 100,000 rows costs no more than it does unseen.
 class ProgressWindow : public Progress
 {
 public:
@@ -23,4 +26,5 @@ private:
     QPointer<QWidget> m_parent;
     std::unique_ptr<QProgressDialog> m_dialog;
     int m_done = 0;
+    QElapsedTimer m_shown; // since the window was last brought up to date
 };

@@ -179,14 +179,24 @@ void SummaryPage::pageChanged(int index)
     m_shownBySummary = false;
     if (m_window.pages()->widget(index) != this)
         return;
-    if (!bySummary && m_autoCalculate) {
-        m_calculation.calculate(false);
-        if (m_calculation.summaryEnabled())
-            m_calculation.summarize(true, false);
+    if (!bySummary && m_autoCalculate && lastRunInputs() != m_lastRun) {
+        m_lastRun.clear();
+        const bool calculated = m_calculation.calculate(false);
+        if (m_calculation.summaryEnabled() && m_calculation.summarize(true, false) && calculated)
+            m_lastRun = lastRunInputs();
     }
     m_project.summary().first();
     refreshCaption();
     emit m_window.stateChanged();
+}
+
+std::vector<quint64> SummaryPage::lastRunInputs() const
+{
+    std::vector<quint64> inputs{quint64(m_window.ductCategory())};
+    for (Table* table : {&m_project.detail(), &m_project.categories(), &m_project.matchItems(),
+                         &m_project.options(), &m_project.params(), &m_project.summary()})
+        inputs.push_back(table->generation());
+    return inputs;
 }
 
 // ---- the page's operations -----------------------------------------------------------

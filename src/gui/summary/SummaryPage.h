@@ -3,6 +3,7 @@
 #include "gui/common/ActionRegistry.h"
 
 #include <QWidget>
+#include <vector>
 
 class CalculationCommand;
 class CommandStates;
@@ -70,4 +71,9 @@ private:
     QMenu* m_context = nullptr;
     bool m_autoCalculate = true;
     bool m_shownBySummary = false;
+    // What the last automatic calculation and summary ran on: the generations
+    // of the tables they read and write, and the duct category. Showing the
+    // page again with all of them unchanged would give the same summary.
+    std::vector<quint64> lastRunInputs() const;
+    std::vector<quint64> m_lastRun;
 };

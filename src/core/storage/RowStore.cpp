@@ -1,0 +1,322 @@
+#include "core/storage/RowStore.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A tagged cell has its 13 highest bits set (a negative quiet NaN), a tag in
+// the next 3 bits and a 48-bit payload. Doubles that are NaN are kept as the
+// positive quiet NaN, so no double is ever read as a tag.
+constexpr quint64 kTagged = 0xFFF8000000000000ull;
+constexpr quint64 kPayload = 0x0000FFFFFFFFFFFFull;
+constexpr quint64 kCanonicalNan = 0x7FF8000000000000ull;
+constexpr qint64 kPayloadMin = -(qint64(1) << 47);
+constexpr qint64 kPayloadMax = (qint64(1) << 47) - 1;
+
+enum Tag : quint64
+{
+    Empty = 0,
+    TextTag = 1,
+    LongLongTag = 2,
+    IntTag = 3,
+    BoolTag = 4,
+    OtherTag = 5
+};
+
+constexpr quint64 tagged(Tag tag, quint64 payload)
+{
+    return kTagged | (quint64(tag) << 48) | (payload & kPayload);
+}
+constexpr quint64 kEmpty = tagged(Empty, 0);
+
+bool isTagged(quint64 cell)
+{
+    return (cell & kTagged) == kTagged;
+}
+Tag tagOf(quint64 cell)
+{
+    return Tag((cell >> 48) & 7);
+}
+quint64 payloadOf(quint64 cell)
+{
+    return cell & kPayload;
+}
+qint64 signedPayload(quint64 cell)
+{
+    return qint64(cell << 16) >> 16;
+}
+
+quint64 fromDouble(double d)
+{
+    if (std::isnan(d))
+        return kCanonicalNan;
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+double toDouble(quint64 cell)
+{
+    double d;
+    std::memcpy(&d, &cell, sizeof d);
+    return d;
+}
+
+// Rank in the table's order: empty, numbers, texts.
+int rankOf(quint64 cell)
+{
+    if (!isTagged(cell))
+        return 1;
+    switch (tagOf(cell)) {
+    case Empty:
+        return 0;
+    case TextTag:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+void RowStore::reset(int width)
+{
+    m_width = width;
+    m_chunks.clear();
+    m_slots = 0;
+    m_freeSlots.clear();
+    m_textIds.clear();
+    m_texts.clear();
+    m_freeTexts.clear();
+    m_others.clear();
+    m_freeOthers.clear();
+}
+
+quint32 RowStore::allocate()
+{
+    quint32 slot;
+    if (!m_freeSlots.empty()) {
+        slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+    } else {
+        slot = m_slots++;
+        if (slot / kChunkRows >= m_chunks.size())
+            m_chunks.emplace_back(new Cell[size_t(kChunkRows) * m_width]); // filled as handed out
+    }
+    Cell* cells = &cell(slot, 0);
+    std::fill(cells, cells + m_width, kEmpty);
+    return slot;
+}
+
+void RowStore::release(quint32 slot)
+{
+    Cell* cells = &cell(slot, 0);
+    for (int c = 0; c < m_width; ++c) {
+        drop(cells[c]);
+        cells[c] = kEmpty;
+    }
+    m_freeSlots.push_back(slot);
+}
+
+QVariant RowStore::decode(Cell cell) const
+{
+    if (!isTagged(cell))
+        return QVariant(toDouble(cell));
+    switch (tagOf(cell)) {
+    case Empty:
+        return QVariant();
+    case TextTag:
+        return QVariant(m_texts[payloadOf(cell)].text);
+    case LongLongTag:
+        return QVariant(qint64(signedPayload(cell)));
+    case IntTag:
+        return QVariant(int(signedPayload(cell)));
+    case BoolTag:
+        return QVariant(payloadOf(cell) != 0);
+    case OtherTag:
+        return m_others[payloadOf(cell)];
+    }
+    return QVariant();
+}
+
+QList<QVariant> RowStore::values(quint32 slot) const
+{
+    QList<QVariant> list;
+    list.reserve(m_width);
+    for (int c = 0; c < m_width; ++c)
+        list.append(decode(cell(slot, c)));
+    return list;
+}
+
+RowStore::Cell RowStore::encode(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return kEmpty;
+    case QMetaType::Double:
+        return fromDouble(*static_cast<const double*>(value.constData()));
+    case QMetaType::QString:
+        return text(*static_cast<const QString*>(value.constData()));
+    case QMetaType::LongLong: {
+        const qint64 v = *static_cast<const qint64*>(value.constData());
+        if (v >= kPayloadMin && v <= kPayloadMax)
+            return tagged(LongLongTag, quint64(v));
+        break;
+    }
+    case QMetaType::Int:
+        return tagged(IntTag, quint64(qint64(*static_cast<const int*>(value.constData()))));
+    case QMetaType::Bool:
+        return tagged(BoolTag, *static_cast<const bool*>(value.constData()) ? 1 : 0);
+    default:
+        break;
+    }
+    return other(value);
+}
+
+RowStore::Cell RowStore::text(QStringView view)
+{
+    auto found = m_textIds.constFind(view);
+    quint32 id;
+    if (found != m_textIds.constEnd()) {
+        id = *found;
+    } else {
+        if (!m_freeTexts.empty()) {
+            id = m_freeTexts.back();
+            m_freeTexts.pop_back();
+        } else {
+            id = quint32(m_texts.size());
+            m_texts.emplace_back();
+        }
+        m_texts[id].text = view.toString();
+        m_textIds.insert(QStringView(m_texts[id].text), id);
+    }
+    ++m_texts[id].uses;
+    return tagged(TextTag, id);
+}
+
+RowStore::Cell RowStore::other(const QVariant& value)
+{
+    quint32 id;
+    if (!m_freeOthers.empty()) {
+        id = m_freeOthers.back();
+        m_freeOthers.pop_back();
+        m_others[id] = value;
+    } else {
+        id = quint32(m_others.size());
+        m_others.push_back(value);
+    }
+    return tagged(OtherTag, id);
+}
+
+void RowStore::drop(Cell cell)
+{
+    if (!isTagged(cell))
+        return;
+    const quint32 id = quint32(payloadOf(cell));
+    if (tagOf(cell) == TextTag) {
+        Text& entry = m_texts[id];
+        if (--entry.uses == 0) {
+            m_textIds.remove(QStringView(entry.text));
+            entry.text = QString();
+            m_freeTexts.push_back(id);
+        }
+    } else if (tagOf(cell) == OtherTag) {
+        m_others[id] = QVariant();
+        m_freeOthers.push_back(id);
+    }
+}
+
+void RowStore::put(Cell& target, Cell value)
+{
+    const Cell old = target;
+    target = value;
+    drop(old); // after the store: a text set to itself keeps its entry
+}
+
+void RowStore::setValue(quint32 slot, int column, const QVariant& value)
+{
+    put(cell(slot, column), encode(value));
+}
+
+void RowStore::setValues(quint32 slot, const QList<QVariant>& values)
+{
+    const int n = std::min(m_width, int(values.size()));
+    for (int c = 0; c < n; ++c)
+        put(cell(slot, c), encode(values[c]));
+    for (int c = n; c < m_width; ++c)
+        put(cell(slot, c), kEmpty);
+}
+
+void RowStore::setInteger(quint32 slot, int column, qint64 value)
+{
+    setValue(slot, column, QVariant(value));
+}
+
+void RowStore::setFromStatement(quint32 slot, int column, sqlite3_stmt* statement, int index,
+                                bool asDouble)
+{
+    Cell value = kEmpty;
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_INTEGER:
+        if (asDouble) {
+            value = fromDouble(double(sqlite3_column_int64(statement, index)));
+        } else {
+            const qint64 v = sqlite3_column_int64(statement, index);
+            value = v >= kPayloadMin && v <= kPayloadMax ? tagged(LongLongTag, quint64(v))
+                                                         : other(QVariant(v));
+        }
+        break;
+    case SQLITE_FLOAT:
+        value = fromDouble(sqlite3_column_double(statement, index));
+        break;
+    default: {
+        // Texts (and blobs, read as text) are decoded into scratch space and
+        // interned: a text seen before costs no allocation.
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, index));
+        const int size = sqlite3_column_bytes(statement, index);
+        m_decoded.resize(size_t(m_decoder.requiredSpace(size)));
+        m_decoder.resetState();
+        const QChar* end = m_decoder.appendToBuffer(m_decoded.data(), QByteArrayView(bytes, size));
+        value = text(QStringView(m_decoded.data(), end - m_decoded.data()));
+    }
+    }
+    put(cell(slot, column), value);
+}
+
+int RowStore::compare(quint32 a, quint32 b, int column) const
+{
+    const Cell x = cell(a, column), y = cell(b, column);
+    if (x == y)
+        return 0;
+    const int rx = rankOf(x), ry = rankOf(y);
+    if (rx != ry)
+        return rx < ry ? -1 : 1;
+    if (rx == 2)
+        return QStringView(m_texts[payloadOf(x)].text)
+            .compare(QStringView(m_texts[payloadOf(y)].text), Qt::CaseSensitive);
+    if (rx == 0)
+        return 0;
+    double dx, dy;
+    if (!isTagged(x) && !isTagged(y)) {
+        dx = toDouble(x);
+        dy = toDouble(y);
+    } else {
+        dx = decode(x).toDouble();
+        dy = decode(y).toDouble();
+    }
+    return dx < dy ? -1 : (dy < dx ? 1 : 0);
+}
+
+qint64 RowStore::memoryUse() const
+{
+    qint64 total = qint64(m_chunks.size()) * kChunkRows * m_width * qint64(sizeof(Cell));
+    for (const Text& t : m_texts)
+        total += qint64(sizeof(Text)) + 32 + 2 * t.text.size();
+    total += qint64(m_textIds.size()) * 48;
+    return total;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+struct sqlite3_stmt;
+
+// The rows of one table held compactly: eight bytes per cell in fixed-width
+// slots, texts interned once per table (names, sizes, locations and units
+// repeat across thousands of rows). A cell holds a double as itself; empty,
+// texts, integers and booleans are tagged in the space of negative quiet NaNs;
+// any other value waits in a side pool. Reading a cell gives back the value
+// that was stored, with its type.
+class RowStore
+{
+public:
+    RowStore() = default;
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
+    void reset(int width); // drops every slot and text
+    int width() const { return m_width; }
+
+    quint32 allocate(); // a slot with every cell empty
+    void release(quint32 slot);
+
+    QVariant value(quint32 slot, int column) const { return decode(cell(slot, column)); }
+    QList<QVariant> values(quint32 slot) const;
+    void setValue(quint32 slot, int column, const QVariant& value);
+    void setValues(quint32 slot, const QList<QVariant>& values);
+    // Stores result column `index` of a stepped statement as a cell: numbers
+    // as doubles when `asDouble`, texts straight from SQLite's UTF-8.
+    void setFromStatement(quint32 slot, int column, sqlite3_stmt* statement, int index,
+                          bool asDouble);
+    void setInteger(quint32 slot, int column, qint64 value);
+
+    // Compares two cells of one column as the table orders values: empty,
+    // then numbers, then texts (code units, case-sensitive).
+    int compare(quint32 a, quint32 b, int column) const;
+
+    // Bytes held, roughly: cells, texts and the lookup of texts.
+    qint64 memoryUse() const;
+    int textCount() const { return int(m_texts.size() - m_freeTexts.size()); }
+
+private:
+    static constexpr int kChunkRows = 1024;
+    using Cell = quint64;
+
+    Cell& cell(quint32 slot, int column)
+    {
+        return m_chunks[slot / kChunkRows][size_t(slot % kChunkRows) * m_width + column];
+    }
+    Cell cell(quint32 slot, int column) const
+    {
+        return m_chunks[slot / kChunkRows][size_t(slot % kChunkRows) * m_width + column];
+    }
+    QVariant decode(Cell cell) const;
+    Cell encode(const QVariant& value);
+    void put(Cell& target, Cell value); // releases what the cell held
+    void drop(Cell cell);
+    Cell text(QStringView text);
+    Cell other(const QVariant& value);
+
+    struct Text
+    {
+        QString text;
+        quint32 uses = 0;
+    };
+
+    int m_width = 0;
+    std::vector<std::unique_ptr<Cell[]>> m_chunks;
+    quint32 m_slots = 0; // slots handed out so far, released ones included
+    std::vector<quint32> m_freeSlots;
+    std::vector<Text> m_texts;
+    std::vector<quint32> m_freeTexts;
+    QHash<QStringView, quint32> m_textIds; // views into m_texts
+    std::vector<QVariant> m_others;
+    std::vector<quint32> m_freeOthers;
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
+    std::vector<QChar> m_decoded; // scratch for texts read from SQLite
+};
+
+// The values of one row, read through its table's store (or, for a row being
+// edited, from a list of its own). Reads like a list of variants.
+class RowValues
+{
+public:
+    RowValues() = default;
+    explicit RowValues(const QList<QVariant>& values) : m_own(values) {}
+    RowValues(const RowStore* store, quint32 slot) : m_store(store), m_slot(slot) {}
+
+    // A copy: cells change only through the table.
+    const QVariant operator[](int column) const
+    {
+        return m_store ? m_store->value(m_slot, column) : m_own.value(column);
+    }
+    QVariant at(int column) const { return (*this)[column]; }
+    int size() const { return m_store ? m_store->width() : int(m_own.size()); }
+    QList<QVariant> toList() const { return m_store ? m_store->values(m_slot) : m_own; }
+    operator QList<QVariant>() const { return toList(); }
+
+    class const_iterator
+    {
+    public:
+        using value_type = QVariant;
+        using difference_type = int;
+        const_iterator(const RowValues* values, int index) : m_values(values), m_index(index) {}
+        QVariant operator*() const { return (*m_values)[m_index]; }
+        const_iterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator!=(const const_iterator& other) const { return m_index != other.m_index; }
+        bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        const RowValues* m_values;
+        int m_index;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    const RowStore* store() const { return m_store; }
+    quint32 slot() const { return m_slot; }
+
+private:
+    const RowStore* m_store = nullptr;
+    quint32 m_slot = 0;
+    QList<QVariant> m_own;
+};
