@@ -54,7 +54,7 @@ struct BenchWorkspace
 // A project whose detail rows carry the results of a calculation pass.
 struct CalculatedProject
 {
-    CalculatedProject()
+    explicit CalculatedProject(int rows = kBenchRows)
     {
         const QString path = dir.filePath(QStringLiteral("p.tvp"));
         Templates::createProjectDatabase(path);
@@ -71,7 +71,7 @@ struct CalculatedProject
                            "('空调风管', 0.6, 320, 630, '7-2', 30, 7.85, 0.5, 1.7),"
                            "('空调风管', 0.75, 630, 1000, '7-3', 50, 7.85, 0.4, 1.7),"
                            "('空调风管', 1.0, 1000, 2000, '7-4', 50, 7.85, 0.3, 1.7)"));
-        insertRows(db);
+        insertRows(db, rows);
         project->categories().refresh();
         project->matchItems().refresh();
         project->detail().refresh();
@@ -79,7 +79,7 @@ struct CalculatedProject
 
     // Rows of 8 names, sizes from 200 to 1999 mm, each with a thickness that
     // matches its size band, so that every row finds its match item.
-    static void insertRows(Database& db)
+    static void insertRows(Database& db, int rows = kBenchRows)
     {
         static const char* const names[] = {"送风管",   "回风管",   "排风管", "新风管",
                                             "空调风管", "消声弯头", "静压箱", "风管"};
@@ -87,7 +87,7 @@ struct CalculatedProject
         auto insert = db.prepare(
             QStringLiteral("INSERT INTO tpgcl (Mc, Gg, Slmx, Cs, Dwbs, Dw, Wz, Xt, Deh, Jssl1, "
                            "Jssl2, Jssl3, Ext) VALUES (?,?,?,1,1,'m',?,?,?,?,?,?,?)"));
-        for (int i = 0; i < kBenchRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             const int side = 200 + i % 1800;
             const double thickness = side <= 320    ? 0.5
                                      : side <= 630  ? 0.6

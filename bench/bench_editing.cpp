@@ -156,10 +156,10 @@ void BM_SortChange(benchmark::State& state)
     }
 }
 
-// Opening a saved 100,000-row project to a usable table.
+// Opening a saved project of 100,000 (or 1,000,000) rows to a usable table.
 void BM_OpenProject(benchmark::State& state)
 {
-    CalculatedProject fixture;
+    CalculatedProject fixture(int(state.range(0)));
     const QString path = fixture.project->database().path();
     fixture.project.reset();
     for (auto _ : state) {
@@ -228,5 +228,9 @@ BENCHMARK(BM_Paste100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Paste100kUndo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Append100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SortChange)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenProject)
+    ->Arg(kBenchRows)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_HistoryOf20Steps)->Unit(benchmark::kMillisecond)->Iterations(1);

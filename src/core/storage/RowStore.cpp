@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace {
 
@@ -86,6 +88,9 @@ void RowStore::reset(int width)
 {
     m_width = width;
     m_chunks.clear();
+    m_blocks.clear();
+    m_slabNext = nullptr;
+    m_slabLeft = 0;
     m_slots = 0;
     m_freeSlots.clear();
     m_textIds.clear();
@@ -104,11 +109,43 @@ quint32 RowStore::allocate()
     } else {
         slot = m_slots++;
         if (slot / kChunkRows >= m_chunks.size())
-            m_chunks.emplace_back(new Cell[size_t(kChunkRows) * m_width]); // filled as handed out
+            m_chunks.push_back(newChunk()); // cells filled as slots are handed out
     }
     Cell* cells = &cell(slot, 0);
     std::fill(cells, cells + m_width, kEmpty);
     return slot;
+}
+
+// Small tables take their chunks from the heap. A large one takes them from
+// 2 MB blocks that the kernel may back with huge pages: a million rows then
+// cost a few hundred page faults instead of tens of thousands.
+RowStore::Cell* RowStore::newChunk()
+{
+    constexpr size_t kSlab = size_t(2) << 20;
+    constexpr size_t kSmallChunks = 16;
+    const size_t bytes = size_t(kChunkRows) * std::max(m_width, 1) * sizeof(Cell);
+    if (m_chunks.size() < kSmallChunks || bytes > kSlab) {
+        void* block = std::malloc(bytes);
+        if (!block)
+            throw std::bad_alloc();
+        m_blocks.emplace_back(block);
+        return static_cast<Cell*>(block);
+    }
+    if (m_slabLeft < bytes) {
+        void* block = std::aligned_alloc(kSlab, kSlab);
+        if (!block)
+            throw std::bad_alloc();
+        m_blocks.emplace_back(block);
+#ifdef MADV_HUGEPAGE
+        madvise(block, kSlab, MADV_HUGEPAGE);
+#endif
+        m_slabNext = static_cast<char*>(block);
+        m_slabLeft = kSlab;
+    }
+    Cell* chunk = reinterpret_cast<Cell*>(m_slabNext);
+    m_slabNext += bytes;
+    m_slabLeft -= bytes;
+    return chunk;
 }
 
 void RowStore::release(quint32 slot)

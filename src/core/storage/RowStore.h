@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QVariant>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -73,7 +74,15 @@ private:
     };
 
     int m_width = 0;
-    std::vector<std::unique_ptr<Cell[]>> m_chunks;
+    Cell* newChunk();
+    struct FreeBlock
+    {
+        void operator()(void* block) const { std::free(block); }
+    };
+    std::vector<Cell*> m_chunks; // kChunkRows slots each, in the blocks below
+    std::vector<std::unique_ptr<void, FreeBlock>> m_blocks;
+    char* m_slabNext = nullptr; // room left in the last large block
+    size_t m_slabLeft = 0;
     quint32 m_slots = 0; // slots handed out so far, released ones included
     std::vector<quint32> m_freeSlots;
     std::vector<Text> m_texts;

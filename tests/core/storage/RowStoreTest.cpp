@@ -77,10 +77,17 @@ TEST(RowStore, TextsAreSharedAndDroppedWithTheirLastUse)
     const quint32 c = store.allocate();
     EXPECT_EQ(c, b);
     EXPECT_FALSE(store.value(c, 1).isValid());
-    // Many rows: places beyond the first block keep their cells.
-    for (int i = 0; i < 5000; ++i)
-        store.setValue(store.allocate(), 1, QStringLiteral("r%1").arg(i % 7));
-    EXPECT_EQ(store.value(4000, 1).toString(), QStringLiteral("r%1").arg((4000 - 2) % 7));
+    // Many rows (large tables take their cells from bigger blocks): every
+    // slot keeps its own cells.
+    for (int i = 0; i < 40000; ++i) {
+        const quint32 slot = store.allocate();
+        store.setValue(slot, 0, double(i));
+        store.setValue(slot, 1, QStringLiteral("r%1").arg(i % 7));
+    }
+    for (quint32 slot : {quint32(1000), quint32(20000), quint32(40001)}) {
+        EXPECT_EQ(store.value(slot, 0).toDouble(), double(slot - 2));
+        EXPECT_EQ(store.value(slot, 1).toString(), QStringLiteral("r%1").arg((slot - 2) % 7));
+    }
     EXPECT_EQ(store.textCount(), 7);
 }
 
