@@ -32,3 +32,4 @@ int runPrint(const QStringList& args, CliIo& io);
 int runPassword(const QStringList& args, CliIo& io);
 int runDelete(const QStringList& args, CliIo& io);
 int runCopy(const QStringList& args, CliIo& io);
+int runSort(const QStringList& args, CliIo& io);

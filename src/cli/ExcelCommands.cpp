@@ -1,6 +1,7 @@
 // Commands that exchange tables with Excel workbooks.
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/FilterOptions.h"
 #include "core/Failure.h"
 #include "core/MessageText.h"
 #include "core/excel/ExcelExport.h"
@@ -96,18 +97,23 @@ int runImport(const QStringList& args, CliIo& io)
 
 int runExport(const QStringList& args, CliIo& io)
 {
-    if (args.size() != 3)
+    QStringList rest = args;
+    FilterOptions filter;
+    if (const auto error = filter.take(rest))
+        return reportFailure(io, *error);
+    if (rest.size() != 3)
         return reportFailure(
-            io, QStringLiteral("用法: veltrano-cli export FILE TABLE OUT.xlsx|OUT.xls"));
+            io, QStringLiteral("用法: veltrano-cli export FILE TABLE OUT.xlsx|OUT.xls ") +
+                    FilterOptions::usage());
     CliSession session(io);
-    Table* table = session.openTable(args[0], args[1]);
+    Table* table = openFilteredTable(session, rest[0], rest[1], filter);
     if (!table)
         return 1;
     QString problem;
     try {
         // .xls for a name ending in .xls, else .xlsx
         problem =
-            writeExportFile(*table, labelledColumns(*table), {}, args[2], ExportStyle::AsTyped);
+            writeExportFile(*table, labelledColumns(*table), {}, rest[2], ExportStyle::AsTyped);
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
     }

@@ -1,10 +1,12 @@
 // Commands that create, fill, set up and show project files.
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/FilterOptions.h"
 #include "core/Failure.h"
 #include "core/MessageText.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/ProgressTracking.h"
+#include "core/editing/DetailSort.h"
 #include "core/storage/Options.h"
 #include "core/storage/Project.h"
 
@@ -171,12 +173,31 @@ int runOptions(const QStringList& args, CliIo& io)
     return 0;
 }
 
-int runDump(const QStringList& args, CliIo& io)
+int runSort(const QStringList& args, CliIo& io)
 {
     if (args.size() != 2)
-        return reportFailure(io, QStringLiteral("用法: veltrano-cli dump FILE TABLE"));
+        return reportFailure(
+            io, QStringLiteral("用法: veltrano-cli sort FILE ORDER   (如 mc;gg;bz，或 master)"));
     CliSession session(io);
-    Table* table = session.openTable(args[0], args[1]);
+    Project* project = session.open(args[0]);
+    if (!project)
+        return 1;
+    if (!DetailSort::apply(*project, args[1], session.prompter()))
+        return 1;
+    return session.save(*project) ? 0 : 1;
+}
+
+int runDump(const QStringList& args, CliIo& io)
+{
+    QStringList rest = args;
+    FilterOptions filter;
+    if (const auto error = filter.take(rest))
+        return reportFailure(io, *error);
+    if (rest.size() != 2)
+        return reportFailure(io, QStringLiteral("用法: veltrano-cli dump FILE TABLE ") +
+                                     FilterOptions::usage());
+    CliSession session(io);
+    Table* table = openFilteredTable(session, rest[0], rest[1], filter);
     if (!table)
         return 1;
     io.out << '[';

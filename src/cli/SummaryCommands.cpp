@@ -1,6 +1,7 @@
 // Commands that summarise a project and build its distribution list.
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
+#include "cli/FilterOptions.h"
 #include "core/Failure.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/Distribution.h"
@@ -67,19 +68,26 @@ int runOnProject(CliIo& io, const QString& path,
 
 int runSummary(const QStringList& args, CliIo& io)
 {
-    const QString usage = QStringLiteral(
-        "用法: veltrano-cli summary FILE [--table-order] [--category 空调风管|防排烟风管]");
+    const QString usage =
+        QStringLiteral(
+            "用法: veltrano-cli summary FILE [--table-order] [--category 空调风管|防排烟风管] ") +
+        FilterOptions::usage();
+    QStringList rest = args;
+    FilterOptions filter;
+    if (const auto error = filter.take(rest))
+        return reportFailure(io, *error);
     Flags flags;
-    if (args.isEmpty())
+    if (rest.isEmpty())
         return reportFailure(io, usage);
     if (const auto error =
-            readFlags(args, {QStringLiteral("--table-order"), QStringLiteral("--category")}, flags))
+            readFlags(rest, {QStringLiteral("--table-order"), QStringLiteral("--category")}, flags))
         return reportFailure(io, *error);
-    return runOnProject(io, args.first(), [&](Project& project, CliSession& session) {
+    return runOnProject(io, rest.first(), [&](Project& project, CliSession& session) {
         SilentProgress progress;
         const SummaryOrder order = flags.tableOrder ? SummaryOrder::AsTable : SummaryOrder::ByName;
-        return RunSummaryCommand(project, flags.categoryCode, order, QString(), session.prompter(),
-                                 progress) == SummaryResult::Completed;
+        const QString description = filter.apply(project, session.prompter());
+        return RunSummaryCommand(project, flags.categoryCode, order, description,
+                                 session.prompter(), progress) == SummaryResult::Completed;
     });
 }
 
@@ -87,12 +95,17 @@ int runDistribution(const QStringList& args, CliIo& io)
 {
     const QString usage =
         QStringLiteral("用法: veltrano-cli distribution FILE --by location|system [--unsorted] "
-                       "[--category 空调风管|防排烟风管]");
+                       "[--category 空调风管|防排烟风管] ") +
+        FilterOptions::usage();
+    QStringList rest = args;
+    FilterOptions filter;
+    if (const auto error = filter.take(rest))
+        return reportFailure(io, *error);
     Flags flags;
-    if (args.isEmpty())
+    if (rest.isEmpty())
         return reportFailure(io, usage);
     if (const auto error = readFlags(
-            args,
+            rest,
             {QStringLiteral("--by"), QStringLiteral("--unsorted"), QStringLiteral("--category")},
             flags))
         return reportFailure(io, *error);
@@ -101,8 +114,11 @@ int runDistribution(const QStringList& args, CliIo& io)
     const DistributionGrouping grouping = flags.by == QLatin1String("location")
                                               ? DistributionGrouping::Location
                                               : DistributionGrouping::System;
-    return runOnProject(io, args.first(), [&](Project& project, CliSession& session) {
+    return runOnProject(io, rest.first(), [&](Project& project, CliSession& session) {
         SilentProgress progress;
+        // The list counts every row, as in the program; the filter is the view
+        // a stopped column pass replaces with its group.
+        filter.apply(project, session.prompter());
         return GenerateDistributionList(project, flags.categoryCode, grouping, !flags.unsorted,
                                         session.prompter(),
                                         progress) == DistributionResult::Completed;

@@ -29,12 +29,14 @@ const NamedCommand kCommands[] = {
      "[--replace|--rename NEW]"},
     {"delete", runDelete, "delete FILE (--rows 3,5-9 | --all)"},
     {"copy", runCopy, "copy FILE --rows 3,5-9 --to OTHER"},
-    {"dump", runDump, "dump FILE TABLE"},
+    {"sort", runSort, "sort FILE ORDER   (columns of tpgcl separated by ;, such as mc;gg)"},
+    {"dump", runDump, "dump FILE TABLE [filter]"},
     {"eval", runEval, "eval EXPR"},
     {"import", runImport, "import FILE BOOK [--sheet N|NAME] --col LETTER=name|spec|qty|unit ..."},
-    {"export", runExport, "export FILE TABLE OUT.xlsx|OUT.xls"},
-    {"summary", runSummary, "summary FILE [--table-order]"},
-    {"distribution", runDistribution, "distribution FILE --by location|system [--unsorted]"},
+    {"export", runExport, "export FILE TABLE OUT.xlsx|OUT.xls [filter]"},
+    {"summary", runSummary, "summary FILE [--table-order] [filter]"},
+    {"distribution", runDistribution,
+     "distribution FILE --by location|system [--unsorted] [filter]"},
     {"calc", runCalc, "calc FILE [--category 空调风管|防排烟风管] [--stop-on-unmatched]"},
     {"print", runPrint, "print FILE detail|summary|bill|distribution OUT.pdf"},
     {"password", runPassword, "password FILE --open|--protect   (the new password on stdin)"},
@@ -46,6 +48,8 @@ int usage(CliIo& io)
               "  --password: the file's password is the first line of stdin\n";
     for (const auto& command : kCommands)
         io.err << "  veltrano-cli " << command.usage << '\n';
+    io.err << "  filter: --location V --system V --name V --remark V (each repeatable)\n"
+              "          --op1 and|or --op2 and|or --reverse\n";
     return 2;
 }
 

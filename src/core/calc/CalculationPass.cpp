@@ -17,6 +17,10 @@ namespace {
 constexpr int kUnmatchedColor = 18;
 constexpr int kRowsWithoutProgress = 5;
 
+// Reads the visible rows through its own walk and collects what it writes
+// into one change set, applied at the end (also after a stop or an error):
+// the user's order, filter and current row stay as they were, except that a
+// stop leaves the current row on the row that caused it.
 class CalculationPass
 {
 public:
@@ -34,7 +38,6 @@ public:
 private:
     CalculationResult calculateRows();
     void startProgress();
-    bool goToRow(int index, Table::Bookmark row);
     bool calculateRow();
     void repairMultiplier(int column);
     void fillContext();
@@ -44,7 +47,12 @@ private:
     void writeMatched(const MatchItem& item, double area);
     void writeUnmatched(double area);
     void clearUnmatchedMark();
-    QString text(int column) const { return m_detail.value(column).toString(); }
+    QString text(int column) const { return m_work.values[column].toString(); }
+    QVariant value(int column) const { return m_work.values[column]; }
+    void setValue(int column, const QVariant& value);
+    void takeRow(const Row& row);
+    void keepRow();
+    void applyWrites();
 
     Project& m_project;
     Table& m_detail;
@@ -55,10 +63,13 @@ private:
     const bool m_actualUse;         // `fgde` off: insulation by the shape formulas
     const bool m_computesExtension; // `jsext`
     bool m_showsProgress = false;
-    Table::Bookmark m_remembered = Table::NoBookmark;
     std::optional<Category> m_category;
     QList<MatchItem> m_items;
     RowContext m_context;
+    Row m_work;               // the row being computed, with what was written to it
+    QList<int> m_workColumns; // the columns written to it
+    ChangeSet m_writes;       // the rows computed so far
+    qint64 m_stoppedAt = 0;   // the row that stopped or failed the pass
 };
 
 CalculationResult CalculationPass::run()
@@ -74,15 +85,18 @@ CalculationResult CalculationPass::run()
             result = calculateRows();
         } catch (const Failure& error) {
             failure = error.message();
+            m_stoppedAt = m_work.rowid;
         }
         try {
-            m_detail.post(); // the row that stopped the pass keeps what was written to it
+            keepRow(); // the row that stopped the pass keeps what was written to it
+            applyWrites();
             transaction.commit();
         } catch (const Failure& error) {
-            m_detail.cancel();
             result = CalculationResult::Failed;
             failure = error.message();
         }
+        if (m_stoppedAt != 0)
+            m_detail.gotoBookmark(m_stoppedAt); // the user sees the row that stopped it
         if (m_showsProgress)
             m_progress.finish();
     }
@@ -94,40 +108,64 @@ CalculationResult CalculationPass::run()
 CalculationResult CalculationPass::calculateRows()
 {
     m_detail.post(); // a row being typed joins the pass
-    m_remembered = m_detail.bookmark();
     startProgress();
     m_category = FindCategory(m_project.categories(), m_categoryCode);
     if (m_category) {
         m_project.matchItems().post();
         m_items = LoadMatchItems(m_project.database(), m_category->code);
     }
-    // Bookmarks, because a row whose sort key changes moves when it is saved.
-    QList<Table::Bookmark> rows;
-    rows.reserve(m_detail.viewSize());
-    for (int i = 0; i < m_detail.viewSize(); ++i)
-        rows.append(m_detail.viewRow(i).rowid);
-    for (int i = 0; i < rows.size(); ++i) {
-        if (!goToRow(i, rows[i]))
-            continue; // an earlier row's new results moved it out of the filter
-        if (!calculateRow())
-            return CalculationResult::Stopped;
-        if (m_showsProgress && m_progress.step()) {
-            m_detail.gotoBookmark(m_remembered);
-            return CalculationResult::Cancelled;
-        }
+    // The rows as the user sees them when the pass starts; writes wait until the end.
+    std::vector<const Row*> rows;
+    rows.reserve(size_t(m_detail.viewSize()));
+    for (int i = 0; i < m_detail.viewSize(); ++i) {
+        if (m_detail.viewRow(i).rowid != 0)
+            rows.push_back(&m_detail.viewRow(i));
     }
-    m_detail.gotoBookmark(m_remembered);
+    m_writes.updates.reserve(qsizetype(rows.size()));
+    for (const Row* row : rows) {
+        takeRow(*row);
+        if (!calculateRow()) {
+            m_stoppedAt = m_work.rowid;
+            return CalculationResult::Stopped;
+        }
+        keepRow();
+        if (m_showsProgress && m_progress.step())
+            return CalculationResult::Cancelled;
+    }
     return CalculationResult::Completed;
 }
 
-// Usually the row still stands where it stood; the bookmark finds it after a move.
-bool CalculationPass::goToRow(int index, Table::Bookmark row)
+void CalculationPass::takeRow(const Row& row)
 {
-    if (index < m_detail.viewSize() && m_detail.viewRow(index).rowid == row) {
-        m_detail.setCurrentIndex(index);
-        return true;
-    }
-    return m_detail.gotoBookmark(row);
+    m_work = row;
+    m_workColumns.clear();
+}
+
+// The row's writes join the change set.
+void CalculationPass::keepRow()
+{
+    if (m_workColumns.isEmpty())
+        return;
+    ChangeSet::Update update{m_work.rowid, m_workColumns, {}};
+    update.values.reserve(m_workColumns.size());
+    for (int column : std::as_const(m_workColumns))
+        update.values.append(m_work.values[column]);
+    m_writes.updates.append(std::move(update));
+    m_workColumns.clear();
+}
+
+void CalculationPass::applyWrites()
+{
+    if (!m_writes.isEmpty())
+        m_detail.applyChanges(m_writes);
+    m_writes = ChangeSet();
+}
+
+void CalculationPass::setValue(int column, const QVariant& value)
+{
+    m_work.values[column] = value;
+    if (!m_workColumns.contains(column))
+        m_workColumns.append(column);
 }
 
 void CalculationPass::startProgress()
@@ -148,7 +186,6 @@ bool CalculationPass::calculateRow()
     m_context.geometry = ParseSizeSpec(m_context.size, m_context.quantity);
     if (!m_category) {
         clearUnmatchedMark();
-        m_detail.post();
         return true;
     }
     const double value = MatchValue(m_project, *m_category, m_context);
@@ -181,10 +218,9 @@ bool CalculationPass::calculateRow()
 // A multiplier that is not above 0 (empty included) becomes 1 and is saved at once.
 void CalculationPass::repairMultiplier(int column)
 {
-    if (m_detail.value(column).toDouble() > 0)
+    if (value(column).toDouble() > 0)
         return;
-    m_detail.setValue(column, 1.0);
-    m_detail.post();
+    setValue(column, 1.0);
 }
 
 void CalculationPass::fillContext()
@@ -197,16 +233,16 @@ void CalculationPass::fillContext()
     m_context.system = text(m_columns.system);
     m_context.remark = text(m_columns.remark);
     m_context.unit = text(m_columns.unit);
-    const long double shown = m_detail.value(m_columns.quantity).toDouble();
-    m_context.quantity = double(shown * m_detail.value(m_columns.unitMultiplier).toDouble());
+    const long double shown = m_detail.rowValue(m_work, m_columns.quantity).toDouble();
+    m_context.quantity = double(shown * value(m_columns.unitMultiplier).toDouble());
 }
 
 void CalculationPass::clearResults()
 {
-    m_detail.setValue(m_columns.label, QVariant());
+    setValue(m_columns.label, QVariant());
     for (int column :
          {m_columns.thickness, m_columns.area, m_columns.insulation, m_columns.extension})
-        m_detail.setValue(column, 0.0);
+        setValue(column, 0.0);
 }
 
 // The duct's surface for the row quantity; nothing for a size that is no duct shape.
@@ -258,35 +294,31 @@ void CalculationPass::writeMatched(const MatchItem& item, double area)
     m_context.results[0] = item.thickness;
     m_context.results[1] = area;
     m_context.wallThickness = item.thickness;
-    m_detail.setValue(m_columns.quotaCode, item.quotaCode);
-    m_detail.setValue(m_columns.label, QStringLiteral("δ/面积/(") +
-                                           formatNumber(item.insulationThickness) +
-                                           QStringLiteral(")保温量"));
-    m_detail.setValue(m_columns.thickness, item.thickness);
-    m_detail.setValue(m_columns.area, area);
+    setValue(m_columns.quotaCode, item.quotaCode);
+    setValue(m_columns.label, QStringLiteral("δ/面积/(") + formatNumber(item.insulationThickness) +
+                                  QStringLiteral(")保温量"));
+    setValue(m_columns.thickness, item.thickness);
+    setValue(m_columns.area, area);
     clearUnmatchedMark();
     m_context.results[2] = insulationVolume(area, item.insulationThickness);
-    m_detail.setValue(m_columns.insulation, m_context.results[2]);
+    setValue(m_columns.insulation, m_context.results[2]);
     if (m_computesExtension) {
         const QString formula = ExtensionFormula(*m_category, &item);
-        m_detail.setValue(m_columns.extension,
-                          m_project.evaluate(m_context.SubstituteCodes(formula)));
+        setValue(m_columns.extension, m_project.evaluate(m_context.SubstituteCodes(formula)));
     }
-    m_detail.post();
 }
 
 void CalculationPass::writeUnmatched(double area)
 {
-    m_detail.setValue(m_columns.color, kUnmatchedColor);
-    m_detail.setValue(m_columns.label, QStringLiteral("δ?"));
-    m_detail.setValue(m_columns.area, area);
-    m_detail.post();
+    setValue(m_columns.color, kUnmatchedColor);
+    setValue(m_columns.label, QStringLiteral("δ?"));
+    setValue(m_columns.area, area);
 }
 
 void CalculationPass::clearUnmatchedMark()
 {
-    if (m_detail.value(m_columns.color).toInt() == kUnmatchedColor)
-        m_detail.setValue(m_columns.color, QVariant());
+    if (value(m_columns.color).toInt() == kUnmatchedColor)
+        setValue(m_columns.color, QVariant());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/storage/Project.h"
 #include "core/storage/Schema.h"
 
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -35,23 +36,18 @@ QString quotedIdentifier(const QString& name)
            QLatin1Char('"');
 }
 
-// Each detail row's group for the filter of the column passes: found by the
-// row's position in the order at the start of the passes, else (a row moved
-// or added since) by its value.
-struct GroupIndex
+// The rows of one group for the filter a stopped column pass leaves on the
+// detail table: the rows the pass walked, and rows added since by their value.
+struct GroupFilter
 {
     int column = -1;
-    QHash<QString, int> keys; // case-folded value -> group
-    std::vector<std::pair<qint64, int>> byPosition;
+    QString key; // case-folded value
+    QSet<qint64> rows;
 
-    int groupOf(const Row& row) const
+    bool passes(const Row& row) const
     {
-        const int position = row.orderIndex;
-        if (position >= 0 && position < int(byPosition.size()) &&
-            byPosition[position].first == row.rowid)
-            return byPosition[position].second;
-        const QString key = TrimBlanksAndControls(row.values[column].toString()).toCaseFolded();
-        return keys.value(key, -1);
+        return rows.contains(row.rowid) ||
+               TrimBlanksAndControls(row.values[column].toString()).toCaseFolded() == key;
     }
 };
 
@@ -69,13 +65,12 @@ public:
     DistributionResult run();
 
 private:
-    void unfilterDetail();
     bool rebuildStructure();
     void reportStructureFailure();
     bool addValueColumns();
-    bool summarise(const QString& scope, const QString& quantityField);
+    bool summarise(const QString& scope, const QString& quantityField, const QList<qint64>& rows);
     bool runColumnPasses();
-    std::shared_ptr<const GroupIndex> groupIndex() const;
+    void filterDetailToGroup(int group);
     void numberLines();
 
     Project& m_project;
@@ -87,16 +82,24 @@ private:
     Summarizer m_summarizer;
     QStringList m_values;
     QHash<qint64, int> m_groupOfRow;
+    QList<qint64> m_allRows;          // every detail row in the table's order
+    QList<QList<qint64>> m_groupRows; // the rows of each value, in that order
 };
 
 DistributionResult Generation::run()
 {
     m_project.markModified();
     m_detail.post();
-    const Table::Bookmark remembered = m_detail.bookmark();
-    unfilterDetail();
     m_list.setSort(m_sorted ? QStringLiteral("px;zmm;pxgg;gg") : QStringLiteral("px"));
+    // Every row counts, whatever the user's filter shows; the user's view stays.
     m_values = CollectGroupingValues(m_detail, fieldOf(m_grouping), &m_groupOfRow);
+    m_groupRows.resize(m_values.size());
+    m_allRows.reserve(m_detail.orderSize());
+    for (int i = 0; i < m_detail.orderSize(); ++i) {
+        const qint64 rowid = m_detail.orderRow(i).rowid;
+        m_allRows.append(rowid);
+        m_groupRows[m_groupOfRow.value(rowid)].append(rowid);
+    }
     if (m_values.isEmpty()) {
         m_prompter.warn(QString::fromUtf16(kListTitle),
                         QStringLiteral("工程量明细表中没有输入任何") +
@@ -108,19 +111,10 @@ DistributionResult Generation::run()
     if (!addValueColumns())
         return DistributionResult::Stopped;
     m_list.open(m_project.database(), QStringLiteral("gclylb"));
-    if (!summarise(QStringLiteral("全部"), QStringLiteral("sl")) || !runColumnPasses())
+    if (!summarise(QStringLiteral("全部"), QStringLiteral("sl"), m_allRows) || !runColumnPasses())
         return DistributionResult::Stopped;
-    unfilterDetail();
-    m_detail.gotoBookmark(remembered);
     numberLines();
     return DistributionResult::Completed;
-}
-
-void Generation::unfilterDetail()
-{
-    m_detail.setFiltered(false);
-    m_detail.setFilterPredicate(nullptr);
-    m_detail.first();
 }
 
 // False (and the message shown) when the database refuses the structure.
@@ -169,10 +163,11 @@ bool Generation::addValueColumns()
     return true;
 }
 
-bool Generation::summarise(const QString& scope, const QString& quantityField)
+bool Generation::summarise(const QString& scope, const QString& quantityField,
+                           const QList<qint64>& rows)
 {
     m_summarizer.SummaryScopeName = scope;
-    if (!m_summarizer.RunSummary(m_list, quantityField))
+    if (!m_summarizer.RunSummary(m_list, quantityField, &rows))
         return false;
     m_summarizer.MoveStatisticsToSummary(m_list, quantityField);
     return true;
@@ -180,33 +175,30 @@ bool Generation::summarise(const QString& scope, const QString& quantityField)
 
 bool Generation::runColumnPasses()
 {
-    const std::shared_ptr<const GroupIndex> groups = groupIndex();
     for (int group = 0; group < m_values.size(); ++group) {
-        // A stopped pass leaves this filter on the detail table, so it holds
-        // its own data and nothing of the generation.
-        m_detail.setFilterPredicate([groups, group](const Table&, const Row& row) {
-            return groups->groupOf(row) == group;
-        });
-        m_detail.setFiltered(true);
         const QString column = DistributionColumnName(m_values[group]);
-        if (!summarise(column, column))
+        if (!summarise(column, column, m_groupRows[group])) {
+            filterDetailToGroup(group);
             return false;
+        }
     }
     return true;
 }
 
-std::shared_ptr<const GroupIndex> Generation::groupIndex() const
+// A stopped column pass shows its group: the one change of the user's view
+// the generation makes, on purpose. The filter holds its own data, nothing
+// of the generation.
+void Generation::filterDetailToGroup(int group)
 {
-    auto index = std::make_shared<GroupIndex>();
-    index->column = m_detail.requireField(fieldOf(m_grouping));
-    for (const QString& value : std::as_const(m_values))
-        index->keys.insert(value.toCaseFolded(), int(index->keys.size()));
-    index->byPosition.reserve(m_detail.viewSize());
-    for (int i = 0; i < m_detail.viewSize(); ++i) {
-        const Row& row = m_detail.viewRow(i);
-        index->byPosition.push_back({row.rowid, m_groupOfRow.value(row.rowid, -1)});
-    }
-    return index;
+    auto filter = std::make_shared<GroupFilter>();
+    filter->column = m_detail.requireField(fieldOf(m_grouping));
+    filter->key = m_values[group].toCaseFolded();
+    filter->rows = QSet<qint64>(m_groupRows[group].cbegin(), m_groupRows[group].cend());
+    const Table::Bookmark current = m_detail.bookmark();
+    m_detail.setFilterPredicate(
+        [filter](const Table&, const Row& row) { return filter->passes(row); });
+    m_detail.setFiltered(true);
+    m_detail.gotoBookmark(current);
 }
 
 void Generation::numberLines()
@@ -237,8 +229,8 @@ QStringList CollectGroupingValues(const Table& detail, const QString& field,
     const int column = detail.requireField(field);
     QStringList values;
     QHash<QString, int> byKey;
-    for (int i = 0; i < detail.viewSize(); ++i) {
-        const Row& row = detail.viewRow(i);
+    for (int i = 0; i < detail.orderSize(); ++i) {
+        const Row& row = detail.orderRow(i);
         const QString value = TrimBlanksAndControls(row.values[column].toString());
         const QString key = value.toCaseFolded();
         auto found = byKey.constFind(key);

@@ -25,8 +25,8 @@ enum class DistributionResult
     Busy,     // another long pass of the project is running; nothing was done
 };
 
-// The distinct grouping values of the detail rows in the detail table's
-// order: trimmed of blanks and control characters, compared without regard
+// The distinct grouping values of all detail rows (the filter aside) in the
+// detail table's order: trimmed of blanks and control characters, compared without regard
 // to letter case, each spelled as in the first row met; the empty value
 // counts. `groupOfRow` receives each row's position in the result.
 QStringList CollectGroupingValues(const Table& detail, const QString& field,
@@ -44,6 +44,8 @@ QString DistributionCommandCaption(DistributionGrouping grouping, bool sorted);
 // "生成一览表": rebuilds `gclylb` with one column per location (or system)
 // value, fills `sl` with a summary over all detail rows and each value column
 // with a summary over the rows of that value, then numbers the lines. The
+// detail table's order, filter and current row stay as they were, except
+// after a stopped column pass, which leaves it filtered to that pass's group. The
 // list is ordered by "px;zmm;pxgg;gg" when `sorted`, else by "px".
 DistributionResult GenerateDistributionList(Project& project, const QString& categoryCode,
                                             DistributionGrouping grouping, bool sorted,

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -144,14 +145,17 @@ QString CategoryShortName(const QString& categoryCode)
     return categoryCode;
 }
 
-// One run of RunSummary over the visible detail rows.
+// One run of RunSummary over the visible detail rows (or the rows given):
+// it reads them through its own walk and writes the multipliers it repairs
+// and the unmatched marks as one change set at its end, so the user's order,
+// filter and current row stay; a stop at a row makes that row current.
 class Summarizer::Walk
 {
 public:
-    Walk(Summarizer& owner, Table& target, const QString& quantityField)
+    Walk(Summarizer& owner, Table& target, const QString& quantityField, const QList<qint64>* rows)
         : m_owner(owner), m_project(owner.m_project), m_detail(m_project.detail()),
           m_fields(m_detail), m_options(m_project), m_prompter(owner.m_prompter),
-          m_lines(target, quantityField, owner.m_prompter)
+          m_lines(target, quantityField, owner.m_prompter), m_rowids(rows)
     {
     }
 
@@ -167,12 +171,20 @@ private:
     bool addWeights(const Row& row);
     void addTotals();
     void markUnmatched(const Row& row);
+    void writeRow(qint64 rowid, int column, const QVariant& value);
+    void applyWrites();
     const QString& thicknessText(double thickness);
     const NameLabels& labelsOf(const QString& name);
     const ThicknessLabels& labelsOfThickness();
     const ThicknessLabels& labelsOfNameAndThickness(const QString& name);
     QString text(const Row& row, int field) const { return row.values[field].toString(); }
     double number(const Row& row, int field) const { return row.values[field].toDouble(); }
+    // `Dwbs`, 1 where it is not above 0 (the walk repairs it)
+    double unitMultiplier(const Row& row) const
+    {
+        const double value = number(row, m_fields.unitMultiplier);
+        return value > 0 ? value : 1.0;
+    }
 
     Summarizer& m_owner;
     Project& m_project;
@@ -188,6 +200,9 @@ private:
     QString m_thickness; // [JG1] as text
     double m_sizeSum = 0;
     Totals m_totals;
+    const QList<qint64>* m_rowids;
+    ChangeSet m_writes;
+    qint64 m_stoppedAt = 0; // the row that stopped the walk
     // Statistic names built once per name and thickness
     QHash<double, QString> m_thicknessTexts;
     QHash<QString, NameLabels> m_nameLabels;
@@ -247,10 +262,12 @@ bool Summarizer::Walk::run()
     try {
         completed = walkRows();
     } catch (...) {
+        applyWrites();
         m_lines.flush();
         m_owner.writeStatistics();
         throw;
     }
+    applyWrites();
     m_lines.flush();
     m_owner.writeStatistics();
     return completed;
@@ -259,8 +276,19 @@ bool Summarizer::Walk::run()
 bool Summarizer::Walk::walkRows()
 {
     m_detail.post();
-    const Table::Bookmark remembered = m_detail.bookmark();
-    const int rowCount = m_detail.viewSize();
+    std::vector<const Row*> rows;
+    if (m_rowids) {
+        rows.reserve(size_t(m_rowids->size()));
+        for (qint64 rowid : *m_rowids) {
+            if (const Row* row = m_detail.rowByRowid(rowid))
+                rows.push_back(row);
+        }
+    } else {
+        rows.reserve(size_t(m_detail.viewSize()));
+        for (int i = 0; i < m_detail.viewSize(); ++i)
+            rows.push_back(&m_detail.viewRow(i));
+    }
+    const int rowCount = int(rows.size());
     const bool showsProgress = rowCount > kRowsWithoutProgress;
     if (showsProgress)
         m_owner.m_progress.start(QStringLiteral("正在汇总") + m_owner.SummaryScopeName +
@@ -275,18 +303,13 @@ bool Summarizer::Walk::walkRows()
             m_items = LoadMatchItems(m_project.database(), m_category->code);
         }
     }
-    m_detail.first();
-    std::vector<const Row*> rows;
-    rows.reserve(rowCount);
-    for (int i = 0; i < rowCount; ++i)
-        rows.push_back(&m_detail.viewRow(i));
     for (const Row* row : rows) {
-        if (!summariseRow(*row))
-            return false;
-        if (window.cancelled()) {
-            m_detail.gotoBookmark(remembered);
+        if (!summariseRow(*row)) {
+            m_stoppedAt = row->rowid;
             return false;
         }
+        if (window.cancelled())
+            return false;
     }
     addTotals();
     return true;
@@ -295,11 +318,8 @@ bool Summarizer::Walk::walkRows()
 // False when the run stops at this row.
 bool Summarizer::Walk::summariseRow(const Row& row)
 {
-    if (!(number(row, m_fields.unitMultiplier) > 0)) {
-        m_detail.gotoBookmark(row.rowid);
-        m_detail.setValue(m_fields.unitMultiplier, 1.0);
-        m_detail.post();
-    }
+    if (!(number(row, m_fields.unitMultiplier) > 0))
+        writeRow(row.rowid, m_fields.unitMultiplier, 1.0);
     fillContext(row);
     if (!m_category) {
         addUncategorisedLine();
@@ -321,7 +341,7 @@ void Summarizer::Walk::fillContext(const Row& row)
     m_context.remark = text(row, m_fields.remark);
     m_context.unit = text(row, m_fields.unit);
     const long double shown = m_detail.rowValue(row, m_fields.quantity).toDouble();
-    m_context.quantity = double(shown * number(row, m_fields.unitMultiplier));
+    m_context.quantity = double(shown * unitMultiplier(row));
     m_context.quotaCode = text(row, m_fields.quotaCode);
     m_context.results = {number(row, m_fields.thickness), number(row, m_fields.area),
                          number(row, m_fields.insulation)};
@@ -448,9 +468,20 @@ bool Summarizer::Walk::addWeights(const Row& row)
 
 void Summarizer::Walk::markUnmatched(const Row& row)
 {
-    m_detail.gotoBookmark(row.rowid);
-    m_detail.setValue(m_fields.color, kUnmatchedColor);
-    m_detail.post();
+    writeRow(row.rowid, m_fields.color, kUnmatchedColor);
+}
+
+void Summarizer::Walk::writeRow(qint64 rowid, int column, const QVariant& value)
+{
+    m_writes.updates.append({rowid, {column}, {value}});
+}
+
+void Summarizer::Walk::applyWrites()
+{
+    if (!m_writes.isEmpty())
+        m_detail.applyChanges(std::exchange(m_writes, ChangeSet()));
+    if (m_stoppedAt != 0)
+        m_detail.gotoBookmark(m_stoppedAt);
 }
 
 void Summarizer::Walk::addTotals()
@@ -490,9 +521,9 @@ Summarizer::Summarizer(Project& project, const QString& categoryCode, Prompter& 
 {
 }
 
-bool Summarizer::RunSummary(Table& target, const QString& quantityField)
+bool Summarizer::RunSummary(Table& target, const QString& quantityField, const QList<qint64>* rows)
 {
-    return Walk(*this, target, quantityField).run();
+    return Walk(*this, target, quantityField, rows).run();
 }
 
 void Summarizer::AddStatistic(const QString& name, const QString& unit, int code, long double value,
@@ -604,14 +635,12 @@ bool summarise(Project& project, Summarizer& summarizer, SummaryOrder order,
     clearSummary(project);
     project.markModified();
     detail.post();
-    const Table::Bookmark remembered = detail.bookmark();
     summarizer.SummaryScopeName.clear();
     if (!summarizer.RunSummary(summary, QStringLiteral("sl")))
         return false;
     summarizer.MoveStatisticsToSummary(summary, QStringLiteral("sl"));
     summary.setSort(order == SummaryOrder::ByName ? QStringLiteral("px;zmm;pxgg;gg")
                                                   : QStringLiteral("px"));
-    detail.gotoBookmark(remembered);
     const bool progressMode = project.option(Option::isbfs);
     project.setParam(progressMode ? QStringLiteral("hzbbfscapstr") : QStringLiteral("hzbcapstr"),
                      summaryCaption(detail, filterDescription));

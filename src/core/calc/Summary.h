@@ -28,11 +28,14 @@ public:
     // Shown in the progress caption "正在汇总" + name + "工程量,请稍候...".
     QString SummaryScopeName;
 
-    // Merges every visible detail row into `target`, adding into
-    // `quantityField`. False when the run stopped (match error, "否", cancel);
-    // the detail lines merged so far are written either way. Throws Failure
-    // for evaluator and size errors, after writing what was merged.
-    bool RunSummary(Table& target, const QString& quantityField);
+    // Merges every visible detail row (or the rows with the keys in `rows`,
+    // in that order) into `target`, adding into `quantityField`. False when
+    // the run stopped (match error, "否", cancel); the detail lines merged so
+    // far are written either way. Throws Failure for evaluator and size
+    // errors, after writing what was merged. The detail table's order, filter
+    // and current row stay, except that a stop at a row makes it current.
+    bool RunSummary(Table& target, const QString& quantityField,
+                    const QList<qint64>* rows = nullptr);
 
     // Merges one statistic contribution into `tpgclls`: values of 0 or less
     // are ignored before any rounding, each contribution is rounded to

@@ -1,10 +1,14 @@
 #include "core/storage/RowStore.h"
 
+#include "core/storage/TextCollation.h"
+
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <numeric>
 #include <sys/mman.h>
 
 namespace {
@@ -96,6 +100,8 @@ void RowStore::reset(int width)
     m_textIds.clear();
     m_texts.clear();
     m_freeTexts.clear();
+    m_ranked = false;
+    m_ranks.clear();
     m_others.clear();
     m_freeOthers.clear();
 }
@@ -229,6 +235,7 @@ RowStore::Cell RowStore::text(QStringView view)
         }
         m_texts[id].text = view.toString();
         m_textIds.insert(QStringView(m_texts[id].text), id);
+        m_ranked = false;
     }
     ++m_texts[id].uses;
     return tagged(TextTag, id);
@@ -333,9 +340,15 @@ int RowStore::compare(quint32 a, quint32 b, int column) const
     const int rx = rankOf(x), ry = rankOf(y);
     if (rx != ry)
         return rx < ry ? -1 : 1;
-    if (rx == 2)
-        return QStringView(m_texts[payloadOf(x)].text)
-            .compare(QStringView(m_texts[payloadOf(y)].text), Qt::CaseSensitive);
+    if (rx == 2) {
+        const quint32 p = quint32(payloadOf(x)), q = quint32(payloadOf(y));
+        if (!m_collated)
+            return QStringView(m_texts[p].text)
+                .compare(QStringView(m_texts[q].text), Qt::CaseSensitive);
+        if (m_ranked)
+            return m_ranks[p] < m_ranks[q] ? -1 : (m_ranks[q] < m_ranks[p] ? 1 : 0);
+        return TextCollation::compare(m_texts[p].text, m_texts[q].text);
+    }
     if (rx == 0)
         return 0;
     double dx, dy;
@@ -347,6 +360,33 @@ int RowStore::compare(quint32 a, quint32 b, int column) const
         dy = decode(y).toDouble();
     }
     return dx < dy ? -1 : (dy < dx ? 1 : 0);
+}
+
+void RowStore::setCollated(bool on)
+{
+    m_collated = on;
+    m_ranked = false;
+}
+
+void RowStore::rankTexts()
+{
+    if (!m_collated || m_ranked)
+        return;
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(m_texts.size());
+    for (const Text& t : m_texts)
+        keys.push_back(TextCollation::sortKey(t.text));
+    std::vector<quint32> ids(m_texts.size());
+    std::iota(ids.begin(), ids.end(), 0u);
+    std::sort(ids.begin(), ids.end(),
+              [&keys](quint32 a, quint32 b) { return keys[a].compare(keys[b]) < 0; });
+    // Texts that collate equal (letters differing in case) share a rank.
+    m_ranks.assign(m_texts.size(), 0);
+    for (size_t i = 1; i < ids.size(); ++i) {
+        const bool same = keys[ids[i - 1]].compare(keys[ids[i]]) == 0;
+        m_ranks[ids[i]] = m_ranks[ids[i - 1]] + (same ? 0 : 1);
+    }
+    m_ranked = true;
 }
 
 qint64 RowStore::memoryUse() const

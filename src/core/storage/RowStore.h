@@ -41,8 +41,14 @@ public:
     void setInteger(quint32 slot, int column, qint64 value);
 
     // Compares two cells of one column as the table orders values: empty,
-    // then numbers, then texts (code units, case-sensitive).
+    // then numbers, then texts (code units, case-sensitive, or collated).
     int compare(quint32 a, quint32 b, int column) const;
+
+    // Texts compare through the program's collation (pinyin) instead of by
+    // code units. Sorting many rows should rank the texts first: each distinct
+    // text is then collated once and rows compare integers.
+    void setCollated(bool on);
+    void rankTexts();
 
     // Bytes held, roughly: cells, texts and the lookup of texts.
     qint64 memoryUse() const;
@@ -88,6 +94,9 @@ private:
     std::vector<Text> m_texts;
     std::vector<quint32> m_freeTexts;
     QHash<QStringView, quint32> m_textIds; // views into m_texts
+    bool m_collated = false;
+    bool m_ranked = false;    // m_ranks holds the collation order of every text
+    std::vector<int> m_ranks; // by text id
     std::vector<QVariant> m_others;
     std::vector<quint32> m_freeOthers;
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};

@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/storage/Database.h"
 #include "core/storage/GbkText.h"
+#include "core/storage/TextCollation.h"
 
 #include <sqlite3.h>
 
@@ -36,6 +37,7 @@ double numberOf(const QVariant& v)
     }
 }
 
+// Equality of stored values (locate, changed sort keys): texts exactly.
 int compareValues(const QVariant& a, const QVariant& b)
 {
     const int ra = typeRank(a), rb = typeRank(b);
@@ -149,6 +151,8 @@ void Table::loadColumns()
     m_columns.append(stored);
 
     m_countsBytes = Schema::countsBytes(m_name);
+    m_collatesTexts = TextCollation::ordersTable(m_name);
+    m_store.setCollated(m_collatesTexts);
     m_fieldIndex.clear();
     m_storedColumns.clear();
     m_keyColumn = -1;
@@ -312,6 +316,8 @@ bool Table::lessThan(const Row& a, const Row& b) const
 
 void Table::sortRows()
 {
+    if (m_collatesTexts)
+        m_store.rankTexts();
     const auto less = [this](const auto& a, const auto& b) { return lessThan(*a, *b); };
     // Rows come from the file in input order, which is usually the order wanted.
     if (!std::is_sorted(m_order.begin(), m_order.end(), less))

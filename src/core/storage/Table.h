@@ -63,7 +63,9 @@ public:
     int fieldIndex(const QString& name) const; // case-insensitive; -1 when unknown
     int requireField(const QString& name) const;
 
-    // Order: column names separated by ";", ascending, compared as stored.
+    // Order: column names separated by ";", ascending; empty values first,
+    // then numbers, then texts (by pinyin in the detail, summary and
+    // distribution tables, else as stored); ties keep input order.
     void setSort(const QString& order);
     const QString& sort() const { return m_sort; }
 
@@ -90,6 +92,10 @@ public:
     // The rows traversal sees, for views such as the grid model.
     int viewSize() const { return int(m_view.size()); }
     const Row& viewRow(int index) const { return *m_view[index]; }
+    // Every posted row in the current order, the filter aside: passes walk
+    // these without touching what the user sees.
+    int orderSize() const { return int(m_order.size()); }
+    const Row& orderRow(int index) const { return *m_order[size_t(index)]; }
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);
 
@@ -192,7 +198,8 @@ private:
     QHash<QString, int> m_fieldIndex; // lower-case name -> position
     QList<int> m_storedColumns;       // positions of the stored columns, key excluded
     int m_keyColumn = -1;
-    bool m_countsBytes = false; // text widths in GBK bytes
+    bool m_countsBytes = false;   // text widths in GBK bytes
+    bool m_collatesTexts = false; // texts sort by pinyin (TextCollation)
 
     RowStore m_store; // the cells of all posted rows
     quint64 m_generation = 0;

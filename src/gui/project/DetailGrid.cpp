@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -39,6 +40,18 @@ void DetailGrid::setTableModel(TableModel* model)
     applyColumns();
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { followCurrentRow(current); });
+    // After a reset (a pass, an order, a filter) the cursor stands on the
+    // table's current row again, in the column it was in.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_resetColumn = std::max(currentIndex().column(), 0); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        Table* table = m_model ? m_model->table() : nullptr;
+        if (!table || !table->isOpen() || table->currentIndex() < 0 ||
+            table->currentIndex() >= m_model->rowCount())
+            return;
+        selectionModel()->setCurrentIndex(m_model->index(table->currentIndex(), m_resetColumn),
+                                          QItemSelectionModel::NoUpdate);
+    });
 }
 
 void DetailGrid::applyColumns()
@@ -92,6 +105,32 @@ QList<qint64> DetailGrid::selectedBookmarks() const
             marks.append(table->viewRow(row).rowid);
     }
     return marks;
+}
+
+void DetailGrid::selectBookmarks(const QList<qint64>& marks)
+{
+    Table* table = m_model ? m_model->table() : nullptr;
+    if (!table || !selectionModel())
+        return;
+    const QSet<qint64> wanted(marks.cbegin(), marks.cend());
+    QItemSelection selection;
+    const int lastColumn = m_model->columnCount() - 1;
+    int start = -1;
+    auto close = [&](int end) {
+        if (start >= 0)
+            selection.select(m_model->index(start, 0), m_model->index(end, lastColumn));
+        start = -1;
+    };
+    for (int row = 0; row < table->viewSize(); ++row) {
+        if (wanted.contains(table->viewRow(row).rowid)) {
+            if (start < 0)
+                start = row;
+        } else {
+            close(row - 1);
+        }
+    }
+    close(table->viewSize() - 1);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 bool DetailGrid::hasSelectedRows() const

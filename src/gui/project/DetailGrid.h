@@ -19,6 +19,8 @@ public:
     void setReadOnly(bool readOnly);
 
     QList<qint64> selectedBookmarks() const;
+    // Selects the visible rows among these, and no others.
+    void selectBookmarks(const QList<qint64>& marks);
     bool hasSelectedRows() const;
     void selectAllRows();
     void invertSelection();
@@ -49,5 +51,6 @@ private:
     void followCurrentRow(const QModelIndex& current);
 
     TableModel* m_model = nullptr;
+    int m_resetColumn = 0;
     BlankAppendDropper m_dropBlankAppend;
 };

@@ -63,15 +63,8 @@ void PickLists::rebuild(Table& detail)
     const int isjs = detail.requireField(QStringLiteral("Isjs"));
     const int gg = detail.requireField(QStringLiteral("Gg"));
 
-    const bool wasFiltered = detail.isFiltered();
-    const Table::Bookmark mark = detail.bookmark();
-    ViewSuspension suspension(detail);
-    if (wasFiltered)
-        detail.setFiltered(false);
-    for (int i = 0; i < detail.viewSize(); ++i) {
-        const Row& row = detail.viewRow(i);
-        if (row.rowid == 0)
-            continue; // an appended row not yet posted
+    for (int i = 0; i < detail.orderSize(); ++i) {
+        const Row& row = detail.orderRow(i);
         auto text = [&](int column) { return detail.rowValue(row, column).toString().trimmed(); };
         const QString name = text(mc);
         nameList.add(name);
@@ -84,10 +77,6 @@ void PickLists::rebuild(Table& detail)
         remarkList.add(text(bz));
         codeList.add(text(isjs));
         specList.add(text(gg));
-    }
-    if (wasFiltered) {
-        detail.setFiltered(true);
-        detail.gotoBookmark(mark);
     }
     // Each new name went to the top, so the later rows' names stand first.
     std::reverse(newEntries.begin(), newEntries.end());

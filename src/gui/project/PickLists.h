@@ -25,7 +25,7 @@ public:
     // its list unless the list holds it; a name also joins the entry names.
     void addToTop(const QString& column, const QString& value);
 
-    // Walks every row of the detail table in its order (the filter is lifted
-    // for the walk); the table's view and current row are left as they were.
+    // Walks every posted row of the detail table in its order, the filter
+    // aside; the table's view and current row are not touched.
     void rebuild(Table& detail);
 };

@@ -2,6 +2,8 @@
 
 #include "core/Failure.h"
 #include "core/calc/CategoryEditing.h"
+#include "core/editing/DetailFilter.h"
+#include "core/editing/DetailSort.h"
 #include "core/editing/Document.h"
 #include "core/editing/RowClipboard.h"
 #include "core/editing/RowCommands.h"
@@ -12,7 +14,9 @@
 #include "gui/excel/ImportDialog.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
+#include "gui/project/FilterPanel.h"
 #include "gui/project/ProjectMenus.h"
+#include "gui/project/SortDialog.h"
 #include "gui/summary/CalculationCommand.h"
 #include "gui/summary/DistributionPage.h"
 #include "gui/summary/SummaryModel.h"
@@ -27,6 +31,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +49,20 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_pages->setTabPosition(QTabWidget::South);
     m_detailModel = new DetailModel(project.detail(), this);
     m_detailGrid = addTablePage(m_detailModel, QStringLiteral("工程量明细表"));
+    // The filter panel docks below the detail grid, behind a splitter.
+    auto* detailPage = new QSplitter(Qt::Vertical, m_pages);
+    detailPage->setObjectName(QStringLiteral("detailsplitter"));
+    m_pages->removeTab(DetailPage);
+    detailPage->addWidget(m_detailGrid);
+    m_detailGrid->show(); // the tab widget hid it when the tab went
+    m_filterPanel = new FilterPanel(detailPage);
+    detailPage->addWidget(m_filterPanel);
+    detailPage->setStretchFactor(0, 3);
+    detailPage->setStretchFactor(1, 2);
+    detailPage->setChildrenCollapsible(false);
+    m_filterPanel->hide();
+    m_pages->insertTab(DetailPage, detailPage, QStringLiteral("工程量明细表"));
+    m_pages->setCurrentIndex(DetailPage);
     m_detailGrid->setObjectName(QStringLiteral("detailgrid"));
     // the grid's hint, shown in the frame's first status panel
     m_detailGrid->setStatusTip(QStringLiteral("请点击增加按钮输入工程量"));
@@ -176,6 +195,24 @@ void ProjectWindow::connectCommands()
     on(QStringLiteral("popdeldh"), &ProjectWindow::clearCategoryCodes);
     on(QStringLiteral("popmensetlb"), &ProjectWindow::categoryManagerRequested);
     on(QStringLiteral("popmenoption"), &ProjectWindow::optionsRequested);
+    on(QStringLiteral("mainmengl"), &ProjectWindow::toggleFilterPanel);
+    on(QStringLiteral("mainmenshowall"), &ProjectWindow::showAllRows);
+    on(QStringLiteral("mainmenpxmc"), [this] { setOrder(DetailSort::byName); });
+    on(QStringLiteral("mainmenpxxt"), [this] { setOrder(DetailSort::bySystem); });
+    on(QStringLiteral("mainmenpxwz"), [this] { setOrder(DetailSort::byLocation); });
+    on(QStringLiteral("mainmenpxinput"), [this] { setOrder(DetailSort::byInput); });
+    on(QStringLiteral("mainmenpxdialog"), &ProjectWindow::showSortDialog);
+    connect(m_filterPanel, &FilterPanel::filterRequested, this, &ProjectWindow::applyFilter);
+    connect(m_filterPanel, &FilterPanel::showAllRequested, this, [this] {
+        showAllRows();
+        m_filterPanel->hide();
+    });
+    connect(m_filterPanel, &FilterPanel::refreshRequested, this, [this] {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        rebuildPickLists();
+        QGuiApplication::restoreOverrideCursor();
+    });
+    connect(m_filterPanel, &FilterPanel::closeRequested, m_filterPanel, &QWidget::hide);
     for (const auto& [text, code] : ProjectMenus::colourEntries()) {
         const QString name = QStringLiteral("mainmencolor") +
                              (code ? QString::number(code) : QStringLiteral("auto"));
@@ -294,8 +331,10 @@ void ProjectWindow::markModified()
 
 void ProjectWindow::rebuildPickLists()
 {
-    if (m_project)
-        m_pickLists.rebuild(m_project->detail());
+    if (!m_project)
+        return;
+    m_pickLists.rebuild(m_project->detail());
+    m_filterPanel->fill(m_pickLists);
 }
 
 void ProjectWindow::refreshAfterDialog()
@@ -483,14 +522,19 @@ void ProjectWindow::reportValueFailure(qint64 rowid, const QString& expression,
 
 // The calculation pass, the summary, the import and the entry dialog are
 // provided by their own parts; these are the places they plug into.
+// The passes leave the user's view as it was, the selection included.
 void ProjectWindow::calculate()
 {
+    const QList<qint64> selected = selectedBookmarks();
     m_calculation->calculate();
+    m_detailGrid->selectBookmarks(selected);
 }
 
 void ProjectWindow::summarize(bool byName)
 {
+    const QList<qint64> selected = selectedBookmarks();
     m_calculation->summarize(byName);
+    m_detailGrid->selectBookmarks(selected);
 }
 
 void ProjectWindow::importFromExcel()
@@ -554,6 +598,86 @@ void ProjectWindow::clearCategoryCodes()
         RowCommands::recordInto(m_document->history(), QStringLiteral("删除代号"), {&detail},
                                 [&] { CategoryEditing::clearCodes(detail, marks, m_prompter); });
     });
+}
+
+// ---- filtering and sorting ---------------------------------------------------
+
+QString ProjectWindow::filterDescription() const
+{
+    return m_project && m_project->detail().isFiltered() ? m_filterDescription : QString();
+}
+
+void ProjectWindow::toggleFilterPanel()
+{
+    showDetailPage();
+    m_filterPanel->setVisible(!m_filterPanel->isVisible());
+}
+
+void ProjectWindow::applyFilter()
+{
+    if (!m_project)
+        return;
+    DetailFilter filter = m_filterPanel->choices();
+    if (filter.selectedOnly)
+        filter.selectedKeys = selectedBookmarks();
+    m_detailGrid->commitPendingEdit();
+    m_filterDescription.clear();
+    std::optional<QString> description;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        description = filter.apply(m_project->detail(), m_prompter);
+    } catch (const Failure& failure) {
+        QGuiApplication::restoreOverrideCursor();
+        m_prompter.error(QString(), failure.message());
+        emit stateChanged();
+        return;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    m_filterDescription = description.value_or(QString());
+    emit stateChanged();
+    if (description && m_filterPanel->closesAfterFiltering())
+        m_filterPanel->hide();
+}
+
+void ProjectWindow::showAllRows()
+{
+    if (!m_project)
+        return;
+    m_detailGrid->commitPendingEdit();
+    DetailFilter::showAll(m_project->detail());
+    m_filterDescription.clear();
+    showDetailPage();
+    emit stateChanged();
+}
+
+void ProjectWindow::setOrder(const QString& order)
+{
+    if (!m_project)
+        return;
+    m_detailGrid->commitPendingEdit();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool done = DetailSort::apply(*m_project, order, m_prompter);
+    QGuiApplication::restoreOverrideCursor();
+    if (done)
+        emit stateChanged();
+}
+
+void ProjectWindow::showSortDialog()
+{
+    if (!m_project)
+        return;
+    showDetailPage();
+    if (!m_sortDialog) {
+        m_sortDialog = new SortDialog(this);
+        m_sortDialog->setOrderSetter([this](const QString& order) {
+            if (!m_project)
+                return true;
+            const bool done = DetailSort::apply(*m_project, order, m_prompter);
+            emit stateChanged();
+            return done;
+        });
+    }
+    m_sortDialog->exec();
 }
 
 // ---- closing -----------------------------------------------------------------

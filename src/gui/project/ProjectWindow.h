@@ -14,6 +14,8 @@ class RowClipboard;
 class DetailGrid;
 class DetailModel;
 class DistributionPage;
+class FilterPanel;
+class SortDialog;
 class GuiPrompter;
 class Project;
 class ProjectMenus;
@@ -69,6 +71,9 @@ public:
     CommandInputs commandInputs() const;
     void applyStates(const CommandStates& states);
     QString statusText() const;
+    FilterPanel* filterPanel() const { return m_filterPanel; }
+    // What the filter in force shows, for the summary caption; empty without one.
+    QString filterDescription() const;
 
 public slots:
     void rebuildPickLists();
@@ -100,6 +105,13 @@ public slots:
     void showCategoryParameters();
     // "删除代号...": clears the category code of the selected rows.
     void clearCategoryCodes();
+
+    // Filtering and sorting of the detail table: the window's view state.
+    void toggleFilterPanel();
+    void applyFilter();
+    void showAllRows();
+    void setOrder(const QString& order);
+    void showSortDialog();
 
 signals:
     // The command states or the status text may have changed.
@@ -139,6 +151,9 @@ private:
     TableModel* m_summaryModel = nullptr;
     TableModel* m_distributionModel = nullptr;
     DetailGrid* m_detailGrid = nullptr;
+    FilterPanel* m_filterPanel = nullptr;
+    SortDialog* m_sortDialog = nullptr;
+    QString m_filterDescription;
     DetailGrid* m_summaryGrid = nullptr;
     CalculationCommand* m_calculation = nullptr;
     ::SummaryPage* m_summaryPage = nullptr;

@@ -80,10 +80,9 @@ bool CalculationCommand::summarize(bool byName, bool showDetail)
         WaitCursor wait;
         m_lock.engage();
         const std::unique_ptr<Progress> progress = m_prompter.createProgress();
-        // The filter panel has no description to give yet.
         result = RunSummaryCommand(*project, categoryCode(),
-                                   byName ? SummaryOrder::ByName : SummaryOrder::AsTable, QString(),
-                                   m_prompter, *progress);
+                                   byName ? SummaryOrder::ByName : SummaryOrder::AsTable,
+                                   m_window.filterDescription(), m_prompter, *progress);
         m_lock.release();
     }
     if (result != SummaryResult::Completed)

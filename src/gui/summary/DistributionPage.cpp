@@ -152,10 +152,12 @@ bool DistributionPage::generate(DistributionGrouping grouping, bool sorted)
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_lock.engage();
+        const QList<qint64> selected = m_window.detailGrid()->selectedBookmarks();
         const std::unique_ptr<Progress> progress = m_prompter.createProgress();
         result = GenerateDistributionList(*m_project,
                                           ActiveCategoryCode(std::max(m_window.ductCategory(), 0)),
                                           grouping, sorted, m_prompter, *progress);
+        m_window.detailGrid()->selectBookmarks(selected); // the pass leaves the selection
         m_lock.release();
         QApplication::restoreOverrideCursor();
     }

@@ -106,9 +106,9 @@ TEST_F(DistributionTest, RowsWithoutLocationFillOneUnknownColumnEqualToTheTotal)
     place({QStringLiteral("弯头"), 0.5, 2, QVariant()});
     ASSERT_EQ(generate(), DistributionResult::Completed);
     EXPECT_EQ(valueColumns(), QStringList{QStringLiteral("未知部位")});
-    // sorted by px, zmm: 弯 (U+5F2F) before 风 (U+98CE)
+    // sorted by px, zmm in pinyin: 风 (feng) before 弯 (wan)
     EXPECT_EQ(rows(),
-              (QStringList{QStringLiteral("1 弯头 2 | 2"), QStringLiteral("2 风管 7 | 7")}));
+              (QStringList{QStringLiteral("1 风管 7 | 7"), QStringLiteral("2 弯头 2 | 2")}));
     EXPECT_EQ(prompter.shown.value(0).text, QStringLiteral("是否现在生成工程量分布一览表？"));
     EXPECT_EQ(prompter.shown.value(0).title, QStringLiteral("按所在位置(排序)"));
 }
@@ -125,7 +125,7 @@ TEST_F(DistributionTest, ValuesDifferingInCaseOrBlanksShareTheColumnOfTheFirstSp
     EXPECT_EQ(valueColumns(), (QStringList{QStringLiteral("A区"), QStringLiteral("B区")}));
     // sl = A区 + B区 on every line; the area total follows the detail lines.
     EXPECT_EQ(rows(),
-              (QStringList{QStringLiteral("1 弯头 16 | 16 -"), QStringLiteral("2 风管 15 | 3 12"),
+              (QStringList{QStringLiteral("1 风管 15 | 3 12"), QStringLiteral("2 弯头 16 | 16 -"),
                            QStringLiteral("3 风管类总面积(㎡) 31 | 19 12")}));
 }
 
@@ -143,8 +143,8 @@ TEST_F(DistributionTest, SortedAndUnsortedListsHoldTheSameLinesInTheirOwnOrder)
     EXPECT_EQ(list().sort(), QStringLiteral("px;zmm;pxgg;gg"));
     // 风管 δ0.5 (pxgg 0.5) before 风管 δ0.75
     EXPECT_EQ(rows(),
-              (QStringList{QStringLiteral("1 弯头 2 | - 2"), QStringLiteral("2 风管 4 | 4 -"),
-                           QStringLiteral("3 风管 1 | 1 -")}));
+              (QStringList{QStringLiteral("1 风管 4 | 4 -"), QStringLiteral("2 风管 1 | 1 -"),
+                           QStringLiteral("3 弯头 2 | - 2")}));
     EXPECT_EQ(prompter.shown.value(1).text,
               QStringLiteral("当前工程量分布一览表中已经存在,是否现在重新生成？"));
 }
@@ -206,7 +206,8 @@ TEST_F(DistributionTest, NoLeavesEverythingUnchanged)
     EXPECT_FALSE(project->isModified());
 }
 
-TEST_F(DistributionTest, TheDetailTableEndsUnfilteredOnTheRowThatWasCurrent)
+// The list counts every row, and the user's filter and current row stay.
+TEST_F(DistributionTest, TheDetailTableEndsAsTheUserLeftIt)
 {
     place({QStringLiteral("风管"), 0.75, 1, QStringLiteral("一层")});
     place({QStringLiteral("风管"), 0.75, 2, QStringLiteral("二层")});
@@ -217,7 +218,8 @@ TEST_F(DistributionTest, TheDetailTableEndsUnfilteredOnTheRowThatWasCurrent)
     detail.last();
     const Table::Bookmark current = detail.bookmark();
     ASSERT_EQ(generate(), DistributionResult::Completed);
-    EXPECT_FALSE(detail.isFiltered());
+    EXPECT_TRUE(detail.isFiltered());
+    EXPECT_EQ(detail.viewSize(), 2);
     EXPECT_EQ(detail.bookmark(), current);
     // every row counts, not only the ones the filter showed
     EXPECT_EQ(rows(), QStringList{QStringLiteral("1 风管 7 | 5 2")});
@@ -313,14 +315,14 @@ TEST_F(DistributionTest, LocationsNamedLikeTheRowIdAreColumnsLikeAnyOther)
         place({QStringLiteral("弯头"), 0.75, 2, QStringLiteral("一层")});
         ASSERT_EQ(generate(), DistributionResult::Completed);
         EXPECT_EQ(valueColumns(), (QStringList{name, QStringLiteral("一层")}));
-        EXPECT_EQ(rows(), (QStringList{QStringLiteral("1 弯头 2 | - 2"),
-                                       QStringLiteral("2 风管 1 | 1 -")}));
+        EXPECT_EQ(rows(), (QStringList{QStringLiteral("1 风管 1 | 1 -"),
+                                       QStringLiteral("2 弯头 2 | - 2")}));
         // the list's rows are still edited and read back by their own key
         list().first();
         list().setValue(name, 7.0);
         list().post();
         list().refresh();
-        EXPECT_EQ(rows().value(0), QStringLiteral("1 弯头 2 | 7 2"));
+        EXPECT_EQ(rows().value(0), QStringLiteral("1 风管 1 | 7 -"));
     }
 }
 

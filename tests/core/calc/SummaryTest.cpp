@@ -326,11 +326,11 @@ TEST_F(SummaryTest, AWeightOptionWithASizeWithoutNumbersStopsWithTheMatchValueMe
                                   {Prompter::Icon::None, QString(),
                                    QStringLiteral("类别编码代号\"空调风管\"的匹配值计算错误!")}}));
     // The detail lines up to the stopping row stay; no statistic line, no new caption.
-    // (in the table's stored order "px;zmm;pxgg;gg": 口 U+53E3 before 管 U+7BA1)
-    EXPECT_EQ(lines(), (QList<Line>{{QString(), QStringLiteral("风口"), QStringLiteral("δ0"), 0,
-                                     QStringLiteral("㎡"), 1},
-                                    {QStringLiteral("7-3"), QStringLiteral("风管"),
-                                     QStringLiteral("δ0.75"), 3, QStringLiteral("㎡"), 1}}));
+    // (in the table's order "px;zmm;pxgg;gg", by pinyin: 风管 feng guan before 风口 feng kou)
+    EXPECT_EQ(lines(), (QList<Line>{{QStringLiteral("7-3"), QStringLiteral("风管"),
+                                     QStringLiteral("δ0.75"), 3, QStringLiteral("㎡"), 1},
+                                    {QString(), QStringLiteral("风口"), QStringLiteral("δ0"), 0,
+                                     QStringLiteral("㎡"), 1}}));
     EXPECT_EQ(project->param(QStringLiteral("hzbcapstr")), QStringLiteral("旧标题"));
 }
 
@@ -381,9 +381,9 @@ TEST_F(SummaryTest, TableOrderKeepsTheFirstOccurrenceNameOrderSortsByName)
     EXPECT_EQ(names(), (QStringList{QStringLiteral("支管"), QStringLiteral("干管"),
                                     QStringLiteral("风帽")}));
     ASSERT_EQ(summarise(SummaryOrder::ByName), SummaryResult::Completed);
-    QStringList sorted = names();
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(names(), sorted);
+    // by pinyin: feng, gan, zhi
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("风帽"), QStringLiteral("干管"),
+                                    QStringLiteral("支管")}));
     EXPECT_EQ(lines().size(), 3);
 }
 

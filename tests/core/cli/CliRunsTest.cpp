@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -322,6 +323,93 @@ TEST_F(CliRuns, ImportRefusesWhatIsNoRegularFile)
         EXPECT_TRUE(errors.contains(QStringLiteral("打开EXCEL文件错误"))) << errors.toStdString();
     }
     EXPECT_EQ(rowCount(file), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The filter panel's choices as options, and the order kept in `mxbindex`.
+TEST_F(CliRuns, FilterOptionsAndSortActOnTheDetailView)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+    const QList<QStringList> rows = {
+        {QStringLiteral("排烟风管"), QStringLiteral("一层"), QStringLiteral("送风"), QString()},
+        {QStringLiteral("空调风管"), QStringLiteral("二层"), QStringLiteral("回风"), QString()},
+        {QStringLiteral("静压箱"), QStringLiteral("一层"), QStringLiteral("回风"),
+         QStringLiteral("甲")},
+    };
+    for (const QStringList& row : rows) {
+        QStringList args = {QStringLiteral("add"),        file,
+                            QStringLiteral("--name"),     row[0],
+                            QStringLiteral("--location"), row[1],
+                            QStringLiteral("--system"),   row[2],
+                            QStringLiteral("--qty"),      QStringLiteral("1"),
+                            QStringLiteral("--spec"),     QStringLiteral("1000*630")};
+        if (!row[3].isEmpty())
+            args << QStringLiteral("--remark") << row[3];
+        ASSERT_EQ(run(args), 0) << errors.toStdString();
+    }
+    auto names = [this](const QStringList& options, const QString& table = QStringLiteral("tpgcl"),
+                        const char* field = "Mc") {
+        const int status = run(QStringList{QStringLiteral("dump"), file, table} + options);
+        EXPECT_EQ(status, 0) << errors.toStdString();
+        QStringList out;
+        for (const QJsonValue& row : QJsonDocument::fromJson(output.toUtf8()).array())
+            out.append(row.toObject().value(QString::fromLatin1(field)).toString());
+        return out;
+    };
+    const QString l = QStringLiteral("--location"), s = QStringLiteral("--system");
+    struct Case
+    {
+        QStringList options;
+        QStringList names;
+    };
+    const QList<Case> cases = {
+        {{l, QStringLiteral("一层")}, {QStringLiteral("排烟风管"), QStringLiteral("静压箱")}},
+        {{l, QStringLiteral("一层"), s, QStringLiteral("回风"), QStringLiteral("--op1"),
+          QStringLiteral("and")},
+         {QStringLiteral("静压箱")}},
+        {{l, QStringLiteral("一层"), l, QStringLiteral("二层"), QStringLiteral("--reverse")}, {}},
+        {{l, QStringLiteral("二层"), QStringLiteral("--reverse")},
+         {QStringLiteral("排烟风管"), QStringLiteral("静压箱")}},
+        {{QStringLiteral("--remark"), QStringLiteral("甲")}, {QStringLiteral("静压箱")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(names(c.options), c.names);
+    }
+    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl"), QStringLiteral("--op2"),
+                   QStringLiteral("xor")}),
+              1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("--op2 只能是 and 或 or"))) << errors.toStdString();
+    EXPECT_EQ(
+        run({QStringLiteral("dump"), file, QStringLiteral("gclhz"), l, QStringLiteral("一层")}), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("筛选只作用于工程量明细表 tpgcl")));
+
+    // The order is saved and dump lists rows in it; pinyin: jing, kong, pai.
+    ASSERT_EQ(run({QStringLiteral("sort"), file, QStringLiteral("mc")}), 0) << errors.toStdString();
+    const QStringList byPinyin = {QStringLiteral("静压箱"), QStringLiteral("空调风管"),
+                                  QStringLiteral("排烟风管")};
+    EXPECT_EQ(names({}), byPinyin);
+    EXPECT_EQ(run({QStringLiteral("sort"), file, QStringLiteral("mc;nosuch")}), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("排序出错!"))) << errors.toStdString();
+    EXPECT_EQ(names({}), byPinyin);
+    ASSERT_EQ(run({QStringLiteral("sort"), file, QStringLiteral("master")}), 0);
+    EXPECT_EQ(names({}), (QStringList{QStringLiteral("排烟风管"), QStringLiteral("空调风管"),
+                                      QStringLiteral("静压箱")}));
+
+    // The summary sees the passing rows and names the filter in its caption.
+    ASSERT_EQ(run({QStringLiteral("summary"), file, l, QStringLiteral("一层")}), 0)
+        << errors.toStdString();
+    QStringList summaryNames = names({}, QStringLiteral("gclhz"), "Zmm");
+    // the detail lines by pinyin, then the statistic lines
+    EXPECT_EQ(summaryNames.mid(0, 2),
+              (QStringList{QStringLiteral("静压箱"), QStringLiteral("排烟风管")}));
+    EXPECT_FALSE(summaryNames.contains(QStringLiteral("空调风管")));
+    EXPECT_TRUE(dump(file, QStringLiteral("prjparam"))
+                    .contains(QStringLiteral("工程量汇总表(\\\"一层\\\")").toUtf8()))
+        << dump(file, QStringLiteral("prjparam")).toStdString();
 }
 
 } // namespace

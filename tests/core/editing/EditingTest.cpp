@@ -6,6 +6,7 @@
 #include "core/editing/RowClipboard.h"
 #include "core/editing/RowCommands.h"
 #include "core/storage/Database.h"
+#include "core/storage/TextCollation.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QJsonArray>
@@ -207,8 +208,9 @@ TEST_F(Editing, BulkDeleteRepairsPositionsOrderAndFilter)
         numbers.append(detail.rowNumber(detail.viewRow(i)));
     EXPECT_EQ(numbers, (QList<int>{1, 2, 3, 4, 5}));
     for (int i = 1; i < detail.viewSize(); ++i)
-        EXPECT_LE(detail.viewRow(i - 1).values[3].toString(),
-                  detail.viewRow(i).values[3].toString());
+        EXPECT_LE(TextCollation::compare(detail.viewRow(i - 1).values[3].toString(),
+                                         detail.viewRow(i).values[3].toString()),
+                  0);
     document->history().undo();
     EXPECT_EQ(detail.viewSize(), 10);
     detail.setFiltered(true);

@@ -199,7 +199,8 @@ TEST_F(WorkspaceTest, SaveWritesBackAndReopensWithRows)
 
     Project* again = workspace->openProjectFile(path);
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(detailNames(*again), (QStringList{QStringLiteral("弯头"), QStringLiteral("风管")}));
+    // by pinyin: 风 (feng) before 弯 (wan)
+    EXPECT_EQ(detailNames(*again), (QStringList{QStringLiteral("风管"), QStringLiteral("弯头")}));
     EXPECT_EQ(again->detail().sort(), QStringLiteral("mc"));
 }
 
