@@ -47,8 +47,8 @@ private:
     void writeMatched(const MatchItem& item, double area);
     void writeUnmatched(double area);
     void clearUnmatchedMark();
-    QString text(int column) const { return m_work.values[column].toString(); }
-    QVariant value(int column) const { return m_work.values[column]; }
+    QString text(int column) const { return m_workValues.at(column).toString(); }
+    QVariant value(int column) const { return m_workValues.at(column); }
     void setValue(int column, const QVariant& value);
     void takeRow(const Row& row);
     void keepRow();
@@ -66,10 +66,11 @@ private:
     std::optional<Category> m_category;
     QList<MatchItem> m_items;
     RowContext m_context;
-    Row m_work;               // the row being computed, with what was written to it
-    QList<int> m_workColumns; // the columns written to it
-    ChangeSet m_writes;       // the rows computed so far
-    qint64 m_stoppedAt = 0;   // the row that stopped or failed the pass
+    Row m_work;                   // the row being computed
+    QList<QVariant> m_workValues; // its values, with what was written to them
+    QList<int> m_workColumns;     // the columns written to it
+    ChangeSet m_writes;           // the rows computed so far
+    qint64 m_stoppedAt = 0;       // the row that stopped or failed the pass
 };
 
 CalculationResult CalculationPass::run()
@@ -138,6 +139,7 @@ CalculationResult CalculationPass::calculateRows()
 void CalculationPass::takeRow(const Row& row)
 {
     m_work = row;
+    m_workValues = row.values.toList();
     m_workColumns.clear();
 }
 
@@ -149,7 +151,7 @@ void CalculationPass::keepRow()
     ChangeSet::Update update{m_work.rowid, m_workColumns, {}};
     update.values.reserve(m_workColumns.size());
     for (int column : std::as_const(m_workColumns))
-        update.values.append(m_work.values[column]);
+        update.values.append(m_workValues.at(column));
     m_writes.updates.append(std::move(update));
     m_workColumns.clear();
 }
@@ -163,7 +165,7 @@ void CalculationPass::applyWrites()
 
 void CalculationPass::setValue(int column, const QVariant& value)
 {
-    m_work.values[column] = value;
+    m_workValues[column] = value;
     if (!m_workColumns.contains(column))
         m_workColumns.append(column);
 }
@@ -233,7 +235,8 @@ void CalculationPass::fillContext()
     m_context.system = text(m_columns.system);
     m_context.remark = text(m_columns.remark);
     m_context.unit = text(m_columns.unit);
-    const long double shown = m_detail.rowValue(m_work, m_columns.quantity).toDouble();
+    const Row written{m_work.rowid, RowValues(m_workValues)};
+    const long double shown = m_detail.rowValue(written, m_columns.quantity).toDouble();
     m_context.quantity = double(shown * value(m_columns.unitMultiplier).toDouble());
 }
 
