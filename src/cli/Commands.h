@@ -33,3 +33,5 @@ int runPassword(const QStringList& args, CliIo& io);
 int runDelete(const QStringList& args, CliIo& io);
 int runCopy(const QStringList& args, CliIo& io);
 int runSort(const QStringList& args, CliIo& io);
+int runReplace(const QStringList& args, CliIo& io);
+int runMult(const QStringList& args, CliIo& io);

@@ -1,11 +1,14 @@
-// Commands that delete and copy detail rows in bulk.
+// Commands that change detail rows in bulk: delete, copy, replace, multiplier.
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 #include "core/Failure.h"
+#include "core/editing/BatchChanges.h"
+#include "core/editing/Document.h"
 #include "core/editing/RowClipboard.h"
 #include "core/editing/RowCommands.h"
 #include "core/storage/Project.h"
 
+#include <QHash>
 #include <optional>
 
 namespace {
@@ -42,6 +45,29 @@ QString optionValue(const QStringList& args, const QString& name)
 {
     const qsizetype at = args.indexOf(name);
     return at >= 0 && at + 1 < args.size() ? args[at + 1] : QString();
+}
+
+// Positional arguments and the values of the named options, in any order.
+struct Arguments
+{
+    QStringList positional;
+    QHash<QString, QString> options;
+};
+
+std::optional<Arguments> parseArguments(const QStringList& args, const QStringList& names)
+{
+    Arguments parsed;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (names.contains(args[i])) {
+            if (i + 1 >= args.size() || parsed.options.contains(args[i]))
+                return std::nullopt;
+            parsed.options.insert(args[i], args[i + 1]);
+            ++i;
+        } else {
+            parsed.positional.append(args[i]);
+        }
+    }
+    return parsed;
 }
 
 } // namespace
@@ -104,4 +130,84 @@ int runCopy(const QStringList& args, CliIo& io)
         return reportFailure(io, failure.message());
     }
     return session.save(*other) ? 0 : 1;
+}
+
+int runReplace(const QStringList& args, CliIo& io)
+{
+    const auto parsed = parseArguments(args, {QStringLiteral("--if"), QStringLiteral("--rows")});
+    if (!parsed || parsed->positional.size() != 3)
+        return reportFailure(io, QStringLiteral("用法: veltrano-cli replace FILE COLUMN TARGET "
+                                                "[--if CONDITION] [--rows 3,5-9]"));
+    const QString& target = parsed->positional[2];
+    const std::optional<QString> condition =
+        parsed->options.contains(QStringLiteral("--if"))
+            ? std::optional(parsed->options.value(QStringLiteral("--if")))
+            : std::nullopt;
+    if (condition && (condition->isEmpty() || *condition == target))
+        return reportFailure(io, QStringLiteral("修改条件为空或与修改内容相同，没有修改任何记录"));
+    CliSession session(io);
+    Project* project = session.open(parsed->positional[0]);
+    if (!project)
+        return 1;
+    Table& detail = project->detail();
+    const int field = BatchChanges::editableField(detail, parsed->positional[1]);
+    if (field < 0)
+        return reportFailure(io, QStringLiteral("不能批量修改的字段: ") + parsed->positional[1] +
+                                     QStringLiteral("(可用: 名称 规格 数量表达式 倍数 所在位置 "
+                                                    "所在系统 备注)"));
+    QList<qint64> rows;
+    if (parsed->options.contains(QStringLiteral("--rows"))) {
+        const auto keys = rowsOf(parsed->options.value(QStringLiteral("--rows")), detail, io);
+        if (!keys)
+            return 1;
+        rows = *keys;
+    } else {
+        rows = BatchChanges::rowsToChange(detail, {}, 1);
+    }
+    try {
+        const BatchChanges::Replacement done =
+            BatchChanges::replace(detail, rows, field, target, condition.value_or(QString()));
+        session.prompter().plain(QStringLiteral("共进行了 ") + QString::number(done.count) +
+                                 QStringLiteral(" 处更改!"));
+        if (done.step)
+            project->markModified();
+    } catch (const Failure& failure) {
+        return reportFailure(io, failure.message());
+    }
+    return session.save(*project) ? 0 : 1;
+}
+
+int runMult(const QStringList& args, CliIo& io)
+{
+    const auto parsed = parseArguments(args, {QStringLiteral("--rows")});
+    if (!parsed || parsed->positional.size() != 2)
+        return reportFailure(io, QStringLiteral("用法: veltrano-cli mult FILE N [--rows 3,5-9]"));
+    CliSession session(io);
+    Project* project = session.open(parsed->positional[0]);
+    if (!project)
+        return 1;
+    QList<qint64> rows;
+    if (parsed->options.contains(QStringLiteral("--rows"))) {
+        const auto keys =
+            rowsOf(parsed->options.value(QStringLiteral("--rows")), project->detail(), io);
+        if (!keys)
+            return 1;
+        rows = *keys;
+    }
+    try {
+        Document document(*project);
+        session.prompter().setInput(parsed->positional[1]);
+        switch (BatchChanges::runMultiplier(document, session.prompter(), rows)) {
+        case BatchChanges::Outcome::Done:
+            break;
+        case BatchChanges::Outcome::Cancelled:
+            return reportFailure(io, QStringLiteral("没有给出工程量倍数"));
+        case BatchChanges::Outcome::Refused:
+            return 1;
+        }
+        project->markModified();
+    } catch (const Failure& failure) {
+        return reportFailure(io, failure.message());
+    }
+    return session.save(*project) ? 0 : 1;
 }

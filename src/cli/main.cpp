@@ -31,6 +31,8 @@ const NamedCommand kCommands[] = {
     {"copy", runCopy, "copy FILE --rows 3,5-9 --to OTHER"},
     {"sort", runSort, "sort FILE ORDER   (columns of tpgcl separated by ;, such as mc;gg)"},
     {"dump", runDump, "dump FILE TABLE [filter]"},
+    {"replace", runReplace, "replace FILE COLUMN TARGET [--if CONDITION] [--rows 3,5-9]"},
+    {"mult", runMult, "mult FILE N [--rows 3,5-9]"},
     {"eval", runEval, "eval EXPR"},
     {"import", runImport, "import FILE BOOK [--sheet N|NAME] --col LETTER=name|spec|qty|unit ..."},
     {"export", runExport, "export FILE TABLE OUT.xlsx|OUT.xls [filter]"},

@@ -51,7 +51,8 @@ const QHash<QString, Rule>& rules()
                              QStringLiteral("mentreeoption"), QStringLiteral("mainmendelete"),
                              QStringLiteral("mainmendeldh"),  QStringLiteral("mainmendeldeh"),
                              QStringLiteral("mainmendeh"),    QStringLiteral("popmendelall"),
-                             QStringLiteral("mainmenfind"),   QStringLiteral("BitBtn4"),
+                             QStringLiteral("popdeldeh"),     QStringLiteral("popaddmark"),
+                             QStringLiteral("popdelmark"),    QStringLiteral("BitBtn4"),
                              QStringLiteral("popautojs")});
         put(Rule::BaseClipboard, {QStringLiteral("sptpaste"), QStringLiteral("mainmenpaste"),
                                   QStringLiteral("popmenpaste")});
@@ -59,7 +60,9 @@ const QHash<QString, Rule>& rules()
             {QStringLiteral("sptpx"), QStringLiteral("sptbs"), QStringLiteral("spthz"),
              QStringLiteral("mainmenselect"), QStringLiteral("mainmenbsjl"),
              QStringLiteral("mainmenpx"), QStringLiteral("popmensetlb"), QStringLiteral("popmenbs"),
-             QStringLiteral("mainmenylb")});
+             QStringLiteral("mainmenylb"),
+             // finding reads; its dialog refuses to replace in a protected project
+             QStringLiteral("mainmenfind")});
         put(Rule::Summarize, {QStringLiteral("mainmenhz"), QStringLiteral("mainmenhzmc"),
                               QStringLiteral("mainmenhzcur"), QStringLiteral("BitBtn7")});
         put(Rule::Open,

@@ -37,6 +37,7 @@ void ProjectMenus::buildEditMenu()
     QMenu* del = addMenu(m_edit, QStringLiteral("mainmendelete"), QStringLiteral("删除(&D)"));
     add(del, QStringLiteral("mainmendel"), QStringLiteral("删除记录..."));
     add(del, QStringLiteral("mainmendeldh"), QStringLiteral("删除代号..."));
+    add(del, QStringLiteral("mainmendeldeh"), QStringLiteral("删除定额号..."));
     addSeparator(m_edit);
     add(m_edit, QStringLiteral("mainmenadd"), QStringLiteral("增加记录(&A)..."),
         QKeySequence(QStringLiteral("Ctrl+J")));
@@ -48,6 +49,11 @@ void ProjectMenus::buildEditMenu()
             QStringLiteral("mainmencolor") +
                 (code ? QString::number(code) : QStringLiteral("auto")),
             text);
+    addSeparator(m_edit);
+    add(m_edit, QStringLiteral("mainbatchedit"), QStringLiteral("批量修改(&B)..."));
+    add(m_edit, QStringLiteral("mainmengclbs"), QStringLiteral("工程量倍数(&S)..."));
+    add(m_edit, QStringLiteral("mainmenfind"), QStringLiteral("查找替换(&L)..."),
+        QKeySequence(QKeySequence::Find));
     addSeparator(m_edit);
     QMenu* filter =
         addMenu(m_edit, QStringLiteral("mainmenfilter"), QStringLiteral("筛选记录(&G)"));
@@ -66,17 +72,13 @@ void ProjectMenus::buildEditMenu()
 // Entries of 编辑 that are not shown; those with a shortcut stay reachable.
 void ProjectMenus::buildHiddenEditEntries()
 {
-    add(m_edit, QStringLiteral("mainmendeldeh"), QStringLiteral("删除定额号..."), {}, false);
     add(m_edit, QStringLiteral("mainmenlook"), QStringLiteral("工程说明(&M)..."), {}, false);
-    add(m_edit, QStringLiteral("mainbatchedit"), QStringLiteral("批量修改(&X)..."), {}, false);
     QMenu* quota =
         addMenu(m_edit, QStringLiteral("mainmendeh"), QStringLiteral("套用定额号"), false);
     add(quota, QStringLiteral("mainmenautodeh"), QStringLiteral("自动套用定额号(&Z)..."));
     add(quota, QStringLiteral("mainmencleardeh"), QStringLiteral("清除定额号(&Q)..."));
-    add(m_edit, QStringLiteral("mainmengclbs"), QStringLiteral("工程量倍数(&S)..."), {}, false);
     add(m_edit, QStringLiteral("mainmenbsjl"), QStringLiteral("参数设置(&B)..."),
         QKeySequence(QStringLiteral("Ctrl+D")), false);
-    add(m_edit, QStringLiteral("mainmenfind"), QStringLiteral("查找替换(&L)..."), {}, false);
 }
 
 void ProjectMenus::buildCalcMenu()
@@ -111,9 +113,15 @@ void ProjectMenus::buildContextMenu()
     add(m_context, QStringLiteral("popmendel"), QStringLiteral("删除记录(&D)"));
     add(m_context, QStringLiteral("popmendelall"), QStringLiteral("全部删除"));
     add(m_context, QStringLiteral("popdeldh"), QStringLiteral("删除代号..."));
+    add(m_context, QStringLiteral("popdeldeh"), QStringLiteral("删除定额号..."));
     addSeparator(m_context);
     add(m_context, QStringLiteral("popmensetlb"), QStringLiteral("标识代号(&B)..."));
     add(m_context, QStringLiteral("popmenoption"), QStringLiteral("选项(&O)..."), {}, false);
+    addSeparator(m_context);
+    add(m_context, QStringLiteral("popbatchedit"), QStringLiteral("批量修改(&B)..."));
+    add(m_context, QStringLiteral("popmengclbs"), QStringLiteral("工程量倍数(&S)..."));
+    add(m_context, QStringLiteral("popaddmark"), QStringLiteral("添加删除标记"));
+    add(m_context, QStringLiteral("popdelmark"), QStringLiteral("取消删除标记"));
     addSeparator(m_context);
     // clicks the calculate button, so it is enabled when that is
     add(m_context, QStringLiteral("popautojs"), QStringLiteral("自动计算"));

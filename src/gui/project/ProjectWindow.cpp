@@ -12,6 +12,7 @@
 #include "gui/common/GuiPrompter.h"
 #include "gui/entry/RecordEntryDialog.h"
 #include "gui/excel/ImportDialog.h"
+#include "gui/project/BatchCommands.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
 #include "gui/project/FilterPanel.h"
@@ -97,6 +98,7 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     connect(&workspace, &Workspace::projectClosing, this, &ProjectWindow::detachProject);
     connect(m_pages, &QTabWidget::currentChanged, this, &ProjectWindow::stateChanged);
     connectCommands();
+    m_batch = new BatchCommands(*this, prompter);
     rebuildPickLists();
 }
 
@@ -387,20 +389,23 @@ void ProjectWindow::setRowColour(int code)
         [&] { m_document->record(RowCommands::setColour(m_project->detail(), marks, code)); });
 }
 
-void ProjectWindow::runRowCommand(const std::function<void()>& command)
+void ProjectWindow::runRowCommand(const std::function<void()>& command, bool waitCursor)
 {
     if (!m_project || !m_document)
         return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (waitCursor)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         command();
     } catch (const Failure& failure) {
-        QGuiApplication::restoreOverrideCursor();
+        if (waitCursor)
+            QGuiApplication::restoreOverrideCursor();
         m_prompter.error(QString(), failure.message());
         emit stateChanged();
         return;
     }
-    QGuiApplication::restoreOverrideCursor();
+    if (waitCursor)
+        QGuiApplication::restoreOverrideCursor();
     emit stateChanged();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class BatchCommands;
 class CalculationCommand;
 class Document;
 class RowClipboard;
@@ -74,6 +75,10 @@ public:
     FilterPanel* filterPanel() const { return m_filterPanel; }
     // What the filter in force shows, for the summary caption; empty without one.
     QString filterDescription() const;
+    // Runs a row command; a storage failure is shown and the rows changed so
+    // far stay. The wait cursor is left out for commands that ask first.
+    void runRowCommand(const std::function<void()>& command, bool waitCursor = true);
+    BatchCommands& batchCommands() const { return *m_batch; }
 
 public slots:
     void rebuildPickLists();
@@ -135,8 +140,6 @@ private:
     void reportValueFailure(qint64 rowid, const QString& expression, const QString& message);
     void markModified();
     void updateCopyCut();
-    // Runs a row command; a storage failure is shown and the rows changed so far stay.
-    void runRowCommand(const std::function<void()>& command);
 
     Project* m_project;
     Workspace& m_workspace;
@@ -156,6 +159,7 @@ private:
     QString m_filterDescription;
     DetailGrid* m_summaryGrid = nullptr;
     CalculationCommand* m_calculation = nullptr;
+    BatchCommands* m_batch = nullptr;
     ::SummaryPage* m_summaryPage = nullptr;
     ::DistributionPage* m_distributionPage = nullptr;
     QButtonGroup* m_category = nullptr;

@@ -1,0 +1,259 @@
+#include "core/editing/BatchChanges.h"
+
+#include "core/Failure.h"
+#include "core/Interaction.h"
+#include "core/editing/Document.h"
+#include "core/editing/RowCommands.h"
+#include "core/editing/ValueText.h"
+#include "core/storage/Project.h"
+#include "core/storage/Table.h"
+
+#include <cmath>
+
+namespace BatchChanges {
+
+namespace {
+
+std::unique_ptr<RowChangeCommand> stepOf(const QString& text, Table& table, ChangeSet inverse)
+{
+    if (inverse.isEmpty())
+        return nullptr;
+    return std::make_unique<RowChangeCommand>(text, table, std::move(inverse));
+}
+
+bool isNumberColumn(const ColumnDef& column)
+{
+    return column.type != ColumnType::Text && column.type != ColumnType::Memo;
+}
+
+QString rowsText(int rows)
+{
+    return QString::number(rows) + QStringLiteral(" 条记录");
+}
+
+// Sets one text field of each row to what `change` makes of its old text;
+// rows for which it gives nothing are left alone.
+template <typename Change>
+ChangeSet textChanges(const Table& detail, const QList<qint64>& rows, int field, Change change)
+{
+    ChangeSet changes;
+    changes.updates.reserve(rows.size());
+    for (qint64 rowid : rows) {
+        const Row* row = detail.rowByRowid(rowid);
+        if (!row)
+            continue;
+        const QString old = valueText(detail.rowValue(*row, field));
+        const std::optional<QString> text = change(old);
+        if (!text || *text == old)
+            continue;
+        changes.updates.append({rowid, {field}, {text->isEmpty() ? QVariant() : QVariant(*text)}});
+    }
+    return changes;
+}
+
+} // namespace
+
+const QList<EditableColumn>& editableColumns()
+{
+    static const QList<EditableColumn> columns = {
+        {QStringLiteral("名称"), QStringLiteral("Mc")},
+        {QStringLiteral("规格"), QStringLiteral("Gg")},
+        {QStringLiteral("数量表达式"), QStringLiteral("Slmx")},
+        {QStringLiteral("倍数"), QStringLiteral("Cs")},
+        {QStringLiteral("所在位置"), QStringLiteral("Wz")},
+        {QStringLiteral("所在系统"), QStringLiteral("Xt")},
+        {QStringLiteral("备注"), QStringLiteral("Bz")},
+    };
+    return columns;
+}
+
+int editableField(const Table& detail, const QString& name)
+{
+    for (const EditableColumn& column : editableColumns()) {
+        if (name == column.title || name.compare(column.field, Qt::CaseInsensitive) == 0)
+            return detail.fieldIndex(column.field);
+    }
+    return -1;
+}
+
+QList<qint64> rowsToChange(const Table& detail, const QList<qint64>& selected, int minimum)
+{
+    if (selected.size() >= minimum)
+        return selected;
+    QList<qint64> rows;
+    rows.reserve(detail.viewSize());
+    for (int i = 0; i < detail.viewSize(); ++i) {
+        // a row being appended is not posted yet and has no key
+        if (const qint64 rowid = detail.viewRow(i).rowid)
+            rows.append(rowid);
+    }
+    return rows;
+}
+
+std::optional<double> parseNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+Replacement replace(Table& detail, const QList<qint64>& rows, int field, const QString& target,
+                    const QString& condition)
+{
+    const bool number = isNumberColumn(detail.column(field));
+    Replacement result;
+    ChangeSet changes;
+    changes.updates.reserve(rows.size());
+    for (qint64 rowid : rows) {
+        const Row* row = detail.rowByRowid(rowid);
+        if (!row)
+            continue;
+        const QVariant old = detail.rowValue(*row, field);
+        QString text = target;
+        if (!condition.isEmpty()) {
+            text = valueText(old);
+            const qsizetype at = text.indexOf(condition, 0, Qt::CaseSensitive);
+            if (at < 0)
+                continue;
+            text.replace(at, condition.size(), target);
+        }
+        ++result.count;
+        QVariant value;
+        if (number) {
+            const std::optional<double> n = parseNumber(text);
+            if (!n)
+                throw Failure(QStringLiteral("“%1”不是有效的数字，没有修改任何记录").arg(text));
+            if (!old.isNull() && old.toDouble() == *n)
+                continue;
+            value = *n;
+        } else {
+            if (valueText(old) == text)
+                continue;
+            value = text.isEmpty() ? QVariant() : QVariant(text);
+        }
+        changes.updates.append({rowid, {field}, {value}});
+    }
+    const int changed = int(changes.updates.size());
+    result.step = stepOf(QStringLiteral("批量修改 ") + rowsText(changed), detail,
+                         detail.applyChanges(changes));
+    // Rows that no longer pass the filter leave the view; an empty view shows all again.
+    if (detail.isFiltered() && detail.viewSize() == 0)
+        detail.setFiltered(false);
+    return result;
+}
+
+std::optional<int> runBatchEdit(Document& document, Prompter& prompter,
+                                const QList<qint64>& selected, int field, const QString& target,
+                                const std::optional<QString>& condition)
+{
+    if (condition && (condition->isEmpty() || *condition == target))
+        return std::nullopt;
+    if (prompter.ask(Prompter::Icon::Question, QStringLiteral("批量修改"),
+                     QStringLiteral("是否确认进行修改?"),
+                     Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+        return std::nullopt;
+    Table& detail = document.project().detail();
+    const QList<qint64> rows = rowsToChange(detail, selected, 2);
+    Replacement done = replace(detail, rows, field, target, condition.value_or(QString()));
+    // A batch edit that finds rows marks the project, even when it changed nothing.
+    if (!rows.isEmpty())
+        document.project().markModified();
+    document.record(std::move(done.step));
+    prompter.plain(QStringLiteral("共进行了 ") + QString::number(done.count) +
+                   QStringLiteral(" 处更改!"));
+    return done.count;
+}
+
+std::unique_ptr<RowChangeCommand> setMultiplier(Table& detail, const QList<qint64>& rows,
+                                                double value)
+{
+    return RowCommands::setColumn(detail, rows, detail.requireField(QStringLiteral("Cs")), value,
+                                  QStringLiteral("设置 ") + rowsText(int(rows.size())) +
+                                      QStringLiteral("的工程量倍数"));
+}
+
+Outcome runMultiplier(Document& document, Prompter& prompter, const QList<qint64>& selected)
+{
+    Table& detail = document.project().detail();
+    const int cs = detail.requireField(QStringLiteral("Cs"));
+    const QString proposed = detail.isEmpty() ? QString() : valueText(detail.value(cs));
+    const QString prompt =
+        selected.isEmpty() ? QStringLiteral("当前表中所有记录的工程量倍数更改为:")
+                           : QStringLiteral("当前表中选择的 ") + QString::number(selected.size()) +
+                                 QStringLiteral(" 条记录的工程量倍数更改为:");
+    const std::optional<QString> answer =
+        prompter.input(QStringLiteral("工程量倍数"), prompt, proposed);
+    if (!answer || answer->trimmed().isEmpty())
+        return Outcome::Cancelled;
+    const std::optional<double> value = parseNumber(*answer);
+    if (!value) {
+        prompter.error(QStringLiteral("错误"), QStringLiteral("错误的数字输入!"));
+        return Outcome::Refused;
+    }
+    document.record(setMultiplier(detail, rowsToChange(detail, selected, 1), *value));
+    return Outcome::Done;
+}
+
+std::unique_ptr<RowChangeCommand> clearColumn(Table& detail, const QList<qint64>& rows, int field)
+{
+    const QString& name = detail.column(field).name;
+    QString what = detail.column(field).label;
+    if (name.compare(QStringLiteral("Isjs"), Qt::CaseInsensitive) == 0)
+        what = QStringLiteral("代号");
+    else if (name.compare(QStringLiteral("Deh"), Qt::CaseInsensitive) == 0)
+        what = QStringLiteral("定额号");
+    ChangeSet changes = textChanges(detail, rows, field, [](const QString&) { return QString(); });
+    const int changed = int(changes.updates.size());
+    return stepOf(QStringLiteral("删除 ") + rowsText(changed) + QStringLiteral("的") + what, detail,
+                  detail.applyChanges(changes));
+}
+
+void runClearColumn(Document& document, Prompter& prompter, const QList<qint64>& selected,
+                    int field)
+{
+    Table& detail = document.project().detail();
+    if (detail.isEmpty())
+        return;
+    if (selected.isEmpty()) {
+        prompter.plain(QStringLiteral("至少需要选择一条记录!"));
+        return;
+    }
+    document.record(clearColumn(detail, selected, field));
+}
+
+std::unique_ptr<RowChangeCommand> addDeletionMarks(Table& detail, const QList<qint64>& rows)
+{
+    const int code = detail.requireField(QStringLiteral("Isjs"));
+    ChangeSet changes = textChanges(detail, rows, code, [](const QString& old) {
+        return std::optional<QString>(deletionMark() + old);
+    });
+    const int changed = int(changes.updates.size());
+    return stepOf(QStringLiteral("为 ") + rowsText(changed) + QStringLiteral("添加删除标记"),
+                  detail, detail.applyChanges(changes));
+}
+
+std::unique_ptr<RowChangeCommand> removeDeletionMarks(Table& detail, const QList<qint64>& rows)
+{
+    const int code = detail.requireField(QStringLiteral("Isjs"));
+    ChangeSet changes =
+        textChanges(detail, rows, code, [](const QString& old) -> std::optional<QString> {
+            if (!old.startsWith(deletionMark()))
+                return std::nullopt;
+            return old.mid(deletionMark().size());
+        });
+    const int changed = int(changes.updates.size());
+    return stepOf(QStringLiteral("取消 ") + rowsText(changed) + QStringLiteral("的删除标记"),
+                  detail, detail.applyChanges(changes));
+}
+
+QChar fullWidthOf(QChar typed)
+{
+    static const QString ascii = QStringLiteral("<>?+-=\\!%&()[]{};,:./");
+    static const QString wide = QStringLiteral("＜＞？＋－＝＼！％＆（）［］｛｝；，：。／");
+    const qsizetype at = ascii.indexOf(typed);
+    return at < 0 ? QChar() : wide[at];
+}
+
+} // namespace BatchChanges

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class FindDialog;
+class GuiPrompter;
+class ProjectWindow;
+
+// The project window's commands that change one column of many rows, and
+// its find dialog: menu and context-menu entries bound to the editing core.
+class BatchCommands : public QObject
+{
+    Q_OBJECT
+public:
+    BatchCommands(ProjectWindow& window, GuiPrompter& prompter);
+
+    void batchEdit();               // "批量修改(&B)..."
+    void multiplier();              // "工程量倍数(&S)..."
+    void clearQuota();              // "删除定额号..."
+    void addMarks();                // "添加删除标记"
+    void removeMarks();             // "取消删除标记"
+    void find();                    // "查找替换(&L)..."
+    FindDialog* findDialog() const; // nullptr until find is first used
+
+private:
+    void clearColumn(const QString& field);
+
+    ProjectWindow& m_window;
+    GuiPrompter& m_prompter;
+    QPointer<FindDialog> m_find;
+};

@@ -1,0 +1,126 @@
+// veltrano-cli replace and mult: what they change in the file, what they
+// print, and that bad input changes nothing.
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+class BatchCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
+        if (!QFileInfo::exists(cli))
+            GTEST_SKIP() << "veltrano-cli is not built";
+        file = folder.file(QStringLiteral("a.Vlt"));
+        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
+        for (const QString& name : {QStringLiteral("空调风管"), QStringLiteral("静压箱"),
+                                    QStringLiteral("排烟风管"), QStringLiteral("送风管")})
+            ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"), name,
+                           QStringLiteral("--spec"), QStringLiteral("500*320"),
+                           QStringLiteral("--qty"), QStringLiteral("2")}),
+                      0)
+                << errors.toStdString();
+    }
+
+    int run(const QStringList& args)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
+        process.setProcessEnvironment(env);
+        process.start(cli, args);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        output = QString::fromUtf8(process.readAllStandardOutput());
+        errors = QString::fromUtf8(process.readAllStandardError());
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // One column of the detail rows, in their order.
+    QStringList column(const char* field)
+    {
+        EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
+        QStringList out;
+        for (const QJsonValue& row : QJsonDocument::fromJson(output.toUtf8()).array()) {
+            const QJsonValue value = row.toObject().value(QString::fromLatin1(field));
+            out.append(value.isDouble() ? QString::number(value.toDouble()) : value.toString());
+        }
+        return out;
+    }
+
+    TestFolder folder;
+    QString cli;
+    QString file;
+    QString output;
+    QString errors;
+};
+
+TEST_F(BatchCommand, ReplaceWithAConditionCountsWhatItChanged)
+{
+    ASSERT_EQ(run({QStringLiteral("replace"), file, QStringLiteral("名称"), QStringLiteral("管道"),
+                   QStringLiteral("--if"), QStringLiteral("风管")}),
+              0)
+        << errors.toStdString();
+    EXPECT_EQ(errors, QStringLiteral("[Veltrano] 共进行了 3 处更改!\n"));
+    EXPECT_EQ(column("Mc"), (QStringList{QStringLiteral("空调管道"), QStringLiteral("静压箱"),
+                                         QStringLiteral("排烟管道"), QStringLiteral("送管道")}));
+
+    // the rows named, even one
+    ASSERT_EQ(run({QStringLiteral("replace"), file, QStringLiteral("wz"), QStringLiteral("三层"),
+                   QStringLiteral("--rows"), QStringLiteral("2")}),
+              0)
+        << errors.toStdString();
+    EXPECT_EQ(column("Wz"), (QStringList{QString(), QStringLiteral("三层"), QString(), QString()}));
+}
+
+TEST_F(BatchCommand, MultiplierSetsNumbersAndRefusesText)
+{
+    ASSERT_EQ(run({QStringLiteral("mult"), file, QStringLiteral("2.5"), QStringLiteral("--rows"),
+                   QStringLiteral("1,3-4")}),
+              0)
+        << errors.toStdString();
+    EXPECT_EQ(column("Cs"), (QStringList{QStringLiteral("2.5"), QStringLiteral("1"),
+                                         QStringLiteral("2.5"), QStringLiteral("2.5")}));
+    ASSERT_EQ(run({QStringLiteral("mult"), file, QStringLiteral("3")}), 0);
+    EXPECT_EQ(column("Cs"), QStringList(4, QStringLiteral("3")));
+
+    EXPECT_EQ(run({QStringLiteral("mult"), file, QStringLiteral("abc")}), 1);
+    EXPECT_TRUE(errors.endsWith(QStringLiteral("[错误] 错误的数字输入!\n")))
+        << errors.toStdString();
+    EXPECT_EQ(column("Cs"), QStringList(4, QStringLiteral("3")));
+}
+
+TEST_F(BatchCommand, BadInputSaysWhyAndChangesNothing)
+{
+    const QStringList before = column("Mc");
+    struct Case
+    {
+        QStringList args;
+        QString error;
+    };
+    const QList<Case> cases = {
+        {{QStringLiteral("倍数"), QStringLiteral("x")}, QStringLiteral("不是有效的数字")},
+        {{QStringLiteral("工程量"), QStringLiteral("x")}, QStringLiteral("不能批量修改的字段")},
+        {{QStringLiteral("Mc"), QStringLiteral("x"), QStringLiteral("--if"), QStringLiteral("x")},
+         QStringLiteral("修改条件为空或与修改内容相同")},
+        {{QStringLiteral("Mc"), QStringLiteral("x"), QStringLiteral("--rows"), QStringLiteral("9")},
+         QStringLiteral("超出范围")},
+        {{QStringLiteral("Mc")}, QStringLiteral("用法")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(run(QStringList{QStringLiteral("replace"), file} + c.args), 1);
+        EXPECT_TRUE(errors.contains(c.error)) << errors.toStdString();
+        EXPECT_EQ(column("Mc"), before);
+    }
+}
+
+} // namespace

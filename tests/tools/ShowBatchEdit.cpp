@@ -1,0 +1,88 @@
+// Shows a project window with the batch edit dialog and the find dialog open,
+// for looking at them (screenshots under Xvfb):  show_batch_edit
+#include "core/calc/QuantityEvaluation.h"
+#include "core/storage/ExeFolder.h"
+#include "core/storage/Project.h"
+#include "core/storage/Workspace.h"
+#include "gui/common/AppIcon.h"
+#include "gui/common/MessageBoxPrompter.h"
+#include "gui/common/QtTranslations.h"
+#include "gui/main/MainWindow.h"
+#include "gui/project/BatchCommands.h"
+#include "gui/project/BatchEditDialog.h"
+#include "gui/project/DetailGrid.h"
+#include "gui/project/FindDialog.h"
+#include "gui/project/ProjectMenus.h"
+#include "gui/project/ProjectWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Veltrano"));
+    QtTranslations::installChinese(app);
+    QApplication::setWindowIcon(AppIcon::icon());
+    QTemporaryDir scratch;
+    MessageBoxPrompter prompter;
+    Workspace workspace(exeFolder(), scratch.filePath(QStringLiteral("tvtmp")), prompter);
+    if (!workspace.prepareWorkFolder())
+        return 1;
+    installQuantityEvaluator(workspace);
+    MainWindow window(workspace, prompter);
+    window.setSettingsFile(scratch.filePath(QStringLiteral("settings.ini")));
+    prompter.setParentWidget(&window);
+    window.resize(1100, 720);
+    window.move(20, 20);
+    window.show();
+    window.activateWindow();
+    window.startUp({});
+    ProjectWindow* project = window.activeProjectWindow();
+    if (!project)
+        return 1;
+    window.mdiArea()->currentSubWindow()->showMaximized();
+    Table& detail = project->project()->detail();
+    const QStringList names = {QStringLiteral("空调风管"), QStringLiteral("静压箱"),
+                               QStringLiteral("排烟风管"), QStringLiteral("送风管"),
+                               QStringLiteral("新风管"),   QStringLiteral("回风管")};
+    for (int i = 0; i < names.size(); ++i) {
+        detail.append();
+        detail.setValue(QStringLiteral("Mc"), names[i]);
+        detail.setValue(QStringLiteral("Gg"), QStringLiteral("%1*320").arg(500 + 100 * i));
+        detail.setValue(QStringLiteral("Slmx"), QStringLiteral("(5+6)*%1").arg(i + 1));
+        detail.post();
+    }
+    project->refreshAfterDialog();
+    DetailGrid* grid = project->detailGrid();
+    for (int row : {0, 2, 3})
+        grid->selectionModel()->select(grid->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window.updateMenus();
+
+    const bool find = app.arguments().contains(QStringLiteral("--find"));
+    if (find) {
+        project->menus().action(QStringLiteral("mainmenfind"))->trigger();
+        FindDialog* dialog = project->batchCommands().findDialog();
+        dialog->findEdit()->setText(QStringLiteral("风管"));
+        dialog->replaceEdit()->setText(QStringLiteral("管道"));
+        dialog->move(620, 300);
+    } else {
+        project->menus().action(QStringLiteral("mainbatchedit"))->trigger();
+        BatchEditDialog& dialog = BatchEditDialog::of(&window, prompter);
+        dialog.conditionCheck()->setChecked(true);
+        dialog.conditionBox()->setEditText(QStringLiteral("风管"));
+        dialog.targetBox()->addItem(QStringLiteral("管道"));
+        dialog.targetBox()->addItem(QStringLiteral("镀锌风管"));
+        dialog.targetBox()->setEditText(QStringLiteral("管道"));
+        dialog.updateTitle();
+        dialog.move(620, 300);
+    }
+    return app.exec();
+}
