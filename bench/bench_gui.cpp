@@ -90,6 +90,7 @@ struct WindowFixture
 {
     WindowFixture()
     {
+        prompter.answer = Prompter::Answer::Yes; // the passes' questions: go on
         window =
             std::make_unique<ProjectWindow>(*calculated.project, workspace.workspace, prompter);
         prompter.parent = window.get();
