@@ -49,7 +49,7 @@ protected:
         }
     }
 
-    QList<qint64> keys(std::initializer_list<int> viewPositions)
+    QList<qint64> keys(const QList<int>& viewPositions)
     {
         QList<qint64> out;
         for (int i : viewPositions)
@@ -110,7 +110,7 @@ TEST_F(BatchChangesTest, ReplacementChangesTheRowsItShouldAndCountsThem)
         const char* field;
         QString target;
         std::optional<QString> condition;
-        std::initializer_list<int> selected;
+        QList<int> selected; // not an initializer_list: its values would not outlive the table
         int count;
         QStringList after;
     };
