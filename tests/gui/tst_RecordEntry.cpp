@@ -184,8 +184,8 @@ void TestRecordEntry::whenModal(std::function<void(QWidget*)> answer)
     poll->start();
 }
 
-// Name, Enter, specification, Enter, quantity, Enter, and Enter on "增加(&A)":
-// three rows, the name, location and system copied, the specification and the
+// Name, Enter, size, Enter, quantity, Enter, and Enter on "增加(&A)":
+// three rows, the name, location and system copied, the size and the
 // remark not, each row one step of the history.
 void TestRecordEntry::threeRowsTypedByKeyboard()
 {
@@ -318,7 +318,7 @@ void TestRecordEntry::incompleteOrBadRowsAreRefused()
 }
 
 // Each of the 21 characters typed into the location or the system becomes its
-// full-width form; the specification keeps them as typed.
+// full-width form; the size keeps them as typed.
 void TestRecordEntry::locationAndSystemTakeFullWidthCharacters()
 {
     ProjectWindow* window = openProject();
@@ -346,7 +346,7 @@ void TestRecordEntry::enterAndBackspaceMoveBetweenFields()
 {
     ProjectWindow* window = openProject();
     QVERIFY(openEntry(window));
-    // Enter in an empty name or specification goes nowhere.
+    // Enter in an empty name or size goes nowhere.
     press(Qt::Key_Return);
     QCOMPARE(focused(), EntryField::Name);
     type(QStringLiteral("静压箱"));
@@ -367,7 +367,7 @@ void TestRecordEntry::enterAndBackspaceMoveBetweenFields()
     press(Qt::Key_Backspace);
     QCOMPARE(focused(), EntryField::Name);
     QCOMPARE(edit(EntryField::Name)->text(), QStringLiteral("静压"));
-    // Tab goes round the stops: specification, expression, "增加(&A)".
+    // Tab goes round the stops: size, expression, "增加(&A)".
     press(Qt::Key_Tab);
     QCOMPARE(focused(), EntryField::Size);
     press(Qt::Key_Tab);
@@ -568,7 +568,7 @@ void TestRecordEntry::aNewNameIsGivenItsCategory()
 }
 
 // "其他..." after a row was added: the new row's name is the one chosen, the
-// row added before keeps its own, and the specification takes the focus.
+// row added before keeps its own, and the size takes the focus.
 void TestRecordEntry::otherOpensTheCategoryChoiceForTheRowBeingEntered()
 {
     ProjectWindow* window = openProject();
@@ -598,7 +598,7 @@ void TestRecordEntry::otherOpensTheCategoryChoiceForTheRowBeingEntered()
     edit(EntryField::Expression)->setText(QStringLiteral("2"));
     QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);
     QCOMPARE(column(window, "Mc"), (QStringList{QStringLiteral("静压箱"), QStringLiteral("FK-1")}));
-    // Auto-completion of the specification is off until its box is checked.
+    // Auto-completion of the size is off until its box is checked.
     auto* size = static_cast<QComboBox*>(field(EntryField::Size));
     QVERIFY(!size->completer());
     m_dialog->findChild<QCheckBox*>(QStringLiteral("chkautocomplete"))->setChecked(true);
@@ -631,7 +631,7 @@ void TestRecordEntry::theDialogFollowsTheActiveProject()
     QCOMPARE(second->rowCount(), 0);
 }
 
-// The name takes Chinese input, the specification and the expression Latin;
+// The name takes Chinese input, the size and the expression Latin;
 // the switch is asked for only when the wanted state differs.
 void TestRecordEntry::inputMethodFollowsTheFields()
 {
@@ -644,7 +644,7 @@ void TestRecordEntry::inputMethodFollowsTheFields()
     type(QStringLiteral("空调风管"));
     press(Qt::Key_Return);
     QVERIFY(!m_dialog->inputMethodOn());
-    press(Qt::Key_Return); // stays in the empty specification
+    press(Qt::Key_Return); // stays in the empty size
     type(QStringLiteral("5"));
     press(Qt::Key_Return); // to the expression: still off
     QCOMPARE(m_dialog->inputMethodSwitches(), switches + 1);

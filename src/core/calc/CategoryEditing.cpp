@@ -132,7 +132,7 @@ QStringList visibleMatchFields(int materialNumber, const QString& matchFormula)
     return ordered;
 }
 
-QString specificationCaption(const QString& dependTip)
+QString sizeCaption(const QString& dependTip)
 {
     return dependTip.isEmpty() ? QStringLiteral("参照值") : dependTip;
 }

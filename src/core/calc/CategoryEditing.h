@@ -27,7 +27,7 @@ void applyMaterialClass(Table& categories, const QString& materialClass);
 // The match-item fields shown for a category, in grid order.
 QStringList visibleMatchFields(int materialNumber, const QString& matchFormula);
 // The caption over `Ggs` and `Ggt`: the category's `Dependtip`, else "参照值".
-QString specificationCaption(const QString& dependTip);
+QString sizeCaption(const QString& dependTip);
 
 // The group of a category name in the trees: the name up to its first "-"
 // (else its first "－") when that sign is not the first character.

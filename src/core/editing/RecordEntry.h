@@ -109,7 +109,7 @@ public:
     std::optional<EntryField> backspaceTarget(EntryField field) const;
 
     // Storing
-    // "数据输入不全!" unless a name or a specification and an expression are
+    // "数据输入不全!" unless a name or a size and an expression are
     // given; the expression's own message when it does not evaluate.
     bool validate(Prompter& prompter) const;
     // "增加(&A)": checks and stores the row, then starts the next one.

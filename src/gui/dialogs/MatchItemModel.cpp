@@ -25,7 +25,7 @@ QList<GridColumn> MatchItemModel::matchColumns()
     };
 }
 
-void MatchItemModel::setSpecificationCaption(const QString& caption)
+void MatchItemModel::setSizeCaption(const QString& caption)
 {
     m_specCaption = caption;
     emit headerDataChanged(Qt::Horizontal, 0, 1);

@@ -17,8 +17,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // The caption of the two specification columns (the category's `Dependtip`).
-    void setSpecificationCaption(const QString& caption);
+    // The caption of the two size columns (the category's `Dependtip`).
+    void setSizeCaption(const QString& caption);
 
 private:
     QString m_specCaption;

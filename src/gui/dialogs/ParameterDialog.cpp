@@ -245,7 +245,7 @@ void ParameterDialog::setUpperEnabled(bool codeSet)
 }
 
 // The on-show steps: reload the items, the two formula buttons for "其它类"
-// only, the specification captions and the visible columns.
+// only, the size captions and the visible columns.
 void ParameterDialog::refreshFromCategory()
 {
     if (!m_categories || !m_items)
@@ -270,7 +270,7 @@ void ParameterDialog::refreshFromCategory()
     const bool other = text("Gdlb") == QStringLiteral("其它类");
     m_calcMatch->setEnabled(other);
     m_summaryMode->setEnabled(other);
-    m_model->setSpecificationCaption(specificationCaption(text("Dependtip")));
+    m_model->setSizeCaption(sizeCaption(text("Dependtip")));
     const int number = hasRow ? m_categories->value(QStringLiteral("Gdlbxh")).toInt() : 0;
     const QStringList shown = visibleMatchFields(number, text("Dependgs"));
     const auto& columns = m_model->columns();

@@ -19,12 +19,12 @@ SummaryModeDialog::SummaryModeDialog(Table& categories, bool editable, QWidget* 
     name->setObjectName(QStringLiteral("comhzmc"));
     name->addItem(QStringLiteral("名称[MC]"));
     name->setCurrentIndex(0);
-    m_specification = new QComboBox(this);
-    m_specification->setObjectName(QStringLiteral("comhzgggs"));
-    m_specification->addItems({QStringLiteral("<无>"), QStringLiteral("规格[GG]"),
-                               QStringLiteral("规格[A]"), QStringLiteral("规格[B]"),
-                               QStringLiteral("规格[C]"), QStringLiteral("结果1[JG1]"),
-                               QStringLiteral("结果2[JG2]"), QStringLiteral("结果3[JG3]")});
+    m_size = new QComboBox(this);
+    m_size->setObjectName(QStringLiteral("comhzgggs"));
+    m_size->addItems({QStringLiteral("<无>"), QStringLiteral("规格[GG]"), QStringLiteral("规格[A]"),
+                      QStringLiteral("规格[B]"), QStringLiteral("规格[C]"),
+                      QStringLiteral("结果1[JG1]"), QStringLiteral("结果2[JG2]"),
+                      QStringLiteral("结果3[JG3]")});
     m_quantity = new QComboBox(this);
     m_quantity->setObjectName(QStringLiteral("comhzslgs"));
     m_quantity->addItems({QStringLiteral("数量[SL]"), QStringLiteral("结果1[JG1]"),
@@ -39,7 +39,7 @@ SummaryModeDialog::SummaryModeDialog(Table& categories, bool editable, QWidget* 
     grid->addWidget(note, 0, 0, 1, 3);
     const QList<std::tuple<QString, QString, QComboBox*>> rows = {
         {QStringLiteral("汇总名称"), QStringLiteral("(汇总表中 名称 值来源)"), name},
-        {QStringLiteral("汇总规格"), QStringLiteral("(汇总表中 规格 值来源)"), m_specification},
+        {QStringLiteral("汇总规格"), QStringLiteral("(汇总表中 规格 值来源)"), m_size},
         {QStringLiteral("汇总数量"), QStringLiteral("(汇总表中 数量 值来源)"), m_quantity}};
     for (int r = 0; r < rows.size(); ++r) {
         grid->addWidget(new QLabel(std::get<0>(rows[r]), this), r + 1, 0);
@@ -56,19 +56,19 @@ SummaryModeDialog::SummaryModeDialog(Table& categories, bool editable, QWidget* 
     grid->addWidget(buttons, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);
 
-    FormulaList::select(*m_specification, categories.value(QStringLiteral("Hzgggs")).toString());
+    FormulaList::select(*m_size, categories.value(QStringLiteral("Hzgggs")).toString());
     FormulaList::select(*m_quantity, categories.value(QStringLiteral("Hzslgs")).toString());
-    for (QComboBox* box : {name, m_specification, m_quantity})
+    for (QComboBox* box : {name, m_size, m_quantity})
         box->setEnabled(editable);
 }
 
 void SummaryModeDialog::accept()
 {
-    if (m_specification->isEnabled()) {
+    if (m_size->isEnabled()) {
         try {
             if (m_categories.state() == Table::State::Browse)
                 m_categories.edit();
-            if (const auto formula = FormulaList::selected(*m_specification))
+            if (const auto formula = FormulaList::selected(*m_size))
                 m_categories.setValue(QStringLiteral("Hzgggs"),
                                       formula->isEmpty() ? QVariant() : QVariant(*formula));
             if (const auto formula = FormulaList::selected(*m_quantity))

@@ -5,7 +5,7 @@
 class QComboBox;
 class Table;
 
-// "汇总方式设置": where the summary takes a category's specification
+// "汇总方式设置": where the summary takes a category's size
 // (`Hzgggs`) and quantity (`Hzslgs`) from.
 class SummaryModeDialog : public QDialog
 {
@@ -13,13 +13,13 @@ class SummaryModeDialog : public QDialog
 public:
     SummaryModeDialog(Table& categories, bool editable, QWidget* parent = nullptr);
 
-    QComboBox* specificationBox() const { return m_specification; }
+    QComboBox* sizeBox() const { return m_size; }
     QComboBox* quantityBox() const { return m_quantity; }
 
     void accept() override;
 
 private:
     Table& m_categories;
-    QComboBox* m_specification;
+    QComboBox* m_size;
     QComboBox* m_quantity;
 };

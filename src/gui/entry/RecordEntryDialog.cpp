@@ -629,7 +629,7 @@ void RecordEntryDialog::cancelRowChange()
     loadFields();
 }
 
-// Every 15th click into the specification or the expression flashes the hint bar.
+// Every 15th click into the size or the expression flashes the hint bar.
 void RecordEntryDialog::countClick()
 {
     if (++m_clicks % 15 != 0)

@@ -231,8 +231,8 @@ TEST(CategoryEditingRules, MatchColumnsFollowTheMaterialClass)
         EXPECT_EQ(visibleMatchFields(c.number, QString::fromUtf8(c.formula)).join(u' '),
                   QString::fromLatin1(c.shown))
             << c.number << c.formula;
-    EXPECT_EQ(specificationCaption(QString()), QStringLiteral("参照值"));
-    EXPECT_EQ(specificationCaption(QStringLiteral("δ")), QStringLiteral("δ"));
+    EXPECT_EQ(sizeCaption(QString()), QStringLiteral("参照值"));
+    EXPECT_EQ(sizeCaption(QStringLiteral("δ")), QStringLiteral("δ"));
 }
 
 TEST(CategoryEditingRules, NamePrefixCutsAtTheFirstHyphenNotAtTheStart)

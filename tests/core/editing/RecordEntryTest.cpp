@@ -130,7 +130,7 @@ TEST_F(RecordEntryTest, aMultiplierThatIsNoNumberIsRefused)
     EXPECT_EQ(project->detail().viewSize(), 0);
 }
 
-// The stops go specification, expression, "增加(&A)" and round; hidden fields
+// The stops go size, expression, "增加(&A)" and round; hidden fields
 // never stop, even with their option on.
 TEST_F(RecordEntryTest, enterGoesRoundTheStops)
 {
