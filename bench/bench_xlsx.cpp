@@ -8,6 +8,7 @@
 #include "core/excel/SheetWriter.h"
 #include "core/excel/XlsxReader.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -142,6 +143,7 @@ void BM_ExportDetailOf100000RowsToXlsx(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kBenchRows);
     state.counters["columns"] = double(columns.size());
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
 }
 
 // The walk over the table alone, into a writer that keeps nothing: what the export costs

@@ -6,7 +6,56 @@
 #include <QFile>
 #include <QSet>
 #include <cmath>
+#include <dlfcn.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
+
+// How hard a saved workbook is packed. libxlsxwriter asks minizip for zlib's default level (6)
+// for every part of the package and has no option to ask for another. On the long, repetitive
+// XML of a sheet of 100,000 rows that level takes as long as writing all the cells; level 2
+// packs the same XML in well under half the time into a file about a fifth larger, which every
+// reader opens alike. The call that opens each part is therefore taken here while a workbook
+// is being saved on this thread, and passed on to minizip with level 2. Any other caller, or a
+// caller that names a level of its own, gets minizip unchanged.
+namespace {
+
+constexpr int kPackingLevel = 2;
+thread_local bool t_savingWorkbook = false;
+
+// Marks the thread as saving a workbook for as long as it lives.
+class SavingWorkbook
+{
+public:
+    SavingWorkbook() { t_savingWorkbook = true; }
+    ~SavingWorkbook() { t_savingWorkbook = false; }
+    SavingWorkbook(const SavingWorkbook&) = delete;
+    SavingWorkbook& operator=(const SavingWorkbook&) = delete;
+};
+
+} // namespace
+
+// minizip's own declaration (zip.h), with its types spelled out: zipFile and the file
+// information are pointers, uInt and uLong unsigned int and unsigned long.
+extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(
+    void* file, const char* filename, const void* zipfi, const void* extrafield_local,
+    unsigned int size_extrafield_local, const void* extrafield_global,
+    unsigned int size_extrafield_global, const char* comment, int method, int level, int raw,
+    int windowBits, int memLevel, int strategy, const char* password, unsigned long crcForCrypting,
+    unsigned long versionMadeBy, unsigned long flagBase, int zip64)
+{
+    using Open = int (*)(void*, const char*, const void*, const void*, unsigned int, const void*,
+                         unsigned int, const char*, int, int, int, int, int, int, const char*,
+                         unsigned long, unsigned long, unsigned long, int);
+    static const auto minizip = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+    if (!minizip)
+        return -104; // ZIP_INTERNALERROR: the workbook is reported unwritten
+    if (t_savingWorkbook && method == Z_DEFLATED && level == Z_DEFAULT_COMPRESSION)
+        level = kPackingLevel;
+    return minizip(file, filename, zipfi, extrafield_local, size_extrafield_local,
+                   extrafield_global, size_extrafield_global, comment, method, level, raw,
+                   windowBits, memLevel, strategy, password, crcForCrypting, versionMadeBy,
+                   flagBase, zip64);
+}
 
 namespace {
 
@@ -122,7 +171,11 @@ bool XlsxWriter::save()
     }
     if (m_sheets.empty())
         insertSheet(0, QString());
-    const lxw_error error = workbook_close(m_workbook);
+    lxw_error error;
+    {
+        const SavingWorkbook saving;
+        error = workbook_close(m_workbook);
+    }
     m_workbook = nullptr;
     if (error == LXW_NO_ERROR)
         return true;

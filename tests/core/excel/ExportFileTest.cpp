@@ -1,6 +1,7 @@
 #include "core/excel/ExportFile.h"
 #include "ExcelFixtures.h"
 #include "core/calc/QuantityEvaluation.h"
+#include "core/excel/SheetWriter.h"
 #include "core/excel/WorkbookFileReader.h"
 #include "core/excel/XlsxWriter.h"
 #include "core/storage/Project.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +107,59 @@ TEST_F(ExportFile, AnUnwritablePlaceIsReportedAndLeavesNothing)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// Records what an export writes: a number as a double, a text as a string.
+class RecordingWriter : public SheetWriter
+{
+public:
+    int sheetCount() const override { return sheets; }
+    void insertSheet(int, const QString&) override { ++sheets; }
+    bool setText(int, int row, int column, const QString& text) override
+    {
+        cells[{row, column}] = text;
+        return true;
+    }
+    bool setNumber(int, int row, int column, double value) override
+    {
+        cells[{row, column}] = value;
+        return true;
+    }
+    int sheets = 0;
+    QMap<std::pair<int, int>, QVariant> cells;
+};
+
+// Texts repeat down a table; each time, one that reads as a number is written as that number
+// and any other stays the same text.
+TEST_F(ExportFile, RepeatedTextsAreWrittenAlikeEveryTime)
+{
+    struct Case
+    {
+        const char* size;
+        QVariant typed; // as written for ExportStyle::AsTyped
+    };
+    const std::vector<Case> cases = {
+        {"300", 300.0},      {"风管", S("风管")}, {"300", 300.0},      {"300x", S("300x")},
+        {" 12 ", 12.0},      {"1e3", 1000.0},     {"风管", S("风管")}, {"1000*630", S("1000*630")},
+        {"300x", S("300x")}, {"300", 300.0},      {"1e3", 1000.0},     {"1000*630", S("1000*630")},
+    };
+    Table& t = project->detail();
+    t.setFilterExpression(S("mc='空'")); // the two rows of the fixture out of the way
+    t.setFiltered(true);
+    for (const Case& c : cases)
+        t.appendRecord({QVariant(), QVariant(), QVariant(), S("空"), S(c.size), S("1")});
+    const int size = t.fieldIndex(S("Gg"));
+    for (const ExportStyle style : {ExportStyle::AsTyped, ExportStyle::AllText}) {
+        RecordingWriter writer;
+        exportTable(t, {size}, writer, style);
+        ASSERT_EQ(writer.cells.size(), qsizetype(cases.size() + 1));
+        for (int r = 0; r < int(cases.size()); ++r) {
+            const QVariant expected = style == ExportStyle::AsTyped
+                                          ? cases[size_t(r)].typed
+                                          : QVariant(S(cases[size_t(r)].size));
+            EXPECT_EQ(writer.cells.value({r + 1, 0}), expected) << r;
+        }
+    }
+}
+
 TEST(XlsxWriter, KeepsTheRulesOfTheFormat)
 {
     TestFolder folder;
@@ -135,6 +190,40 @@ TEST(XlsxWriter, KeepsTheRulesOfTheFormat)
         writer.setText(0, 0, 0, S("x"));
     }
     EXPECT_FALSE(QFile::exists(unsaved));
+}
+
+// A sheet of 100,000 rows packs at zlib's default level in about as long as all its cells take
+// to write: the package says which level it was given, in bits 1 and 2 of the flags of each
+// entry's local header (10 for the fast levels).
+TEST(XlsxWriter, PacksTheSheetAtAFastLevel)
+{
+    TestFolder folder;
+    const QString path = folder.file(S("fast.xlsx"));
+    {
+        XlsxWriter writer(path);
+        writer.insertSheet(0, QString());
+        for (int r = 0; r < 100; ++r)
+            writer.setText(0, r, 0, S("风管"));
+        ASSERT_TRUE(writer.save()) << writer.errorText().toStdString();
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const auto u16 = [&bytes](qsizetype at) {
+        return quint16(quint8(bytes[at]) | quint8(bytes[at + 1]) << 8);
+    };
+    const QByteArray sheet = QByteArrayLiteral("xl/worksheets/sheet1.xml");
+    const QByteArray signature = QByteArrayLiteral("PK\x03\x04");
+    bool found = false;
+    for (qsizetype at = bytes.indexOf(signature); at >= 0 && at + 30 <= bytes.size();
+         at = bytes.indexOf(signature, at + 4)) {
+        if (bytes.mid(at + 30, u16(at + 26)) != sheet)
+            continue;
+        found = true;
+        EXPECT_EQ(u16(at + 8), 8); // deflated
+        EXPECT_EQ((u16(at + 6) >> 1) & 3, 2);
+    }
+    EXPECT_TRUE(found);
 }
 
 } // namespace
