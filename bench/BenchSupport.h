@@ -2,6 +2,7 @@
 // Fixtures shared by the benchmark programs.
 #include "core/Interaction.h"
 #include "core/calc/QuantityEvaluation.h"
+#include "core/excel/ExcelImport.h"
 #include "core/storage/Database.h"
 #include "core/storage/Project.h"
 #include "core/storage/Templates.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <memory>
 
 // Project scale of the benchmarks.
@@ -117,3 +119,39 @@ struct CalculatedProject
     QTemporaryDir dir;
     std::unique_ptr<Project> project;
 };
+
+// The whole import of a bill as 导入 runs it, once per iteration: the workbook at `bill` read
+// by a `Reader`, its first sheet (name, size and quantity in the first three columns) imported
+// with every quantity evaluated, and the project saved. Each iteration starts from a fresh,
+// saved project; making and discarding it is not timed.
+template <typename Reader>
+void timeBillImport(benchmark::State& state, const QString& bill, int rows)
+{
+    BenchWorkspace fixture;
+    Workspace& workspace = fixture.workspace;
+    ColumnRoles roles{};
+    roles[0] = ColumnRole::Name;
+    roles[1] = ColumnRole::Size;
+    roles[2] = ColumnRole::Quantity;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Project* project = workspace.newProject();
+        fixture.prompter.target = fixture.dir.filePath(QStringLiteral("p%1.Vlt").arg(n++));
+        workspace.saveProjectAs(*project);
+        state.ResumeTiming();
+
+        Reader reader(kImportColumns);
+        reader.open(bill);
+        const int added = importSheet(*project, reader.workbook(), 0, roles);
+        workspace.saveProject(*project);
+        if (added != rows) {
+            state.SkipWithError("the bill was not imported");
+            break;
+        }
+
+        state.PauseTiming();
+        workspace.discardProject(*project);
+        state.ResumeTiming();
+    }
+}

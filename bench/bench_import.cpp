@@ -2,10 +2,10 @@
 // and quantity read, every quantity evaluated, the rows stored and the project
 // saved.
 #include "BenchSupport.h"
-#include "core/excel/ExcelImport.h"
 #include "core/excel/WorkbookReader.h"
 #include "core/excel/WorkbookWriter.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -34,33 +34,9 @@ QString writeBill(const QString& path)
 
 void BM_Import65536Rows(benchmark::State& state)
 {
-    BenchWorkspace fixture;
-    QTemporaryDir& dir = fixture.dir;
-    QuietPrompter& prompter = fixture.prompter;
-    Workspace& workspace = fixture.workspace;
-    const QString bill = writeBill(dir.filePath(QStringLiteral("bill.xls")));
-    ColumnRoles roles{};
-    roles[0] = ColumnRole::Name;
-    roles[1] = ColumnRole::Size;
-    roles[2] = ColumnRole::Quantity;
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Project* project = workspace.newProject();
-        prompter.target = dir.filePath(QStringLiteral("p%1.Vlt").arg(n++));
-        workspace.saveProjectAs(*project);
-        state.ResumeTiming();
-
-        WorkbookReader reader(kImportColumns);
-        reader.open(bill);
-        const int added = importSheet(*project, reader.workbook(), 0, roles);
-        workspace.saveProject(*project);
-        benchmark::DoNotOptimize(added);
-
-        state.PauseTiming();
-        workspace.discardProject(*project);
-        state.ResumeTiming();
-    }
+    const QTemporaryDir folder;
+    timeBillImport<WorkbookReader>(state, writeBill(folder.filePath(QStringLiteral("bill.xls"))),
+                                   kRows);
 }
 
 } // namespace

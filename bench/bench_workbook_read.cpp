@@ -1,9 +1,8 @@
 // Reading the bill of quantities of a large project: a worksheet of 65,536 rows of name,
 // size and quantity, written once by our own writer.
-#include "core/excel/BiffRecordType.h"
-#include "core/excel/BiffRecordWriter.h"
 #include "core/excel/WorkbookReader.h"
 #include "core/excel/WorkbookWriter.h"
+#include "support/BiffStreams.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -82,37 +81,7 @@ void BM_PlainTextsOf65536Rows(benchmark::State& state)
 // after one pass over the stream.
 void BM_ChainedSheetBeginnings160k(benchmark::State& state)
 {
-    BiffRecordWriter out;
-    auto bof = [&out](quint16 kind) {
-        out.begin(BiffRecordType::Bof);
-        out.u16(BiffBof::Biff8);
-        out.u16(kind);
-        for (int i = 0; i < 6; ++i)
-            out.u16(0);
-        out.end();
-    };
-    constexpr int sheets = 160000;
-    bof(BiffBof::Globals);
-    std::vector<qsizetype> fields;
-    for (int i = 0; i < sheets; ++i) {
-        out.begin(BiffRecordType::BoundSheet);
-        fields.push_back(out.position());
-        out.u32(0);
-        out.u16(0);
-        out.shortString(QStringLiteral("S%1").arg(i));
-        out.end();
-    }
-    out.begin(BiffRecordType::Eof);
-    out.end();
-    for (int i = 0; i < sheets; ++i) {
-        out.patchU32(fields[size_t(i)], quint32(out.position()));
-        bof(0x0010);
-    }
-    for (int i = 0; i < sheets; ++i) {
-        out.begin(BiffRecordType::Eof);
-        out.end();
-    }
-    const QByteArray stream = out.stream();
+    const QByteArray stream = nestedBofStream(160000);
     for (auto _ : state) {
         WorkbookReader reader(11);
         benchmark::DoNotOptimize(reader.openStream(stream));

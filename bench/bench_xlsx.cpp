@@ -3,7 +3,6 @@
 // exporting a detail table of 100,000 calculated rows.
 #include "BenchSupport.h"
 #include "core/excel/ExcelExport.h"
-#include "core/excel/ExcelImport.h"
 #include "core/excel/ExportFile.h"
 #include "core/excel/SheetWriter.h"
 #include "core/excel/XlsxReader.h"
@@ -16,7 +15,6 @@
 namespace {
 
 constexpr int kBillRows = 65536;
-constexpr int kImportColumns = 11;
 
 // Debian's interpreter, which has python3-openpyxl.
 const QString kPython = QStringLiteral("/usr/bin/python3");
@@ -93,33 +91,7 @@ print(time.process_time() - start))"),
 // stored and the project saved.
 void BM_ImportXlsxBillOf65536Rows(benchmark::State& state)
 {
-    BenchWorkspace fixture;
-    Workspace& workspace = fixture.workspace;
-    ColumnRoles roles{};
-    roles[0] = ColumnRole::Name;
-    roles[1] = ColumnRole::Size;
-    roles[2] = ColumnRole::Quantity;
-    int n = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Project* project = workspace.newProject();
-        fixture.prompter.target = fixture.dir.filePath(QStringLiteral("p%1.Vlt").arg(n++));
-        workspace.saveProjectAs(*project);
-        state.ResumeTiming();
-
-        XlsxReader reader(kImportColumns);
-        reader.open(billPath());
-        const int added = importSheet(*project, reader.workbook(), 0, roles);
-        workspace.saveProject(*project);
-        if (added != kBillRows) {
-            state.SkipWithError("the bill was not imported");
-            break;
-        }
-
-        state.PauseTiming();
-        workspace.discardProject(*project);
-        state.ResumeTiming();
-    }
+    timeBillImport<XlsxReader>(state, billPath(), kBillRows);
 }
 
 // Argument 0: every labelled column (19); 1: the columns the detail grid shows at first.

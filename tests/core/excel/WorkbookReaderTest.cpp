@@ -1,7 +1,6 @@
 #include "core/excel/WorkbookReader.h"
 #include "ExcelFixtures.h"
-#include "core/excel/BiffRecordType.h"
-#include "core/excel/BiffRecordWriter.h"
+#include "support/BiffStreams.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>
@@ -404,47 +403,6 @@ TEST(WorkbookReader, FailureReplacesAWorkbookReadBefore)
     ASSERT_TRUE(reader.open(ExcelFixtures::path(QStringLiteral("sst_continue.xls"))));
     EXPECT_EQ(reader.problem(), Problem::None);
     EXPECT_EQ(reader.errorText(), QString());
-}
-
-} // namespace
-
-namespace {
-
-// A stream whose sheet entries chain BOF records, each sheet's BOF inside the
-// one before it, all their EOFs at the end.
-QByteArray nestedBofStream(int sheets)
-{
-    BiffRecordWriter out;
-    auto bof = [&out](quint16 kind) {
-        out.begin(BiffRecordType::Bof);
-        out.u16(BiffBof::Biff8);
-        out.u16(kind);
-        for (int i = 0; i < 6; ++i)
-            out.u16(0);
-        out.end();
-    };
-    bof(BiffBof::Globals);
-    std::vector<qsizetype> offsetFields;
-    for (int i = 0; i < sheets; ++i) {
-        out.begin(BiffRecordType::BoundSheet);
-        offsetFields.push_back(out.position());
-        out.u32(0);
-        out.u8(0);
-        out.u8(0);
-        out.shortString(QStringLiteral("S%1").arg(i));
-        out.end();
-    }
-    out.begin(BiffRecordType::Eof);
-    out.end();
-    for (int i = 0; i < sheets; ++i) {
-        out.patchU32(offsetFields[size_t(i)], quint32(out.position()));
-        bof(0x0010);
-    }
-    for (int i = 0; i < sheets; ++i) {
-        out.begin(BiffRecordType::Eof);
-        out.end();
-    }
-    return out.stream();
 }
 
 } // namespace
