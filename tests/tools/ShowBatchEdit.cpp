@@ -1,5 +1,6 @@
-// Shows a project window with the batch edit dialog and the find dialog open,
-// for looking at them (screenshots under Xvfb):  show_batch_edit
+// Shows a project window with the batch edit dialog, the find dialog or the
+// filter panel open, for looking at them (screenshots under Xvfb):
+//   show_batch_edit [--find | --filter | --category]
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/ExeFolder.h"
 #include "core/storage/Project.h"
@@ -11,6 +12,7 @@
 #include "gui/project/BatchCommands.h"
 #include "gui/project/BatchEditDialog.h"
 #include "gui/project/DetailGrid.h"
+#include "gui/project/FilterPanel.h"
 #include "gui/project/FindDialog.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
@@ -20,9 +22,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -57,9 +61,17 @@ int main(int argc, char** argv)
         detail.setValue(QStringLiteral("Mc"), names[i]);
         detail.setValue(QStringLiteral("Gg"), QStringLiteral("%1*320").arg(500 + 100 * i));
         detail.setValue(QStringLiteral("Slmx"), QStringLiteral("(5+6)*%1").arg(i + 1));
+        detail.setValue(QStringLiteral("Wz"),
+                        i < 3 ? QStringLiteral("一层") : QStringLiteral("二层"));
+        // the last row has no system
+        if (i + 1 < names.size())
+            detail.setValue(QStringLiteral("Xt"),
+                            i % 2 ? QStringLiteral("回风系统") : QStringLiteral("送风系统"));
+        detail.setValue(QStringLiteral("Bz"), i == 1 ? QStringLiteral("甲方供货") : QString());
         detail.post();
     }
     project->refreshAfterDialog();
+    project->rebuildPickLists();
     DetailGrid* grid = project->detailGrid();
     for (int row : {0, 2, 3})
         grid->selectionModel()->select(grid->model()->index(row, 0),
@@ -67,7 +79,18 @@ int main(int argc, char** argv)
     window.updateMenus();
 
     const bool find = app.arguments().contains(QStringLiteral("--find"));
-    if (find) {
+    if (app.arguments().contains(QStringLiteral("--category"))) {
+        // "选定类别..." on the second row; the dialog is modal, so it opens from the loop
+        grid->setCurrentIndex(grid->model()->index(1, 1));
+        QTimer::singleShot(0, project, [project] {
+            project->menus().action(QStringLiteral("mainmenxdlb"))->trigger();
+        });
+    } else if (app.arguments().contains(QStringLiteral("--filter"))) {
+        project->menus().action(QStringLiteral("mainmengl"))->trigger();
+        FilterPanel* panel = project->filterPanel();
+        panel->list(0)->item(1)->setCheckState(Qt::Checked);
+        panel->list(1)->item(0)->setCheckState(Qt::Checked);
+    } else if (find) {
         project->menus().action(QStringLiteral("mainmenfind"))->trigger();
         FindDialog* dialog = project->batchCommands().findDialog();
         dialog->findEdit()->setText(QStringLiteral("风管"));

@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/Interaction.h"
 #include "core/editing/Document.h"
+#include "core/editing/RecordEntry.h"
 #include "core/editing/RowCommands.h"
 #include "core/editing/ValueText.h"
 #include "core/storage/Project.h"
@@ -246,6 +247,37 @@ std::unique_ptr<RowChangeCommand> removeDeletionMarks(Table& detail, const QList
     const int changed = int(changes.updates.size());
     return stepOf(QStringLiteral("取消 ") + rowsText(changed) + QStringLiteral("的删除标记"),
                   detail, detail.applyChanges(changes));
+}
+
+bool chooseCategory(Document& document, qint64 rowid, const QString& name, const QString& category)
+{
+    const QString chosen = name.trimmed();
+    Table& detail = document.project().detail();
+    const Row* row = detail.rowByRowid(rowid);
+    if (chosen.isEmpty() || !row)
+        return false;
+    const bool tagged =
+        !category.isEmpty() && category != RecordEntry::categoryChoices().constFirst();
+    const int mc = detail.requireField(QStringLiteral("Mc"));
+    const int isjs = detail.requireField(QStringLiteral("Isjs"));
+    ChangeSet::Update update;
+    update.rowid = rowid;
+    if (valueText(detail.rowValue(*row, mc)) != chosen) {
+        update.columns.append(mc);
+        update.values.append(chosen);
+    }
+    if (tagged && valueText(detail.rowValue(*row, isjs)) != category) {
+        update.columns.append(isjs);
+        update.values.append(category);
+    }
+    if (tagged)
+        RecordEntry::keepCategory(document.project(), chosen, category);
+    if (!update.columns.isEmpty()) {
+        ChangeSet changes;
+        changes.updates.append(update);
+        document.record(stepOf(QStringLiteral("选定类别"), detail, detail.applyChanges(changes)));
+    }
+    return true;
 }
 
 QChar fullWidthOf(QChar typed)

@@ -8,6 +8,7 @@
 #include <optional>
 
 class Document;
+class Project;
 class Prompter;
 class Table;
 
@@ -86,6 +87,12 @@ inline const QString& deletionMark()
     static const QString mark = QStringLiteral("×");
     return mark;
 }
+
+// "选定类别...": the row takes the chosen name, and the chosen category as
+// its code unless the category is "无"; a category other than "无" is also
+// kept as the name's category in `prjparam`. The row's change is one step;
+// false for an empty name or a row that is not there.
+bool chooseCategory(Document& document, qint64 rowid, const QString& name, const QString& category);
 
 // The full-width character that a location or system box inserts for an
 // ASCII one ("(" gives "（"); a null character for the others.

@@ -423,18 +423,14 @@ bool RecordEntry::chooseName(const QString& name, const QString& category)
     if (chosen.isEmpty())
         return false;
     addToTop(list(EntryField::Name), chosen);
-    if (!category.isEmpty() && category != categoryChoices().constFirst())
-        storeCategory(chosen, category);
+    if (m_document && !category.isEmpty() && category != categoryChoices().constFirst())
+        keepCategory(m_document->project(), chosen, category);
     m_texts[index(EntryField::Name)] = chosen;
     return true;
 }
 
-// A row of `prjparam` keeps the association: `data` the name, `name` the category.
-void RecordEntry::storeCategory(const QString& name, const QString& category)
+void RecordEntry::keepCategory(Project& project, const QString& name, const QString& category)
 {
-    if (!m_document)
-        return;
-    Project& project = m_document->project();
     Table& params = project.params();
     if (!params.isOpen())
         return;

@@ -8,6 +8,7 @@
 #include <optional>
 
 class Document;
+class Project;
 class Prompter;
 class Table;
 
@@ -140,13 +141,15 @@ public:
     // list and into the row being entered; a category other than "无" is kept
     // in `prjparam` as the name's category. False for an empty name.
     bool chooseName(const QString& name, const QString& category);
+    // Keeps a name's category in `prjparam`: a row with `data` the name and
+    // `name` the category; a row for the name already there takes the category.
+    static void keepCategory(Project& project, const QString& name, const QString& category);
 
 private:
     static int index(EntryField field) { return int(field); }
     Table* detail() const;
     QList<QVariant> rowValues(const Table& table) const;
     void store();
-    void storeCategory(const QString& name, const QString& category);
 
     EntryOptions m_options;
     Document* m_document = nullptr;

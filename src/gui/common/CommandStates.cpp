@@ -53,7 +53,8 @@ const QHash<QString, Rule>& rules()
                              QStringLiteral("mainmendeh"),    QStringLiteral("popmendelall"),
                              QStringLiteral("popdeldeh"),     QStringLiteral("popaddmark"),
                              QStringLiteral("popdelmark"),    QStringLiteral("BitBtn4"),
-                             QStringLiteral("popautojs")});
+                             QStringLiteral("popautojs"),     QStringLiteral("mainmenxdlb"),
+                             QStringLiteral("popxdlb")});
         put(Rule::BaseClipboard, {QStringLiteral("sptpaste"), QStringLiteral("mainmenpaste"),
                                   QStringLiteral("popmenpaste")});
         put(Rule::OpenRows,

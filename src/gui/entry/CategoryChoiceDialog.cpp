@@ -2,6 +2,7 @@
 
 #include "core/editing/RecordEntry.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,12 +11,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-CategoryChoiceDialog::CategoryChoiceDialog(const QString& name, QWidget* parent) : QDialog(parent)
+CategoryChoiceDialog::CategoryChoiceDialog(const QString& name, QWidget* parent,
+                                           const QStringList& names)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("inputlb"));
     setWindowTitle(QStringLiteral("请选择工程量名称及其类别对应关系"));
-    m_name = new QLineEdit(name, this);
+    m_name = new QComboBox(this);
     m_name->setObjectName(QStringLiteral("edMc"));
+    m_name->setEditable(true);
+    m_name->setInsertPolicy(QComboBox::NoInsert);
+    m_name->setMaxVisibleItems(20);
+    m_name->addItems(names);
+    m_nameEdit = m_name->lineEdit();
+    m_nameEdit->setText(name);
     m_category = new QComboBox(this);
     m_category->setObjectName(QStringLiteral("comlb"));
     m_category->addItems(RecordEntry::categoryChoices());
@@ -37,13 +46,17 @@ CategoryChoiceDialog::CategoryChoiceDialog(const QString& name, QWidget* parent)
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     // A changed name starts again without a category.
-    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
-        const int cursor = m_name->cursorPosition();
-        m_name->setText(text.toUpper());
-        m_name->setCursorPosition(cursor);
+    connect(m_nameEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int cursor = m_nameEdit->cursorPosition();
+        m_nameEdit->setText(text.toUpper());
+        m_nameEdit->setCursorPosition(cursor);
         m_category->setCurrentIndex(0);
     });
+    connect(m_name, &QComboBox::textActivated, this, [this] { m_category->setCurrentIndex(0); });
+    // Keys reach the line edit directly or through the box, which hands them on
+    // without filters; both are looked at.
     m_name->installEventFilter(this);
+    m_nameEdit->installEventFilter(this);
     m_name->setFocus();
 
     auto* form = new QGridLayout;
@@ -65,7 +78,7 @@ CategoryChoiceDialog::CategoryChoiceDialog(const QString& name, QWidget* parent)
 
 QString CategoryChoiceDialog::name() const
 {
-    return m_name->text().trimmed();
+    return m_nameEdit->text().trimmed();
 }
 
 QString CategoryChoiceDialog::category() const
@@ -77,14 +90,14 @@ void CategoryChoiceDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_category->setCurrentIndex(0);
-    m_name->selectAll();
-    m_name->setFocus();
+    m_nameEdit->selectAll();
+    m_nameEdit->setFocus();
     // The dialog settles its focus after showing; the name box takes it back.
     QMetaObject::invokeMethod(
         this,
         [this] {
-            m_name->setFocus();
-            m_name->selectAll();
+            m_nameEdit->setFocus();
+            m_nameEdit->selectAll();
         },
         Qt::QueuedConnection);
 }
@@ -92,9 +105,10 @@ void CategoryChoiceDialog::showEvent(QShowEvent* event)
 // Enter in a name that is not empty presses "确定".
 bool CategoryChoiceDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_name && event->type() == QEvent::KeyPress) {
+    if ((watched == m_name || watched == m_nameEdit) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Enter in the open drop-down list picks a name.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_name->view()->isVisible()) {
             if (!name().isEmpty())
                 accept();
             return true;

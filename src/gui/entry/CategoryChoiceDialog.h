@@ -11,11 +11,14 @@ class CategoryChoiceDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit CategoryChoiceDialog(const QString& name, QWidget* parent = nullptr);
+    // `names` fill the name box's drop-down list.
+    explicit CategoryChoiceDialog(const QString& name, QWidget* parent = nullptr,
+                                  const QStringList& names = {});
 
     QString name() const;     // trimmed
     QString category() const; // "无" when none is chosen
-    QLineEdit* nameField() const { return m_name; }
+    QLineEdit* nameField() const { return m_nameEdit; }
+    QComboBox* nameBox() const { return m_name; }
     QComboBox* categoryList() const { return m_category; }
 
 protected:
@@ -23,6 +26,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QLineEdit* m_name;
+    QComboBox* m_name;
+    QLineEdit* m_nameEdit;
     QComboBox* m_category;
 };

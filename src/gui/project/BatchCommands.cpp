@@ -2,8 +2,11 @@
 
 #include "core/editing/BatchChanges.h"
 #include "core/editing/Document.h"
+#include "core/editing/ValueText.h"
 #include "core/storage/Project.h"
+#include "core/storage/Table.h"
 #include "gui/common/GuiPrompter.h"
+#include "gui/entry/CategoryChoiceDialog.h"
 #include "gui/project/BatchEditDialog.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/FindDialog.h"
@@ -28,6 +31,8 @@ BatchCommands::BatchCommands(ProjectWindow& window, GuiPrompter& prompter)
     on("popaddmark", &BatchCommands::addMarks);
     on("popdelmark", &BatchCommands::removeMarks);
     on("mainmenfind", &BatchCommands::find);
+    on("mainmenxdlb", &BatchCommands::chooseCategory);
+    on("popxdlb", &BatchCommands::chooseCategory);
 }
 
 FindDialog* BatchCommands::findDialog() const
@@ -89,6 +94,34 @@ void BatchCommands::removeMarks()
     Table& detail = m_window.project()->detail();
     m_window.runRowCommand(
         [&] { m_window.document()->record(BatchChanges::removeDeletionMarks(detail, selected)); });
+}
+
+// The category choice dialog for the current row, its name box offering the
+// window's names.
+void BatchCommands::chooseCategory()
+{
+    if (!m_window.project() || m_window.project()->isProtected || m_window.rowCount() == 0)
+        return;
+    m_window.showDetailPage();
+    m_window.detailGrid()->commitPendingEdit();
+    m_window.detailGrid()->dropBlankAppend();
+    Table& detail = m_window.project()->detail();
+    const int current = detail.currentIndex();
+    if (current < 0 || current >= detail.viewSize() || detail.viewRow(current).rowid == 0)
+        return;
+    const qint64 rowid = detail.viewRow(current).rowid;
+    const QString name = valueText(
+        detail.rowValue(detail.viewRow(current), detail.requireField(QStringLiteral("Mc"))));
+    CategoryChoiceDialog choice(name, &m_window, m_window.pickLists().names);
+    if (choice.exec() != QDialog::Accepted || !m_window.project())
+        return;
+    bool chosen = false;
+    m_window.runRowCommand([&] {
+        chosen = BatchChanges::chooseCategory(*m_window.document(), rowid, choice.name(),
+                                              choice.category());
+    });
+    if (chosen)
+        m_window.addPickValue(QStringLiteral("Mc"), choice.name());
 }
 
 void BatchCommands::find()

@@ -20,6 +20,7 @@ public:
     void clearQuota();              // "删除定额号..."
     void addMarks();                // "添加删除标记"
     void removeMarks();             // "取消删除标记"
+    void chooseCategory();          // "选定类别..."
     void find();                    // "查找替换(&L)..."
     FindDialog* findDialog() const; // nullptr until find is first used
 

@@ -190,6 +190,32 @@ void FilterPanel::updateModes()
     m_remarkOnly->setEnabled(!selected);
 }
 
+const QString& FilterPanel::emptyCaption()
+{
+    static const QString caption = QStringLiteral("(空)");
+    return caption;
+}
+
+// Each item shows its value, the empty one its caption; the value itself is
+// kept in the item's user role, which the filter reads.
+void FilterPanel::addItem(QListWidget* list, const QString& value, bool checked, int row)
+{
+    auto* item = new QListWidgetItem(value.isEmpty() ? emptyCaption() : value);
+    item->setData(Qt::UserRole, value);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    if (value.isEmpty()) {
+        QFont italic = list->font();
+        italic.setItalic(true);
+        item->setFont(italic);
+        item->setToolTip(QStringLiteral("没有填写的记录"));
+    }
+    if (row < 0)
+        list->addItem(item);
+    else
+        list->insertItem(row, item);
+}
+
 void FilterPanel::fill(const PickLists& lists)
 {
     const QStringList* values[] = {&lists.locations, &lists.systems, &lists.names, &lists.remarks};
@@ -200,11 +226,28 @@ void FilterPanel::fill(const PickLists& lists)
         QStringList items = *values[i];
         TextCollation::sort(items);
         list->clear();
-        for (const QString& text : std::as_const(items)) {
-            auto* item = new QListWidgetItem(text, list);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(checked.contains(text) ? Qt::Checked : Qt::Unchecked);
+        for (const QString& text : std::as_const(items))
+            addItem(list, text, checked.contains(text));
+    }
+}
+
+void FilterPanel::addValue(const QString& column, const QString& value)
+{
+    static const char* const columns[] = {"Wz", "Xt", "Mc", "Bz"};
+    for (int i = 0; i < 4; ++i) {
+        if (column.compare(QLatin1String(columns[i]), Qt::CaseInsensitive) != 0)
+            continue;
+        QListWidget* list = m_lists[size_t(i)];
+        int at = list->count();
+        for (int row = 0; row < list->count(); ++row) {
+            const QString item = list->item(row)->data(Qt::UserRole).toString();
+            // the lists hold each value once, letter case ignored, as the pick lists do
+            if (item.compare(value, Qt::CaseInsensitive) == 0)
+                return;
+            if (at == list->count() && TextCollation::compare(value, item) < 0)
+                at = row;
         }
+        addItem(list, value, false, at);
     }
 }
 
@@ -213,7 +256,7 @@ QStringList FilterPanel::checkedItems(const QListWidget* list)
     QStringList out;
     for (int i = 0; i < list->count(); ++i) {
         if (list->item(i)->checkState() == Qt::Checked)
-            out.append(list->item(i)->text());
+            out.append(list->item(i)->data(Qt::UserRole).toString());
     }
     return out;
 }

@@ -23,6 +23,11 @@ public:
 
     // Refills the four lists from the pick lists; checks of values still listed stay.
     void fill(const PickLists& lists);
+    // A value met for the first time in a `tpgcl` column (Wz, Xt, Mc or Bz)
+    // joins its list in sort order, unchecked; the other checks stay.
+    void addValue(const QString& column, const QString& value);
+    // The caption of the empty value, which rows without one are filtered by.
+    static const QString& emptyCaption();
     // The choices as they stand (without the selected rows, which the window adds).
     DetailFilter choices() const;
     bool closesAfterFiltering() const;
@@ -42,6 +47,7 @@ private:
     void fieldChosen(int slot);
     void updateModes();
     static QStringList checkedItems(const QListWidget* list);
+    static void addItem(QListWidget* list, const QString& value, bool checked, int row = -1);
 
     std::array<QComboBox*, 3> m_fields{};
     std::array<QComboBox*, 2> m_operators{};

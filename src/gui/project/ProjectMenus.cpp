@@ -52,6 +52,7 @@ void ProjectMenus::buildEditMenu()
     addSeparator(m_edit);
     add(m_edit, QStringLiteral("mainbatchedit"), QStringLiteral("批量修改(&B)..."));
     add(m_edit, QStringLiteral("mainmengclbs"), QStringLiteral("工程量倍数(&S)..."));
+    add(m_edit, QStringLiteral("mainmenxdlb"), QStringLiteral("选定类别..."));
     add(m_edit, QStringLiteral("mainmenfind"), QStringLiteral("查找替换(&L)..."),
         QKeySequence(QKeySequence::Find));
     addSeparator(m_edit);
@@ -120,6 +121,7 @@ void ProjectMenus::buildContextMenu()
     addSeparator(m_context);
     add(m_context, QStringLiteral("popbatchedit"), QStringLiteral("批量修改(&B)..."));
     add(m_context, QStringLiteral("popmengclbs"), QStringLiteral("工程量倍数(&S)..."));
+    add(m_context, QStringLiteral("popxdlb"), QStringLiteral("选定类别..."));
     add(m_context, QStringLiteral("popaddmark"), QStringLiteral("添加删除标记"));
     add(m_context, QStringLiteral("popdelmark"), QStringLiteral("取消删除标记"));
     addSeparator(m_context);

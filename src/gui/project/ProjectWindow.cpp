@@ -572,6 +572,7 @@ void ProjectWindow::editRecord()
 void ProjectWindow::addPickValue(const QString& column, const QString& value)
 {
     m_pickLists.addToTop(column, value);
+    m_filterPanel->addValue(column, value);
 }
 
 void ProjectWindow::showCurrentDetailRow()

@@ -358,6 +358,49 @@ TEST_F(BatchChangesTest, DeletionMarksComeAndGoOnMarkedRowsOnly)
     EXPECT_EQ(BatchChanges::removeDeletionMarks(detail(), keys({2})), nullptr);
 }
 
+// "选定类别...": the row's name, its code unless "无" is chosen, and the
+// name's category in `prjparam`; one step for the row, none when it is as chosen.
+TEST_F(BatchChangesTest, ChosenCategoryNamesAndTagsOneRow)
+{
+    addLines(
+        {{QStringLiteral("甲"), {}, QStringLiteral("A1")}, {QStringLiteral("乙"), {}, QString()}});
+    Table& params = project->params();
+    const QStringList before = everything();
+    EXPECT_TRUE(BatchChanges::chooseCategory(*document, keys({1})[0], QStringLiteral(" 消声器 "),
+                                             QStringLiteral("静压箱")));
+    EXPECT_EQ(column("Mc"), (QStringList{QStringLiteral("甲"), QStringLiteral("消声器")}));
+    EXPECT_EQ(column("Isjs"), (QStringList{QStringLiteral("A1"), QStringLiteral("静压箱")}));
+    ASSERT_TRUE(params.locate(QStringLiteral("data"), QStringLiteral("消声器")));
+    EXPECT_EQ(params.value(QStringLiteral("name")).toString(), QStringLiteral("静压箱"));
+    expectOneStepBack(before, QStringLiteral("选定类别"));
+
+    // "无" keeps the code; a name chosen again takes its new category
+    const QStringList tagged = everything();
+    EXPECT_TRUE(BatchChanges::chooseCategory(*document, keys({0})[0], QStringLiteral("消声器"),
+                                             QStringLiteral("无")));
+    EXPECT_EQ(column("Mc"), (QStringList{QStringLiteral("消声器"), QStringLiteral("消声器")}));
+    EXPECT_EQ(column("Isjs"), (QStringList{QStringLiteral("A1"), QStringLiteral("静压箱")}));
+    expectOneStepBack(tagged, QStringLiteral("选定类别"));
+    const int steps = document->history().count();
+    EXPECT_TRUE(BatchChanges::chooseCategory(*document, keys({1})[0], QStringLiteral("消声器"),
+                                             QStringLiteral("复合风管")));
+    EXPECT_TRUE(params.locate(QStringLiteral("data"), QStringLiteral("消声器")));
+    EXPECT_EQ(params.value(QStringLiteral("name")).toString(), QStringLiteral("复合风管"));
+    EXPECT_EQ(document->history().count(), steps + 1);
+
+    // the row as chosen already: no step; no name or no row: nothing at all
+    const QStringList same = everything();
+    EXPECT_TRUE(BatchChanges::chooseCategory(*document, keys({1})[0], QStringLiteral("消声器"),
+                                             QStringLiteral("复合风管")));
+    EXPECT_EQ(document->history().count(), steps + 1);
+    EXPECT_FALSE(BatchChanges::chooseCategory(*document, keys({1})[0], QStringLiteral("  "),
+                                              QStringLiteral("静压箱")));
+    EXPECT_FALSE(BatchChanges::chooseCategory(*document, 999999, QStringLiteral("丙"),
+                                              QStringLiteral("静压箱")));
+    EXPECT_EQ(everything(), same);
+    EXPECT_EQ(document->history().count(), steps + 1);
+}
+
 TEST_F(BatchChangesTest, LocationKeysBecomeFullWidth)
 {
     const QString typed = QStringLiteral("<>?+-=\\!%&()[]{};,:./a1");
