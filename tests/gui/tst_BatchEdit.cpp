@@ -1,25 +1,22 @@
 // The batch edit dialog, the multiplier, clearing quota numbers, deletion
 // marks and the grid's find dialog, driven through the project window's
 // menus and context menu.
-#include "ScriptedGuiPrompter.h"
-#include "core/calc/QuantityEvaluation.h"
-#include "core/storage/Project.h"
-#include "core/storage/Workspace.h"
-#include "gui/main/MainWindow.h"
+#include "GuiFixture.h"
+#include "core/editing/Document.h"
+#include "gui/entry/CategoryChoiceDialog.h"
 #include "gui/project/BatchCommands.h"
 #include "gui/project/BatchEditDialog.h"
 #include "gui/project/DetailGrid.h"
+#include "gui/project/FilterPanel.h"
 #include "gui/project/FindDialog.h"
-#include "gui/project/ProjectMenus.h"
-#include "gui/project/ProjectWindow.h"
 #include "gui/project/TableModel.h"
-#include "support/TestFolder.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,100 +36,42 @@ private slots:
     void batchEditKeysFollowTheColumn();
     void multiplierRefusesTextAndSetsNumbers();
     void quotaNumbersAndDeletionMarks();
+    void chooseCategoryRenamesAndTagsTheCurrentRow();
     void findAndReplaceInTheGrid();
     void doubleClickOnAColumnBorderFitsTheColumn();
 
 private:
     ProjectWindow* openProject(const QStringList& names);
-    void select(ProjectWindow* window, std::initializer_list<int> rows);
-    QAction* action(ProjectWindow* window, const char* name)
-    {
-        return window->menus().action(QString::fromLatin1(name));
-    }
-    QStringList column(ProjectWindow* window, const char* field);
     BatchEditDialog* batchDialog()
     {
-        return m_window->findChild<BatchEditDialog*>(QString(), Qt::FindDirectChildrenOnly);
+        return m_gui.window->findChild<BatchEditDialog*>(QString(), Qt::FindDirectChildrenOnly);
     }
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<ScriptedGuiPrompter> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<MainWindow> m_window;
+    GuiFixture<> m_gui;
 };
 
 void TestBatchEdit::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<ScriptedGuiPrompter>();
-    m_workspace = std::make_unique<Workspace>(binaryFolder(),
-                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
-    QVERIFY(m_workspace->prepareWorkFolder());
-    installQuantityEvaluator(*m_workspace);
-    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
-    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
-    m_window->resize(1000, 700);
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_gui.start());
 }
 
 void TestBatchEdit::cleanup()
 {
-    for (const auto& shown : m_prompter->unexpected)
-        qWarning() << "unexpected:" << shown;
-    const bool finished = m_prompter->finished();
-    for (ProjectWindow* window : m_window->projectWindows()) {
-        if (window->project())
-            window->project()->markSaved(); // no close questions
-    }
-    m_window.reset();
-    m_workspace.reset();
-    m_prompter.reset();
-    m_folder.reset();
-    QVERIFY2(finished, "a question or answer did not go as scripted");
+    QVERIFY2(m_gui.finish(), "a question or answer did not go as scripted");
 }
 
 // A new project with these names; rows in 一层 and 二层 by turns, the first with code A1.
 ProjectWindow* TestBatchEdit::openProject(const QStringList& names)
 {
-    m_window->newProject();
-    ProjectWindow* window = m_window->activeProjectWindow();
-    Table& detail = window->project()->detail();
-    for (int i = 0; i < names.size(); ++i) {
-        detail.append();
-        detail.setValue(QStringLiteral("Mc"), names[i]);
-        detail.setValue(QStringLiteral("Gg"), QStringLiteral("500*320"));
-        detail.setValue(QStringLiteral("Slmx"), QStringLiteral("2"));
-        detail.setValue(QStringLiteral("Wz"),
-                        i % 2 ? QStringLiteral("二层") : QStringLiteral("一层"));
-        detail.setValue(QStringLiteral("Isjs"), i == 0 ? QStringLiteral("A1") : QString());
-        detail.setValue(QStringLiteral("Deh"), QStringLiteral("7-%1").arg(i + 1));
-        detail.post();
-    }
-    window->project()->markSaved();
-    m_window->updateMenus();
-    return window;
-}
-
-void TestBatchEdit::select(ProjectWindow* window, std::initializer_list<int> rows)
-{
-    DetailGrid* grid = window->detailGrid();
-    grid->clearSelection();
-    for (int row : rows)
-        grid->selectionModel()->select(grid->model()->index(row, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    m_window->updateMenus();
-}
-
-QStringList TestBatchEdit::column(ProjectWindow* window, const char* field)
-{
-    QStringList out;
-    const Table& detail = window->project()->detail();
-    const int at = detail.fieldIndex(QString::fromLatin1(field));
-    for (int i = 0; i < detail.viewSize(); ++i)
-        out.append(detail.viewRow(i).values[at].toString());
-    return out;
+    QList<GuiFixture<>::Row> rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows.append({{"Mc", names[i]},
+                     {"Gg", QStringLiteral("500*320")},
+                     {"Slmx", QStringLiteral("2")},
+                     {"Wz", i % 2 ? QStringLiteral("二层") : QStringLiteral("一层")},
+                     {"Isjs", i == 0 ? QStringLiteral("A1") : QString()},
+                     {"Deh", QStringLiteral("7-%1").arg(i + 1)}});
+    return m_gui.newProject(rows);
 }
 
 void TestBatchEdit::entriesAreShownWhereUsersFindThem()
@@ -142,37 +81,37 @@ void TestBatchEdit::entriesAreShownWhereUsersFindThem()
     const QList<QAction*> edit = menus.menu(QStringLiteral("mainmenedit_menu"))->actions();
     const QList<QAction*> remove = menus.menu(QStringLiteral("mainmendelete"))->actions();
     const QList<QAction*> context = menus.contextMenu()->actions();
-    for (const char* name : {"mainbatchedit", "mainmengclbs", "mainmenfind"})
-        QVERIFY2(edit.contains(action(empty, name)), name);
-    QVERIFY(remove.contains(action(empty, "mainmendeldeh")));
+    for (const char* name : {"mainbatchedit", "mainmengclbs", "mainmenxdlb", "mainmenfind"})
+        QVERIFY2(edit.contains(m_gui.action(empty, name)), name);
+    QVERIFY(remove.contains(m_gui.action(empty, "mainmendeldeh")));
     for (const char* name :
-         {"popbatchedit", "popmengclbs", "popdeldeh", "popaddmark", "popdelmark"})
-        QVERIFY2(context.contains(action(empty, name)), name);
-    QCOMPARE(action(empty, "mainbatchedit")->text(), QStringLiteral("批量修改(&B)..."));
-    QCOMPARE(action(empty, "popaddmark")->text(), QStringLiteral("添加删除标记"));
-    QCOMPARE(action(empty, "mainmenfind")->shortcut(), QKeySequence(QKeySequence::Find));
-    const char* const commands[] = {"mainbatchedit", "popbatchedit",  "mainmengclbs",
-                                    "popmengclbs",   "mainmendeldeh", "popdeldeh",
-                                    "popaddmark",    "popdelmark",    "mainmenfind"};
+         {"popbatchedit", "popmengclbs", "popxdlb", "popdeldeh", "popaddmark", "popdelmark"})
+        QVERIFY2(context.contains(m_gui.action(empty, name)), name);
+    QCOMPARE(m_gui.action(empty, "mainbatchedit")->text(), QStringLiteral("批量修改(&B)..."));
+    QCOMPARE(m_gui.action(empty, "popaddmark")->text(), QStringLiteral("添加删除标记"));
+    QCOMPARE(m_gui.action(empty, "mainmenfind")->shortcut(), QKeySequence(QKeySequence::Find));
+    const char* const commands[] = {"mainbatchedit", "popbatchedit", "mainmengclbs",  "popmengclbs",
+                                    "mainmenxdlb",   "popxdlb",      "mainmendeldeh", "popdeldeh",
+                                    "popaddmark",    "popdelmark",   "mainmenfind"};
     for (const char* name : commands)
-        QVERIFY2(!action(empty, name)->isEnabled(), name);
+        QVERIFY2(!m_gui.action(empty, name)->isEnabled(), name);
     ProjectWindow* full = openProject({QStringLiteral("甲")});
     for (const char* name : commands)
-        QVERIFY2(action(full, name)->isEnabled(), name);
+        QVERIFY2(m_gui.action(full, name)->isEnabled(), name);
 }
 
 void TestBatchEdit::batchEditReplacesTheSelectionAndUndoes()
 {
     ProjectWindow* window = openProject({QStringLiteral("空调风管"), QStringLiteral("静压箱"),
                                          QStringLiteral("排烟风管"), QStringLiteral("送风管")});
-    action(window, "mainbatchedit")->trigger();
+    m_gui.action(window, "mainbatchedit")->trigger();
     BatchEditDialog* dialog = batchDialog();
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("批量修改、替换(针对工程量明细表中所有记录)"));
     QCOMPARE(dialog->fieldBox()->currentText(), QStringLiteral("名称"));
     QVERIFY(!dialog->conditionBox()->isVisible());
 
-    select(window, {0, 1, 3});
+    m_gui.select(window, {0, 1, 3});
     dialog->updateTitle(); // as when it is activated again
     QCOMPARE(dialog->windowTitle(),
              QStringLiteral("批量修改、替换(针对工程量明细表中选择的 3 条记录)"));
@@ -180,15 +119,15 @@ void TestBatchEdit::batchEditReplacesTheSelectionAndUndoes()
     QVERIFY(dialog->conditionBox()->isVisible());
     dialog->conditionBox()->setEditText(QStringLiteral("风管"));
     dialog->targetBox()->setEditText(QStringLiteral("管道"));
-    m_prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnmodify")), Qt::LeftButton);
-    QCOMPARE(column(window, "Mc"),
+    QCOMPARE(m_gui.column(window, "Mc"),
              (QStringList{QStringLiteral("空调管道"), QStringLiteral("静压箱"),
                           QStringLiteral("排烟风管"), QStringLiteral("送管道")}));
-    QCOMPARE(m_prompter->shown.size(), 2);
-    QCOMPARE(m_prompter->shown[0].title, QStringLiteral("批量修改"));
-    QCOMPARE(m_prompter->shown[0].text, QStringLiteral("是否确认进行修改?"));
-    QCOMPARE(m_prompter->shown[1].text, QStringLiteral("共进行了 2 处更改!"));
+    QCOMPARE(m_gui.prompter->shown.size(), 2);
+    QCOMPARE(m_gui.prompter->shown[0].title, QStringLiteral("批量修改"));
+    QCOMPARE(m_gui.prompter->shown[0].text, QStringLiteral("是否确认进行修改?"));
+    QCOMPARE(m_gui.prompter->shown[1].text, QStringLiteral("共进行了 2 处更改!"));
     QCOMPARE(dialog->targetBox()->itemText(0), QStringLiteral("管道"));
     QCOMPARE(dialog->conditionBox()->itemText(0), QStringLiteral("风管"));
     QVERIFY(window->project()->isModified());
@@ -196,20 +135,20 @@ void TestBatchEdit::batchEditReplacesTheSelectionAndUndoes()
     // condition equal to the target: nothing asked, nothing changed
     dialog->conditionBox()->setEditText(QStringLiteral("管道"));
     dialog->modify();
-    QCOMPARE(m_prompter->shown.size(), 2);
+    QCOMPARE(m_gui.prompter->shown.size(), 2);
 
-    action(window, "mainmenundo")->trigger();
-    QCOMPARE(column(window, "Mc"),
+    m_gui.action(window, "mainmenundo")->trigger();
+    QCOMPARE(m_gui.column(window, "Mc"),
              (QStringList{QStringLiteral("空调风管"), QStringLiteral("静压箱"),
                           QStringLiteral("排烟风管"), QStringLiteral("送风管")}));
-    action(window, "mainmenredo")->trigger();
-    QCOMPARE(column(window, "Mc")[0], QStringLiteral("空调管道"));
+    m_gui.action(window, "mainmenredo")->trigger();
+    QCOMPARE(m_gui.column(window, "Mc")[0], QStringLiteral("空调管道"));
 }
 
 void TestBatchEdit::batchEditKeysFollowTheColumn()
 {
     ProjectWindow* window = openProject({QStringLiteral("甲"), QStringLiteral("乙")});
-    action(window, "popbatchedit")->trigger();
+    m_gui.action(window, "popbatchedit")->trigger();
     BatchEditDialog* dialog = batchDialog();
     QVERIFY(dialog);
     dialog->conditionCheck()->setChecked(true);
@@ -243,11 +182,11 @@ void TestBatchEdit::batchEditKeysFollowTheColumn()
     // a multiplier that is no number refuses with the conversion's message and changes nothing
     dialog->fieldBox()->setCurrentText(QStringLiteral("倍数"));
     dialog->conditionCheck()->setChecked(false);
-    m_prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
     dialog->modify();
-    QCOMPARE(m_prompter->shown.last().icon, Prompter::Icon::Error);
-    QVERIFY(m_prompter->shown.last().text.contains(QStringLiteral("不是有效的数字")));
-    QCOMPARE(column(window, "Cs"), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
+    QCOMPARE(m_gui.prompter->shown.last().icon, Prompter::Icon::Error);
+    QVERIFY(m_gui.prompter->shown.last().text.contains(QStringLiteral("不是有效的数字")));
+    QCOMPARE(m_gui.column(window, "Cs"), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
     QCOMPARE(dialog->targetBox()->count(), 0);
 }
 
@@ -255,27 +194,27 @@ void TestBatchEdit::multiplierRefusesTextAndSetsNumbers()
 {
     ProjectWindow* window =
         openProject({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
-    m_prompter->inputs.push_back(QStringLiteral("abc"));
-    action(window, "mainmengclbs")->trigger();
-    QCOMPARE(m_prompter->shown[0].title, QStringLiteral("工程量倍数"));
-    QCOMPARE(m_prompter->shown[0].text, QStringLiteral("当前表中所有记录的工程量倍数更改为:"));
-    QCOMPARE(m_prompter->shown[1].title, QStringLiteral("错误"));
-    QCOMPARE(m_prompter->shown[1].text, QStringLiteral("错误的数字输入!"));
-    QCOMPARE(column(window, "Cs"),
+    m_gui.prompter->inputs.push_back(QStringLiteral("abc"));
+    m_gui.action(window, "mainmengclbs")->trigger();
+    QCOMPARE(m_gui.prompter->shown[0].title, QStringLiteral("工程量倍数"));
+    QCOMPARE(m_gui.prompter->shown[0].text, QStringLiteral("当前表中所有记录的工程量倍数更改为:"));
+    QCOMPARE(m_gui.prompter->shown[1].title, QStringLiteral("错误"));
+    QCOMPARE(m_gui.prompter->shown[1].text, QStringLiteral("错误的数字输入!"));
+    QCOMPARE(m_gui.column(window, "Cs"),
              (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
-    QVERIFY(!action(window, "mainmenundo")->isEnabled());
+    QVERIFY(!m_gui.action(window, "mainmenundo")->isEnabled());
 
-    select(window, {0, 2});
-    m_prompter->inputs.push_back(QStringLiteral("2.5"));
-    action(window, "popmengclbs")->trigger();
-    QCOMPARE(m_prompter->shown.last().text,
+    m_gui.select(window, {0, 2});
+    m_gui.prompter->inputs.push_back(QStringLiteral("2.5"));
+    m_gui.action(window, "popmengclbs")->trigger();
+    QCOMPARE(m_gui.prompter->shown.last().text,
              QStringLiteral("当前表中选择的 2 条记录的工程量倍数更改为:"));
-    QCOMPARE(column(window, "Cs"),
+    QCOMPARE(m_gui.column(window, "Cs"),
              (QStringList{QStringLiteral("2.5"), QStringLiteral("1"), QStringLiteral("2.5")}));
-    QCOMPARE(action(window, "mainmenundo")->text(),
+    QCOMPARE(m_gui.action(window, "mainmenundo")->text(),
              QStringLiteral("撤销(&U) 设置 2 条记录的工程量倍数"));
-    action(window, "mainmenundo")->trigger();
-    QCOMPARE(column(window, "Cs"),
+    m_gui.action(window, "mainmenundo")->trigger();
+    QCOMPARE(m_gui.column(window, "Cs"),
              (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
 }
 
@@ -283,27 +222,107 @@ void TestBatchEdit::quotaNumbersAndDeletionMarks()
 {
     ProjectWindow* window =
         openProject({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
-    action(window, "mainmendeldeh")->trigger();
-    QCOMPARE(m_prompter->shown.last().text, QStringLiteral("至少需要选择一条记录!"));
-    select(window, {1, 2});
-    action(window, "popdeldeh")->trigger();
-    QCOMPARE(column(window, "Deh"), (QStringList{QStringLiteral("7-1"), QString(), QString()}));
+    m_gui.action(window, "mainmendeldeh")->trigger();
+    QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("至少需要选择一条记录!"));
+    m_gui.select(window, {1, 2});
+    m_gui.action(window, "popdeldeh")->trigger();
+    QCOMPARE(m_gui.column(window, "Deh"),
+             (QStringList{QStringLiteral("7-1"), QString(), QString()}));
 
-    select(window, {0, 1});
-    action(window, "popaddmark")->trigger();
-    QCOMPARE(column(window, "Isjs"),
+    m_gui.select(window, {0, 1});
+    m_gui.action(window, "popaddmark")->trigger();
+    QCOMPARE(m_gui.column(window, "Isjs"),
              (QStringList{QStringLiteral("×A1"), QStringLiteral("×"), QString()}));
     // marked rows are drawn grey
     TableModel* model = window->detailGrid()->tableModel();
     QCOMPARE(model->data(model->index(0, 3), Qt::ForegroundRole).value<QColor>(),
              QColor(0x80, 0x80, 0x80));
     QVERIFY(!model->data(model->index(2, 3), Qt::ForegroundRole).isValid());
-    select(window, {0, 2});
-    action(window, "popdelmark")->trigger();
-    QCOMPARE(column(window, "Isjs"),
+    m_gui.select(window, {0, 2});
+    m_gui.action(window, "popdelmark")->trigger();
+    QCOMPARE(m_gui.column(window, "Isjs"),
              (QStringList{QStringLiteral("A1"), QStringLiteral("×"), QString()}));
-    action(window, "mainmenundo")->trigger();
-    QCOMPARE(column(window, "Isjs")[0], QStringLiteral("×A1"));
+    m_gui.action(window, "mainmenundo")->trigger();
+    QCOMPARE(m_gui.column(window, "Isjs")[0], QStringLiteral("×A1"));
+}
+
+// "选定类别...": the category choice for the current row, its name box
+// offering the project's names; the row's name and code change as one step,
+// the name's category is kept in `prjparam`, and the name joins the lists.
+void TestBatchEdit::chooseCategoryRenamesAndTagsTheCurrentRow()
+{
+    ProjectWindow* window =
+        openProject({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
+    m_gui.action(window, "mainmengl")->trigger(); // the filter panel is open meanwhile
+    DetailGrid* grid = window->detailGrid();
+    const int name = grid->tableModel()->columnOfField(QStringLiteral("Mc"));
+    grid->setCurrentIndex(grid->model()->index(1, name));
+    QCOMPARE(window->project()->detail().currentIndex(), 1);
+    bool answered = false;
+    m_gui.whenModal([&answered](QWidget* modal) {
+        answered = true;
+        auto* choice = qobject_cast<CategoryChoiceDialog*>(modal);
+        QVERIFY(choice);
+        QCOMPARE(choice->windowTitle(), QStringLiteral("请选择工程量名称及其类别对应关系"));
+        QCOMPARE(choice->nameField()->text(), QStringLiteral("乙"));
+        QStringList offered;
+        for (int i = 0; i < choice->nameBox()->count(); ++i)
+            offered.append(choice->nameBox()->itemText(i));
+        QCOMPARE(offered,
+                 (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+        QCOMPARE(choice->categoryList()->currentText(), QStringLiteral("无"));
+        choice->nameField()->setText(QStringLiteral("消声器"));
+        choice->categoryList()->setCurrentText(QStringLiteral("静压箱"));
+        choice->findChild<QPushButton*>(QStringLiteral("btnok"))->click();
+    });
+    m_gui.action(window, "popxdlb")->trigger();
+    QVERIFY(answered);
+    const QStringList before = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    const QStringList after = {QStringLiteral("甲"), QStringLiteral("消声器"),
+                               QStringLiteral("丙")};
+    QCOMPARE(m_gui.column(window, "Mc"), after);
+    QCOMPARE(m_gui.column(window, "Isjs"),
+             (QStringList{QStringLiteral("A1"), QStringLiteral("静压箱"), QString()}));
+    Table& params = window->project()->params();
+    QVERIFY(params.locate(QStringLiteral("data"), QStringLiteral("消声器")));
+    QCOMPARE(params.value(QStringLiteral("name")).toString(), QStringLiteral("静压箱"));
+    QVERIFY(window->pickLists().names.contains(QStringLiteral("消声器")));
+    QCOMPARE(window->filterPanel()
+                 ->list(2)
+                 ->findItems(QStringLiteral("消声器"), Qt::MatchExactly)
+                 .size(),
+             1);
+    QCOMPARE(m_gui.action(window, "mainmenundo")->text(), QStringLiteral("撤销(&U) 选定类别"));
+    m_gui.action(window, "mainmenundo")->trigger();
+    QCOMPARE(m_gui.column(window, "Mc"), before);
+    QCOMPARE(m_gui.column(window, "Isjs"),
+             (QStringList{QStringLiteral("A1"), QString(), QString()}));
+    m_gui.action(window, "mainmenredo")->trigger();
+    QCOMPARE(m_gui.column(window, "Mc"), after);
+
+    // "无" renames and leaves the code and the parameters alone; "关闭" changes nothing.
+    grid->setCurrentIndex(grid->model()->index(0, name));
+    m_gui.whenModal([](QWidget* modal) {
+        auto* choice = qobject_cast<CategoryChoiceDialog*>(modal);
+        QVERIFY(choice);
+        choice->nameField()->setText(QStringLiteral("丁"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Enter as typed
+    });
+    m_gui.action(window, "mainmenxdlb")->trigger();
+    QCOMPARE(m_gui.column(window, "Mc")[0], QStringLiteral("丁"));
+    QCOMPARE(m_gui.column(window, "Isjs")[0], QStringLiteral("A1"));
+    QVERIFY(!params.locate(QStringLiteral("data"), QStringLiteral("丁")));
+    const int steps = window->document()->history().count();
+    m_gui.whenModal([](QWidget* modal) {
+        auto* choice = qobject_cast<CategoryChoiceDialog*>(modal);
+        QVERIFY(choice);
+        choice->nameField()->setText(QStringLiteral("戊"));
+        choice->categoryList()->setCurrentText(QStringLiteral("复合风管"));
+        choice->findChild<QPushButton*>(QStringLiteral("btnclose"))->click();
+    });
+    m_gui.action(window, "mainmenxdlb")->trigger();
+    QCOMPARE(m_gui.column(window, "Mc")[0], QStringLiteral("丁"));
+    QCOMPARE(window->document()->history().count(), steps);
 }
 
 void TestBatchEdit::findAndReplaceInTheGrid()
@@ -324,7 +343,7 @@ void TestBatchEdit::findAndReplaceInTheGrid()
     QCOMPARE(grid->currentIndex(), model->index(2, name));
     find->matchCaseCheck()->setChecked(true);
     QVERIFY(!find->findNext());
-    QCOMPARE(m_prompter->shown.last().text, QStringLiteral("找不到“fg”。"));
+    QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("找不到“fg”。"));
     find->matchCaseCheck()->setChecked(false);
     find->findEdit()->setText(QStringLiteral("风管"));
     QVERIFY(find->findPrevious());
@@ -350,17 +369,18 @@ void TestBatchEdit::findAndReplaceInTheGrid()
     find->replaceEdit()->setText(QStringLiteral("水管"));
     grid->setCurrentIndex(model->index(0, name));
     find->replaceOne();
-    QCOMPARE(column(window, "Mc")[0], QStringLiteral("水管"));
+    QCOMPARE(m_gui.column(window, "Mc")[0], QStringLiteral("水管"));
     QCOMPARE(grid->currentIndex(), model->index(2, name)); // on to the next match
     find->replaceAll();
-    QCOMPARE(m_prompter->shown.last().text, QStringLiteral("共替换了 1 处。"));
-    QCOMPARE(column(window, "Mc"), (QStringList{QStringLiteral("水管"), QStringLiteral("乙"),
-                                                QStringLiteral("FG水管"), QStringLiteral("丁")}));
-    QCOMPARE(action(window, "mainmenundo")->text(), QStringLiteral("撤销(&U) 替换 1 处"));
-    action(window, "mainmenundo")->trigger();
-    action(window, "mainmenundo")->trigger();
-    QCOMPARE(column(window, "Mc")[0], QStringLiteral("风管"));
-    QCOMPARE(column(window, "Mc")[2], QStringLiteral("FG风管"));
+    QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("共替换了 1 处。"));
+    QCOMPARE(m_gui.column(window, "Mc"),
+             (QStringList{QStringLiteral("水管"), QStringLiteral("乙"), QStringLiteral("FG水管"),
+                          QStringLiteral("丁")}));
+    QCOMPARE(m_gui.action(window, "mainmenundo")->text(), QStringLiteral("撤销(&U) 替换 1 处"));
+    m_gui.action(window, "mainmenundo")->trigger();
+    m_gui.action(window, "mainmenundo")->trigger();
+    QCOMPARE(m_gui.column(window, "Mc")[0], QStringLiteral("风管"));
+    QCOMPARE(m_gui.column(window, "Mc")[2], QStringLiteral("FG风管"));
 }
 
 void TestBatchEdit::doubleClickOnAColumnBorderFitsTheColumn()

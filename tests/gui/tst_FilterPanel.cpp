@@ -1,16 +1,8 @@
 // The filter panel, the show-all command and the sort entries of the project
 // window, driven through its menus; the passes leave the user's view alone.
-#include "ScriptedGuiPrompter.h"
-#include "core/calc/QuantityEvaluation.h"
-#include "core/storage/Project.h"
-#include "core/storage/Workspace.h"
-#include "gui/main/MainWindow.h"
-#include "gui/project/DetailGrid.h"
+#include "GuiFixture.h"
 #include "gui/project/FilterPanel.h"
-#include "gui/project/ProjectMenus.h"
-#include "gui/project/ProjectWindow.h"
 #include "gui/project/SortDialog.h"
-#include "support/TestFolder.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,81 +25,44 @@ private slots:
     void panelFiltersAndShowAllEndsIt();
     void fieldChoicesSwapAndModesDisableLists();
     void selectedRowsModeWithoutSelectionSaysSo();
+    void emptyValuesShowACaptionAndStillFilter();
+    void newValuesJoinTheOpenPanelInOrder();
     void quickOrdersAndTheSortDialogSetTheOrder();
     void calculationLeavesOrderFilterCurrentRowAndSelection();
 
 private:
     ProjectWindow* openProject();
-    QAction* action(ProjectWindow* window, const char* name)
-    {
-        return window->menus().action(QString::fromLatin1(name));
-    }
     void check(QListWidget* list, const QString& text);
-    QStringList names(ProjectWindow* window);
+    QStringList names(ProjectWindow* window) { return m_gui.column(window, "Mc"); }
     void screenshot(const QString& name);
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<ScriptedGuiPrompter> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<MainWindow> m_window;
+    GuiFixture<> m_gui;
 };
 
 void TestFilterPanel::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<ScriptedGuiPrompter>();
-    m_workspace = std::make_unique<Workspace>(binaryFolder(),
-                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
-    QVERIFY(m_workspace->prepareWorkFolder());
-    installQuantityEvaluator(*m_workspace);
-    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
-    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
-    m_window->resize(1100, 760);
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_gui.start(QSize(1100, 760)));
 }
 
 void TestFilterPanel::cleanup()
 {
-    for (const auto& text : m_prompter->unexpected)
-        qWarning() << "unexpected:" << text;
-    const bool finished = m_prompter->finished();
-    for (ProjectWindow* window : m_window->projectWindows()) {
-        if (window->project())
-            window->project()->markSaved();
-    }
-    m_window.reset();
-    m_workspace.reset();
-    m_prompter.reset();
-    m_folder.reset();
-    QVERIFY2(finished, "a question or answer did not go as scripted");
+    QVERIFY2(m_gui.finish(), "a question or answer did not go as scripted");
 }
 
 // Six rows: 排烟风管, 空调风管, 静压箱 on 一层 and 二层, systems 送风 and 回风.
 ProjectWindow* TestFilterPanel::openProject()
 {
-    m_window->newProject();
-    ProjectWindow* window = m_window->activeProjectWindow();
-    Table& detail = window->project()->detail();
     const QStringList names = {QStringLiteral("排烟风管"), QStringLiteral("空调风管"),
                                QStringLiteral("静压箱")};
-    for (int i = 0; i < 6; ++i) {
-        detail.append();
-        detail.setValue(QStringLiteral("Mc"), names[i % 3]);
-        detail.setValue(QStringLiteral("Wz"),
-                        i < 3 ? QStringLiteral("一层") : QStringLiteral("二层"));
-        detail.setValue(QStringLiteral("Xt"),
-                        i % 2 ? QStringLiteral("回风") : QStringLiteral("送风"));
-        detail.setValue(QStringLiteral("Bz"), i == 0 ? QStringLiteral("甲") : QString());
-        detail.setValue(QStringLiteral("Gg"), QStringLiteral("1000*630"));
-        detail.setValue(QStringLiteral("Slmx"), QString::number(i + 1));
-        detail.post();
-    }
-    window->rebuildPickLists();
-    window->project()->markSaved();
-    m_window->updateMenus();
-    return window;
+    QList<GuiFixture<>::Row> rows;
+    for (int i = 0; i < 6; ++i)
+        rows.append({{"Mc", names[i % 3]},
+                     {"Wz", i < 3 ? QStringLiteral("一层") : QStringLiteral("二层")},
+                     {"Xt", i % 2 ? QStringLiteral("回风") : QStringLiteral("送风")},
+                     {"Bz", i == 0 ? QStringLiteral("甲") : QString()},
+                     {"Gg", QStringLiteral("1000*630")},
+                     {"Slmx", QString::number(i + 1)}});
+    return m_gui.newProject(rows);
 }
 
 void TestFilterPanel::check(QListWidget* list, const QString& text)
@@ -117,23 +72,13 @@ void TestFilterPanel::check(QListWidget* list, const QString& text)
     found.first()->setCheckState(Qt::Checked);
 }
 
-QStringList TestFilterPanel::names(ProjectWindow* window)
-{
-    QStringList out;
-    const Table& detail = window->project()->detail();
-    const int mc = detail.fieldIndex(QStringLiteral("Mc"));
-    for (int i = 0; i < detail.viewSize(); ++i)
-        out.append(detail.viewRow(i).values[mc].toString());
-    return out;
-}
-
 // A picture of the window for a look by eye, when asked for.
 void TestFilterPanel::screenshot(const QString& name)
 {
     const QString folder = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
     QTest::qWait(50); // layouts settle
     if (!folder.isEmpty())
-        m_window->grab().save(QDir(folder).filePath(name));
+        m_gui.window->grab().save(QDir(folder).filePath(name));
 }
 
 void TestFilterPanel::panelFiltersAndShowAllEndsIt()
@@ -142,10 +87,10 @@ void TestFilterPanel::panelFiltersAndShowAllEndsIt()
     window->pages()->setCurrentIndex(ProjectWindow::SummaryPage);
     FilterPanel* panel = window->filterPanel();
     QVERIFY(!panel->isVisible());
-    QCOMPARE(action(window, "mainmengl")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
-    QCOMPARE(action(window, "mainmenshowall")->shortcut(),
+    QCOMPARE(m_gui.action(window, "mainmengl")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
+    QCOMPARE(m_gui.action(window, "mainmenshowall")->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+Shift+Y")));
-    action(window, "mainmengl")->trigger();
+    m_gui.action(window, "mainmengl")->trigger();
     QCOMPARE(window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
     QVERIFY(panel->isVisible());
     // the lists hold the project's values in pinyin order
@@ -171,12 +116,12 @@ void TestFilterPanel::panelFiltersAndShowAllEndsIt()
     QVERIFY(!panel->isVisible()); // 筛选后自动关闭
 
     // Closing the panel keeps the filter; Ctrl+Shift+Y ends it.
-    action(window, "mainmengl")->trigger();
+    m_gui.action(window, "mainmengl")->trigger();
     panel->findChild<QPushButton*>(QStringLiteral("btnclose"))->click();
     QVERIFY(!panel->isVisible());
     QVERIFY(window->project()->detail().isFiltered());
     window->pages()->setCurrentIndex(ProjectWindow::SummaryPage);
-    action(window, "mainmenshowall")->trigger();
+    m_gui.action(window, "mainmenshowall")->trigger();
     QCOMPARE(window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
     QVERIFY(!window->project()->detail().isFiltered());
     QCOMPARE(names(window).size(), 6);
@@ -184,7 +129,7 @@ void TestFilterPanel::panelFiltersAndShowAllEndsIt()
     QVERIFY(window->statusText().contains(QStringLiteral("(全部记录)")));
 
     // "全显(&A)" on the panel also ends it and hides the panel.
-    action(window, "mainmengl")->trigger();
+    m_gui.action(window, "mainmengl")->trigger();
     panel->findChild<QCheckBox*>(QStringLiteral("chkreverse"))->setChecked(true);
     panel->findChild<QCheckBox*>(QStringLiteral("chkautoclose"))->setChecked(false);
     panel->findChild<QPushButton*>(QStringLiteral("btnfilter"))->click();
@@ -198,7 +143,7 @@ void TestFilterPanel::panelFiltersAndShowAllEndsIt()
 void TestFilterPanel::fieldChoicesSwapAndModesDisableLists()
 {
     ProjectWindow* window = openProject();
-    action(window, "mainmengl")->trigger();
+    m_gui.action(window, "mainmengl")->trigger();
     FilterPanel* panel = window->filterPanel();
     QComboBox* first = panel->fieldChoice(0);
     first->setCurrentIndex(2);
@@ -235,13 +180,14 @@ void TestFilterPanel::fieldChoicesSwapAndModesDisableLists()
 void TestFilterPanel::selectedRowsModeWithoutSelectionSaysSo()
 {
     ProjectWindow* window = openProject();
-    action(window, "mainmengl")->trigger();
+    m_gui.action(window, "mainmengl")->trigger();
     FilterPanel* panel = window->filterPanel();
     panel->findChild<QCheckBox*>(QStringLiteral("chkselected"))->setChecked(true);
     window->detailGrid()->clearSelection();
     panel->findChild<QPushButton*>(QStringLiteral("btnfilter"))->click();
-    QCOMPARE(m_prompter->shown.size(), 1);
-    QCOMPARE(m_prompter->shown.last().text, QStringLiteral("当前工程量明细表中没有选择任何记录！"));
+    QCOMPARE(m_gui.prompter->shown.size(), 1);
+    QCOMPARE(m_gui.prompter->shown.last().text,
+             QStringLiteral("当前工程量明细表中没有选择任何记录！"));
     QVERIFY(!window->project()->detail().isFiltered());
     QVERIFY(panel->isVisible());
 
@@ -251,17 +197,80 @@ void TestFilterPanel::selectedRowsModeWithoutSelectionSaysSo()
     QCOMPARE(names(window).size(), 3);
 }
 
+// Rows without a system are listed as "(空)" and found by it, alone or
+// reversed; the caption is no value of its own.
+void TestFilterPanel::emptyValuesShowACaptionAndStillFilter()
+{
+    ProjectWindow* window =
+        m_gui.newProject({{{"Mc", QStringLiteral("甲")}, {"Xt", QStringLiteral("送风")}},
+                          {{"Mc", QStringLiteral("乙")}},
+                          {{"Mc", QStringLiteral("丙")}, {"Xt", QStringLiteral("  ")}},
+                          {{"Mc", QStringLiteral("丁")}, {"Xt", QStringLiteral("(空)")}}});
+    m_gui.action(window, "mainmengl")->trigger();
+    FilterPanel* panel = window->filterPanel();
+    QListWidget* systems = panel->list(1);
+    QStringList shown;
+    for (int i = 0; i < systems->count(); ++i)
+        shown.append(systems->item(i)->text());
+    QCOMPARE(shown, (QStringList{FilterPanel::emptyCaption(), QStringLiteral("(空)"),
+                                 QStringLiteral("送风")}));
+    systems->item(0)->setCheckState(Qt::Checked);
+    panel->findChild<QPushButton*>(QStringLiteral("btnfilter"))->click();
+    // a blank system counts as empty
+    QCOMPARE(names(window), (QStringList{QStringLiteral("乙"), QStringLiteral("丙")}));
+    m_gui.action(window, "mainmengl")->trigger();
+    panel->findChild<QCheckBox*>(QStringLiteral("chkreverse"))->setChecked(true);
+    panel->findChild<QPushButton*>(QStringLiteral("btnfilter"))->click();
+    QCOMPARE(names(window), (QStringList{QStringLiteral("甲"), QStringLiteral("丁")}));
+
+    // the checked empty value stays checked when the lists are filled again
+    m_gui.action(window, "mainmengl")->trigger();
+    panel->findChild<QPushButton*>(QStringLiteral("btnrefresh"))->click();
+    QCOMPARE(systems->item(0)->checkState(), Qt::Checked);
+    QCOMPARE(systems->item(1)->checkState(), Qt::Unchecked);
+}
+
+// A value met for the first time (as the entry dialog meets one) joins the
+// open panel's list at its place in the order, the checks staying as they are.
+void TestFilterPanel::newValuesJoinTheOpenPanelInOrder()
+{
+    ProjectWindow* window = openProject();
+    m_gui.action(window, "mainmengl")->trigger();
+    FilterPanel* panel = window->filterPanel();
+    check(panel->list(0), QStringLiteral("一层"));
+    window->addPickValue(QStringLiteral("Wz"), QStringLiteral("三层"));
+    window->addPickValue(QStringLiteral("Wz"), QStringLiteral("一层")); // known: not again
+    window->addPickValue(QStringLiteral("Bz"), QStringLiteral("乙"));
+    window->addPickValue(QStringLiteral("Gg"), QStringLiteral("500")); // no list of its own
+    auto state = [](QListWidget* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i)
+            out.append(list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked
+                                                    ? QStringLiteral("+")
+                                                    : QString()));
+        return out;
+    };
+    QCOMPARE(state(panel->list(0)), (QStringList{QStringLiteral("二层"), QStringLiteral("三层"),
+                                                 QStringLiteral("一层+")}));
+    QCOMPARE(state(panel->list(3)), (QStringList{FilterPanel::emptyCaption(), QStringLiteral("甲"),
+                                                 QStringLiteral("乙")}));
+    check(panel->list(0), QStringLiteral("三层"));
+    panel->findChild<QPushButton*>(QStringLiteral("btnfilter"))->click();
+    QCOMPARE(names(window).size(), 3); // 一层 only: no row is on 三层 yet
+    QCOMPARE(window->filterDescription(), QStringLiteral("\"三层,一层\""));
+}
+
 void TestFilterPanel::quickOrdersAndTheSortDialogSetTheOrder()
 {
     ProjectWindow* window = openProject();
     Project* project = window->project();
-    action(window, "mainmenpxmc")->trigger();
+    m_gui.action(window, "mainmenpxmc")->trigger();
     QCOMPARE(project->detail().sort(), QStringLiteral("mc"));
     QVERIFY(project->isModified());
     QCOMPARE(names(window).mid(0, 3),
              (QStringList{QStringLiteral("静压箱"), QStringLiteral("静压箱"),
                           QStringLiteral("空调风管")}));
-    action(window, "mainmenpxinput")->trigger();
+    m_gui.action(window, "mainmenpxinput")->trigger();
     QCOMPARE(project->detail().sort(), QStringLiteral("master"));
 
     // The dialog: 名称, 规格, 备注 gives mc;gg;bz, and it keeps its choices.
@@ -281,7 +290,7 @@ void TestFilterPanel::quickOrdersAndTheSortDialogSetTheOrder()
         dialog->findChild<QPushButton*>(QStringLiteral("btnsort"))->click();
         checked = true;
     });
-    action(window, "mainmenpxdialog")->trigger();
+    m_gui.action(window, "mainmenpxdialog")->trigger();
     QVERIFY(checked);
     QCOMPARE(window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
     QCOMPARE(project->detail().sort(), QStringLiteral("mc;gg;bz"));
@@ -293,7 +302,7 @@ void TestFilterPanel::quickOrdersAndTheSortDialogSetTheOrder()
         dialog->findChild<QPushButton*>(QStringLiteral("btncancelsort"))->click();
         checked = true;
     });
-    action(window, "mainmenpxdialog")->trigger();
+    m_gui.action(window, "mainmenpxdialog")->trigger();
     QVERIFY(checked);
     QCOMPARE(project->detail().sort(), QStringLiteral("master"));
 }
@@ -302,8 +311,8 @@ void TestFilterPanel::calculationLeavesOrderFilterCurrentRowAndSelection()
 {
     ProjectWindow* window = openProject();
     Table& detail = window->project()->detail();
-    action(window, "mainmenpxmc")->trigger();
-    action(window, "mainmengl")->trigger();
+    m_gui.action(window, "mainmenpxmc")->trigger();
+    m_gui.action(window, "mainmengl")->trigger();
     check(window->filterPanel()->list(1), QStringLiteral("送风"));
     window->filterPanel()->findChild<QPushButton*>(QStringLiteral("btnfilter"))->click();
     QCOMPARE(detail.viewSize(), 3);
@@ -316,8 +325,8 @@ void TestFilterPanel::calculationLeavesOrderFilterCurrentRowAndSelection()
     for (int i = 0; i < detail.viewSize(); ++i)
         rows.append(detail.viewRow(i).rowid);
 
-    action(window, "mainmenjs")->trigger();
-    QCOMPARE(m_prompter->shown.size(), 0);
+    m_gui.action(window, "mainmenjs")->trigger();
+    QCOMPARE(m_gui.prompter->shown.size(), 0);
     QVERIFY(
         detail.rowValue(detail.viewRow(0), detail.fieldIndex(QStringLiteral("Jssl2"))).toDouble() >
         0);

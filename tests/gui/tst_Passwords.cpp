@@ -1,7 +1,7 @@
 // Document passwords in the frame: the 设置 › 文档密码设置 commands, the
 // password dialog, and a protected document in its window, offscreen.
+#include "GuiFixture.h"
 #include "RecordingPrompter.h"
-#include "TestWorkspace.h"
 #include "core/storage/PasswordPrompts.h"
 #include "core/storage/Project.h"
 #include "gui/main/FrameMenus.h"
@@ -69,40 +69,28 @@ private slots:
     void dialogRefusesDifferentNewPasswords();
 
 private:
-    ProjectWindow* active() const { return m_window->activeProjectWindow(); }
+    ProjectWindow* active() const { return m_gui.window->activeProjectWindow(); }
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<PasswordScript> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<MainWindow> m_window;
+    GuiFixture<PasswordScript> m_gui;
 };
 
 void TestPasswords::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<PasswordScript>();
-    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
-    QVERIFY(m_workspace);
-    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
-    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
-    m_window->show();
-    m_window->newProject();
+    QVERIFY(m_gui.start());
+    m_gui.window->newProject();
     QVERIFY(active());
 }
 
 void TestPasswords::cleanup()
 {
-    m_window.reset();
-    m_workspace.reset();
-    m_prompter.reset();
-    m_folder.reset();
+    m_gui.finish();
 }
 
 void TestPasswords::itemsShowUnderTheSetupMenu()
 {
-    const FrameMenus& menus = m_window->menus();
+    const FrameMenus& menus = m_gui.window->menus();
     QMenu* setup = menus.menu(QStringLiteral("mensetup"));
-    QVERIFY(m_window->menuBar()->actions().contains(setup->menuAction()));
+    QVERIFY(m_gui.window->menuBar()->actions().contains(setup->menuAction()));
     QMenu* keys = menus.menu(QStringLiteral("mensetkey"));
     QVERIFY(setup->actions().contains(keys->menuAction()));
     QStringList items;
@@ -117,22 +105,22 @@ void TestPasswords::itemsShowUnderTheSetupMenu()
 
 void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
 {
-    const FrameMenus& menus = m_window->menus();
-    const QString file = m_folder->file(QStringLiteral("楼.Vlt"));
-    m_prompter->entries.push_back(
+    const FrameMenus& menus = m_gui.window->menus();
+    const QString file = m_gui.folder->file(QStringLiteral("楼.Vlt"));
+    m_gui.prompter->entries.push_back(
         PasswordEntry{QString(), QStringLiteral("Pw"), QStringLiteral("Pw"), true});
     menus.action(QStringLiteral("mainmenprotectpass"))->trigger();
-    QCOMPARE(m_prompter->messages.last(),
+    QCOMPARE(m_gui.prompter->messages.last(),
              QStringLiteral("[密码修改]密码修改成功！保存修改后下次打开时生效。"));
     // Still editable until opened again.
     QVERIFY(menus.action(QStringLiteral("mensave"))->isEnabled());
-    m_prompter->saveTarget = file;
+    m_gui.prompter->saveTarget = file;
     menus.action(QStringLiteral("mensave"))->trigger();
     QCOMPARE(active()->project()->sourcePath, file);
-    m_window->closeActiveProject();
+    m_gui.window->closeActiveProject();
     QTRY_VERIFY(!active());
 
-    m_window->openFile(file);
+    m_gui.window->openFile(file);
     QVERIFY(active());
     QCOMPARE(active()->windowTitle(), QStringLiteral("楼.Vlt（保护）"));
     QVERIFY(!menus.action(QStringLiteral("mensave"))->isEnabled());
@@ -141,7 +129,7 @@ void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
     QVERIFY(menus.action(QStringLiteral("mainmencancelpass"))->isEnabled());
     QVERIFY(active()->detailGrid()->tableModel()->isReadOnly());
 
-    m_prompter->secrets.push_back(QStringLiteral("Pw"));
+    m_gui.prompter->secrets.push_back(QStringLiteral("Pw"));
     menus.action(QStringLiteral("mainmencancelpass"))->trigger();
     QCOMPARE(active()->windowTitle(), QStringLiteral("楼.Vlt"));
     QVERIFY(menus.action(QStringLiteral("mensave"))->isEnabled());

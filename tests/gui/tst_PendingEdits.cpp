@@ -1,8 +1,8 @@
 // What the user typed reaches the file: a value still in a cell editor is
 // committed by 保存 and by the exit, and an appended row left empty is not
 // stored.
+#include "GuiFixture.h"
 #include "RecordingPrompter.h"
-#include "TestWorkspace.h"
 #include "core/storage/Database.h"
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
@@ -38,40 +38,25 @@ private:
     void typeIntoQuantity(DetailGrid* grid, int row, const QString& text);
     static QStringList storedQuantities(const QString& path);
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<RecordingPrompter> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<MainWindow> m_window;
+    GuiFixture<RecordingPrompter> m_gui;
 };
 
 void TestPendingEdits::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<RecordingPrompter>();
-    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
-    QVERIFY(m_workspace);
-    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
-    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
-    m_window->resize(1000, 700);
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_gui.start());
 }
 
 void TestPendingEdits::cleanup()
 {
-    m_window.reset();
-    m_workspace.reset();
-    m_prompter.reset();
-    m_folder.reset();
+    m_gui.finish();
 }
 
 // A stored project with one row per quantity, written by a workspace of its own.
 QString TestPendingEdits::makeFile(const QStringList& quantities)
 {
-    const QString path = m_folder->file(QStringLiteral("a.Vlt"));
+    const QString path = m_gui.folder->file(QStringLiteral("a.Vlt"));
     ScriptedPrompter prompter;
-    Workspace workspace(binaryFolder(), m_folder->file(QStringLiteral("tvtmp")), prompter);
+    Workspace workspace(binaryFolder(), m_gui.folder->file(QStringLiteral("tvtmp")), prompter);
     Project* project = workspace.newProject();
     if (!project)
         return QString();
@@ -88,8 +73,8 @@ QString TestPendingEdits::makeFile(const QStringList& quantities)
 
 DetailGrid* TestPendingEdits::openInWindow(const QString& path)
 {
-    m_window->openFile(path);
-    ProjectWindow* window = m_window->activeProjectWindow();
+    m_gui.window->openFile(path);
+    ProjectWindow* window = m_gui.window->activeProjectWindow();
     return window ? window->detailGrid() : nullptr;
 }
 
@@ -129,8 +114,8 @@ void TestPendingEdits::ctrlSSavesTheValueInTheCellEditor()
     typeIntoQuantity(grid, 0, QStringLiteral("99"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(storedQuantities(path), QStringList{QStringLiteral("99")});
-    QVERIFY(!m_window->activeProjectWindow()->project()->isModified());
-    QCOMPARE(m_prompter->messages, QStringList());
+    QVERIFY(!m_gui.window->activeProjectWindow()->project()->isModified());
+    QCOMPARE(m_gui.prompter->messages, QStringList());
 }
 
 void TestPendingEdits::exitAsksWhileAValueIsInTheCellEditor()
@@ -142,9 +127,9 @@ void TestPendingEdits::exitAsksWhileAValueIsInTheCellEditor()
     // Ctrl+Q: the value is committed first, so the close question comes; the
     // prompter answers Cancel and everything stays as it was typed.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
-    QCOMPARE(m_prompter->questions, 1);
-    QVERIFY(m_window->isVisible());
-    Project* project = m_window->activeProjectWindow()->project();
+    QCOMPARE(m_gui.prompter->questions, 1);
+    QVERIFY(m_gui.window->isVisible());
+    Project* project = m_gui.window->activeProjectWindow()->project();
     QVERIFY(project->isModified());
     QCOMPARE(
         project->detail().viewRow(0).values[project->detail().fieldIndex(QStringLiteral("Slmx"))],
@@ -157,7 +142,7 @@ void TestPendingEdits::appendedRowLeftEmptyIsDropped()
     const QString path = makeFile({QStringLiteral("1"), QStringLiteral("2")});
     DetailGrid* grid = openInWindow(path);
     QVERIFY(grid);
-    Project* project = m_window->activeProjectWindow()->project();
+    Project* project = m_gui.window->activeProjectWindow()->project();
     grid->setFocus();
     grid->setCurrentIndex(grid->model()->index(1, 3));
     auto appendRow = [&] {

@@ -1,7 +1,7 @@
 // The print commands of the frame, the print settings dialog and the print
 // preview of the reports, driven offscreen.
+#include "GuiFixture.h"
 #include "RecordingPrompter.h"
-#include "TestWorkspace.h"
 #include "core/reports/PrintSettings.h"
 #include "core/storage/Project.h"
 #include "gui/main/FrameMenus.h"
@@ -81,39 +81,26 @@ private slots:
     void summaryPreviewAndOutputAreReachable();
 
 private:
-    Project* project() const { return m_window->activeProjectWindow()->project(); }
+    Project* project() const { return m_gui.window->activeProjectWindow()->project(); }
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<RecordingPrompter> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<MainWindow> m_window;
+    GuiFixture<RecordingPrompter> m_gui;
 };
 
 void TestPrinting::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<RecordingPrompter>();
-    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
-    QVERIFY(m_workspace);
-    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
-    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
-    m_window->resize(1000, 700);
-    m_window->show();
-    m_window->newProject();
-    QVERIFY(m_window->activeProjectWindow());
+    QVERIFY(m_gui.start());
+    m_gui.window->newProject();
+    QVERIFY(m_gui.window->activeProjectWindow());
 }
 
 void TestPrinting::cleanup()
 {
-    m_window.reset();
-    m_workspace.reset();
-    m_prompter.reset();
-    m_folder.reset();
+    m_gui.finish();
 }
 
 void TestPrinting::printEntriesShowInTheProjectMenu()
 {
-    const FrameMenus& menus = m_window->menus();
+    const FrameMenus& menus = m_gui.window->menus();
     const QStringList file = captions(menus.fileMenu());
     QVERIFY(file.contains(QStringLiteral("打印设置(&P)...")));
     QVERIFY(file.contains(QStringLiteral("打印预览")));
@@ -160,7 +147,7 @@ void TestPrinting::settingsDialogStoresWithoutMarkingModified()
     Project& p = *project();
     QVERIFY(!p.isModified());
     QVERIFY(withDialog<PrintSettingsDialog>(
-        [this] { m_window->menus().action(QStringLiteral("menprnset"))->trigger(); },
+        [this] { m_gui.window->menus().action(QStringLiteral("menprnset"))->trigger(); },
         [](PrintSettingsDialog* dialog) {
             QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edgcname"))->text(),
                      QStringLiteral("未命名 1"));
@@ -178,7 +165,7 @@ void TestPrinting::settingsDialogStoresWithoutMarkingModified()
 
     // 取消 changes nothing.
     QVERIFY(withDialog<PrintSettingsDialog>(
-        [this] { m_window->menus().action(QStringLiteral("menprnset"))->trigger(); },
+        [this] { m_gui.window->menus().action(QStringLiteral("menprnset"))->trigger(); },
         [](PrintSettingsDialog* dialog) {
             dialog->findChild<QLineEdit*>(QStringLiteral("edbianzhiren"))
                 ->setText(QStringLiteral("X"));
@@ -198,10 +185,10 @@ void TestPrinting::ctrlPPreviewsTheDetailListAndKeepsTheRow()
     detail.setCurrentIndex(1);
     QString title;
     int pages = -1;
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_gui.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_gui.window.get()));
     QVERIFY(withDialog<QPrintPreviewDialog>(
-        [this] { QTest::keyClick(m_window.get(), Qt::Key_P, Qt::ControlModifier); },
+        [this] { QTest::keyClick(m_gui.window.get(), Qt::Key_P, Qt::ControlModifier); },
         [&](QPrintPreviewDialog* preview) {
             title = preview->windowTitle();
             if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
@@ -215,7 +202,7 @@ void TestPrinting::ctrlPPreviewsTheDetailListAndKeepsTheRow()
 
 void TestPrinting::summaryPreviewAndOutputAreReachable()
 {
-    ProjectWindow* window = m_window->activeProjectWindow();
+    ProjectWindow* window = m_gui.window->activeProjectWindow();
     SummaryPage* page = window->findChild<SummaryPage*>();
     QVERIFY(page);
     const QStringList context = captions(page->contextMenu());

@@ -1,25 +1,20 @@
 // The record entry dialog driven by the keyboard on a real main window:
 // rows typed and added, checks, full-width characters, Enter and Backspace
 // moves, closing, undo, editing, the category choice and the input box.
-#include "ScriptedGuiPrompter.h"
-#include "core/calc/QuantityEvaluation.h"
+#include "GuiFixture.h"
 #include "core/editing/Document.h"
-#include "core/storage/Project.h"
-#include "core/storage/Workspace.h"
 #include "gui/common/InputBox.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/entry/CategoryChoiceDialog.h"
 #include "gui/entry/RecordEntryDialog.h"
-#include "gui/main/MainWindow.h"
-#include "gui/project/ProjectMenus.h"
-#include "gui/project/ProjectWindow.h"
-#include "support/TestFolder.h"
+#include "gui/project/FilterPanel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -75,59 +70,32 @@ private:
         }
     }
     void press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
-    QStringList column(ProjectWindow* window, const char* name) const;
-    // Runs `answer` on the next modal dialog once it shows.
-    void whenModal(std::function<void(QWidget*)> answer);
+    QStringList column(ProjectWindow* window, const char* name) const
+    {
+        return m_gui.column(window, name);
+    }
+    void whenModal(std::function<void(QWidget*)> answer) { m_gui.whenModal(std::move(answer)); }
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<ScriptedGuiPrompter> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<MainWindow> m_window;
+    GuiFixture<> m_gui;
     RecordEntryDialog* m_dialog = nullptr;
 };
 
 void TestRecordEntry::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<ScriptedGuiPrompter>();
-    m_workspace = std::make_unique<Workspace>(binaryFolder(),
-                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
-    QVERIFY(m_workspace->prepareWorkFolder());
-    installQuantityEvaluator(*m_workspace);
-    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
-    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
-    m_window->resize(1000, 700);
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_gui.start());
 }
 
 void TestRecordEntry::cleanup()
 {
-    for (const auto& shown : m_prompter->unexpected)
-        qWarning() << "unexpected:" << shown;
-    const bool finished = m_prompter->finished();
     if (m_dialog)
         m_dialog->hide();
-    for (ProjectWindow* window : m_window->projectWindows()) {
-        if (window->project())
-            window->project()->markSaved(); // no close questions
-    }
     m_dialog = nullptr;
-    m_window.reset();
-    m_workspace.reset();
-    m_prompter.reset();
-    m_folder.reset();
-    QVERIFY2(finished, "a question or answer did not go as scripted");
+    QVERIFY2(m_gui.finish(), "a question or answer did not go as scripted");
 }
 
 ProjectWindow* TestRecordEntry::openProject()
 {
-    m_window->newProject();
-    ProjectWindow* window = m_window->activeProjectWindow();
-    window->project()->markSaved();
-    m_window->updateMenus();
-    return window;
+    return m_gui.newProject();
 }
 
 RecordEntryDialog* TestRecordEntry::openEntry(ProjectWindow* window, bool edit)
@@ -137,7 +105,7 @@ RecordEntryDialog* TestRecordEntry::openEntry(ProjectWindow* window, bool edit)
     if (!action->isEnabled())
         return nullptr;
     action->trigger();
-    m_dialog = RecordEntryDialog::existing(m_window.get());
+    m_dialog = RecordEntryDialog::existing(m_gui.window.get());
     if (!m_dialog || !QTest::qWaitForWindowActive(m_dialog))
         return nullptr;
     // The window system tells the widgets a little after the window.
@@ -156,32 +124,6 @@ EntryField TestRecordEntry::focused() const
             return d.field;
     }
     return EntryField::Quantity; // never focused: stands for "none of them"
-}
-
-QStringList TestRecordEntry::column(ProjectWindow* window, const char* name) const
-{
-    QStringList out;
-    const Table& detail = window->project()->detail();
-    const int c = detail.requireField(QString::fromLatin1(name));
-    for (int i = 0; i < detail.viewSize(); ++i)
-        out.append(detail.rowValue(detail.viewRow(i), c).toString());
-    return out;
-}
-
-void TestRecordEntry::whenModal(std::function<void(QWidget*)> answer)
-{
-    // Polled rather than waited for, so that a dialog opened later is met too.
-    auto* poll = new QTimer(this);
-    poll->setInterval(10);
-    connect(poll, &QTimer::timeout, this, [poll, answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        answer(modal);
-    });
-    poll->start();
 }
 
 // Name, Enter, size, Enter, quantity, Enter, and Enter on "增加(&A)":
@@ -240,7 +182,7 @@ void TestRecordEntry::threeRowsTypedByKeyboard()
     QCOMPARE(edit(EntryField::Name)->text(), QStringLiteral("空调风管"));
     QCOMPARE(edit(EntryField::Size)->text(), QString());
     QCOMPARE(window->rowCount(), 3);
-    QVERIFY(m_prompter->shown.isEmpty());
+    QVERIFY(m_gui.prompter->shown.isEmpty());
 }
 
 void TestRecordEntry::incompleteOrBadRowsAreRefused_data()
@@ -294,25 +236,25 @@ void TestRecordEntry::incompleteOrBadRowsAreRefused()
     QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);
     if (icon == 0) {
         QCOMPARE(window->rowCount(), 1);
-        QVERIFY(m_prompter->shown.isEmpty());
+        QVERIFY(m_gui.prompter->shown.isEmpty());
         return;
     }
     QCOMPARE(window->rowCount(), 0);
     QCOMPARE(window->document()->history().count(), 0);
-    QCOMPARE(m_prompter->shown.size(), 1);
-    QCOMPARE(int(m_prompter->shown[0].icon), icon);
-    QCOMPARE(m_prompter->shown[0].title, title);
+    QCOMPARE(m_gui.prompter->shown.size(), 1);
+    QCOMPARE(int(m_gui.prompter->shown[0].icon), icon);
+    QCOMPARE(m_gui.prompter->shown[0].title, title);
     if (!message.isEmpty())
-        QCOMPARE(m_prompter->shown[0].text, message);
+        QCOMPARE(m_gui.prompter->shown[0].text, message);
     else
-        QVERIFY(m_prompter->shown[0].text.endsWith(QStringLiteral("“5*ABC”")));
+        QVERIFY(m_gui.prompter->shown[0].text.endsWith(QStringLiteral("“5*ABC”")));
     QCOMPARE(edit(EntryField::Expression)->text(), expression);
     // Closing keeps the dialog open with the row as typed, after the same message.
-    m_prompter->shown.clear();
+    m_gui.prompter->shown.clear();
     if (!expression.trimmed().isEmpty()) {
         m_dialog->close();
         QVERIFY(m_dialog->isVisible());
-        QCOMPARE(m_prompter->shown.size(), 1);
+        QCOMPARE(m_gui.prompter->shown.size(), 1);
         QCOMPARE(window->rowCount(), 0);
     }
 }
@@ -462,17 +404,13 @@ void TestRecordEntry::undoRemovesATypedRow()
 // project unmodified, a change is one step "修改记录" of that row only.
 void TestRecordEntry::editingTheCurrentRowChangesOnlyWhatChanged()
 {
-    ProjectWindow* window = openProject();
+    QList<GuiFixture<>::Row> rows;
+    for (const char* name : {"甲", "乙", "丙"})
+        rows.append({{"Mc", QString::fromUtf8(name)},
+                     {"Gg", QStringLiteral("500")},
+                     {"Slmx", QStringLiteral("2")}});
+    ProjectWindow* window = m_gui.newProject(rows);
     Table& detail = window->project()->detail();
-    for (const char* name : {"甲", "乙", "丙"}) {
-        detail.append();
-        detail.setValue(QStringLiteral("Mc"), QString::fromUtf8(name));
-        detail.setValue(QStringLiteral("Gg"), QStringLiteral("500"));
-        detail.setValue(QStringLiteral("Slmx"), QStringLiteral("2"));
-        detail.post();
-    }
-    window->project()->markSaved();
-    m_window->updateMenus();
     detail.setCurrentIndex(1);
     QVERIFY(openEntry(window, true));
     QCOMPARE(edit(EntryField::Name)->text(), QStringLiteral("乙"));
@@ -502,10 +440,13 @@ void TestRecordEntry::editingTheCurrentRowChangesOnlyWhatChanged()
 }
 
 // A value typed for the first time is at the top of its drop-down next time,
-// and in the window's pick list.
+// in the window's pick list and in the open filter panel's list.
 void TestRecordEntry::newValuesJoinTheDropDownsAndPickLists()
 {
     ProjectWindow* window = openProject();
+    m_gui.action(window, "mainmengl")->trigger();
+    QListWidget* panelLocations = window->filterPanel()->list(0);
+    QCOMPARE(panelLocations->count(), 0);
     QVERIFY(openEntry(window));
     QCOMPARE(window->pickLists().entryNames.last(), QStringLiteral("其他..."));
     QTest::mouseClick(edit(EntryField::Location), Qt::LeftButton);
@@ -514,6 +455,8 @@ void TestRecordEntry::newValuesJoinTheDropDownsAndPickLists()
     auto* location = static_cast<QComboBox*>(field(EntryField::Location));
     QCOMPARE(location->itemText(0), QStringLiteral("地下室"));
     QCOMPARE(window->pickLists().locations.value(0), QStringLiteral("地下室"));
+    QCOMPARE(panelLocations->count(), 1);
+    QCOMPARE(panelLocations->item(0)->text(), QStringLiteral("地下室"));
     m_dialog->close();
     QVERIFY(openEntry(window));
     QCOMPARE(static_cast<QComboBox*>(field(EntryField::Location))->itemText(0),
@@ -534,7 +477,8 @@ void TestRecordEntry::aNewNameIsGivenItsCategory()
         QCOMPARE(choice->nameField()->text(), QStringLiteral("消声器"));
         QCOMPARE(choice->categoryList()->currentText(), QStringLiteral("无"));
         QCOMPARE(choice->categoryList()->count(), 12);
-        QTRY_COMPARE(QApplication::focusWidget(), choice->nameField());
+        // the name box holds the focus for its line edit
+        QTRY_COMPARE(QApplication::focusWidget(), choice->nameBox());
         QCOMPARE(choice->nameField()->selectedText(), QStringLiteral("消声器"));
         choice->categoryList()->setCurrentText(QStringLiteral("静压箱"));
         QTest::keyClick(choice->nameField(), Qt::Key_Return);
@@ -620,7 +564,7 @@ void TestRecordEntry::theDialogFollowsTheActiveProject()
     QCOMPARE(location->count(), 0);
     auto* sub = qobject_cast<QMdiSubWindow*>(first->parentWidget());
     QVERIFY(sub);
-    m_window->findChild<QMdiArea*>()->setActiveSubWindow(sub);
+    m_gui.window->findChild<QMdiArea*>()->setActiveSubWindow(sub);
     QTRY_COMPARE(m_dialog->boundWindow(), first);
     QCOMPARE(location->itemText(0), QStringLiteral("一层"));
     edit(EntryField::Name)->setText(QStringLiteral("风管"));
@@ -655,7 +599,7 @@ void TestRecordEntry::inputMethodFollowsTheFields()
 
 void TestRecordEntry::inputBoxReturnsTheTypedTextOrNothing()
 {
-    MessageBoxPrompter prompter(m_window.get());
+    MessageBoxPrompter prompter(m_gui.window.get());
     whenModal([](QWidget* modal) {
         auto* box = qobject_cast<InputBox*>(modal);
         QVERIFY(box);
@@ -678,7 +622,7 @@ void TestRecordEntry::inputBoxReturnsTheTypedTextOrNothing()
         QTest::keyClicks(box->field(), QStringLiteral("x"));
         box->findChild<QPushButton*>(QStringLiteral("btncancel"))->click();
     });
-    QCOMPARE(InputBox::ask(m_window.get(), QStringLiteral("口令"), QStringLiteral("口令"),
+    QCOMPARE(InputBox::ask(m_gui.window.get(), QStringLiteral("口令"), QStringLiteral("口令"),
                            QString(), true),
              std::nullopt);
 }

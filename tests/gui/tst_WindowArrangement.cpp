@@ -1,7 +1,7 @@
 // Where project windows go: new ones by the cascade, the frame's cascade and
 // both tilings, checked on the geometry of real windows in the frame.
+#include "GuiFixture.h"
 #include "RecordingPrompter.h"
-#include "TestWorkspace.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/WindowArrangement.h"
@@ -56,42 +56,27 @@ private slots:
 
 private:
     void openProjects(int count);
-    QRect area() const { return m_window->mdiArea()->viewport()->rect(); }
+    QRect area() const { return m_gui.window->mdiArea()->viewport()->rect(); }
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<RecordingPrompter> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<MainWindow> m_window;
+    GuiFixture<RecordingPrompter> m_gui;
 };
 
 void TestWindowArrangement::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<RecordingPrompter>();
-    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
-    QVERIFY(m_workspace);
-    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
-    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
-    m_window->resize(1000, 700);
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(m_gui.start());
 }
 
 void TestWindowArrangement::cleanup()
 {
-    m_window.reset();
-    m_workspace.reset();
-    m_prompter.reset();
-    m_folder.reset();
+    m_gui.finish();
 }
 
 void TestWindowArrangement::openProjects(int count)
 {
     for (int i = 0; i < count; ++i)
-        m_window->newProject();
-    QCOMPARE(m_window->mdiArea()->subWindowList().size(), count);
-    QVERIFY2(m_prompter->messages.isEmpty(), qPrintable(m_prompter->messages.join(u'\n')));
+        m_gui.window->newProject();
+    QCOMPARE(m_gui.window->mdiArea()->subWindowList().size(), count);
+    QVERIFY2(m_gui.prompter->messages.isEmpty(), qPrintable(m_gui.prompter->messages.join(u'\n')));
 }
 
 void TestWindowArrangement::tilingsFillTheArea_data()
@@ -155,7 +140,7 @@ void TestWindowArrangement::cascadeStaysInsideAndWraps()
 void TestWindowArrangement::newWindowsFollowTheCascadeFullyVisible()
 {
     openProjects(3);
-    const QList<QRect> rects = geometries(*m_window);
+    const QList<QRect> rects = geometries(*m_gui.window);
     for (int i = 0; i < rects.size(); ++i) {
         QVERIFY2(area().contains(rects[i]), qPrintable(QStringLiteral("window %1").arg(i)));
         QCOMPARE(rects[i], WindowArrangement::nextCascadeRect(area(), i));
@@ -163,29 +148,30 @@ void TestWindowArrangement::newWindowsFollowTheCascadeFullyVisible()
     QCOMPARE(rects[1].topLeft() - rects[0].topLeft(),
              QPoint(WindowArrangement::kCascadeStep, WindowArrangement::kCascadeStep));
     // The newest window is the active one.
-    QCOMPARE(m_window->mdiArea()->activeSubWindow(), m_window->mdiArea()->subWindowList().last());
+    QCOMPARE(m_gui.window->mdiArea()->activeSubWindow(),
+             m_gui.window->mdiArea()->subWindowList().last());
 }
 
 void TestWindowArrangement::stackedTilingPutsWindowsOneAboveAnother()
 {
     openProjects(3);
-    m_window->mdiArea()->subWindowList().first()->showMaximized();
-    m_window->menus().action(QStringLiteral("mentilehorz"))->trigger();
-    const QList<QRect> rects = geometries(*m_window);
+    m_gui.window->mdiArea()->subWindowList().first()->showMaximized();
+    m_gui.window->menus().action(QStringLiteral("mentilehorz"))->trigger();
+    const QList<QRect> rects = geometries(*m_gui.window);
     checkTiling(area(), rects);
     for (const QRect& rect : rects) {
         QCOMPARE(rect.left(), area().left());
         QCOMPARE(rect.width(), area().width());
     }
-    for (QMdiSubWindow* sub : m_window->mdiArea()->subWindowList())
+    for (QMdiSubWindow* sub : m_gui.window->mdiArea()->subWindowList())
         QVERIFY(!sub->isMaximized());
 }
 
 void TestWindowArrangement::sideBySideTilingPutsWindowsInARow()
 {
     openProjects(3);
-    m_window->menus().action(QStringLiteral("mentilevert"))->trigger();
-    const QList<QRect> rects = geometries(*m_window);
+    m_gui.window->menus().action(QStringLiteral("mentilevert"))->trigger();
+    const QList<QRect> rects = geometries(*m_gui.window);
     checkTiling(area(), rects);
     for (const QRect& rect : rects) {
         QCOMPARE(rect.top(), area().top());
@@ -196,13 +182,13 @@ void TestWindowArrangement::sideBySideTilingPutsWindowsInARow()
 void TestWindowArrangement::tilingLeavesTheRowOfMinimisedWindows()
 {
     openProjects(3);
-    QMdiSubWindow* minimised = m_window->mdiArea()->subWindowList().first();
+    QMdiSubWindow* minimised = m_gui.window->mdiArea()->subWindowList().first();
     minimised->showMinimized();
     const QRect icon = minimised->geometry();
-    m_window->menus().action(QStringLiteral("mentilehorz"))->trigger();
+    m_gui.window->menus().action(QStringLiteral("mentilehorz"))->trigger();
     QVERIFY(minimised->isMinimized());
     QCOMPARE(minimised->geometry(), icon);
-    QList<QRect> rects = geometries(*m_window);
+    QList<QRect> rects = geometries(*m_gui.window);
     rects.removeFirst();
     QRect free = area();
     free.setBottom(icon.top() - 1);
@@ -212,9 +198,9 @@ void TestWindowArrangement::tilingLeavesTheRowOfMinimisedWindows()
 void TestWindowArrangement::cascadeCommandStepsEveryWindow()
 {
     openProjects(3);
-    m_window->menus().action(QStringLiteral("mentilevert"))->trigger();
-    m_window->menus().action(QStringLiteral("mencascade"))->trigger();
-    const QList<QRect> rects = geometries(*m_window);
+    m_gui.window->menus().action(QStringLiteral("mentilevert"))->trigger();
+    m_gui.window->menus().action(QStringLiteral("mencascade"))->trigger();
+    const QList<QRect> rects = geometries(*m_gui.window);
     QCOMPARE(rects, WindowArrangement::cascadeRects(area(), 3));
     QCOMPARE(rects.last().bottomRight(), area().bottomRight());
 }
