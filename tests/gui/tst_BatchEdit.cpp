@@ -306,7 +306,9 @@ void TestBatchEdit::chooseCategoryRenamesAndTagsTheCurrentRow()
         auto* choice = qobject_cast<CategoryChoiceDialog*>(modal);
         QVERIFY(choice);
         choice->nameField()->setText(QStringLiteral("丁"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Enter as typed
+        // Enter as typed: into the name box, which holds the focus once shown
+        QTRY_COMPARE(QApplication::focusWidget(), choice->nameBox());
+        QTest::keyClick(choice->nameBox(), Qt::Key_Return);
     });
     m_gui.action(window, "mainmenxdlb")->trigger();
     QCOMPARE(m_gui.column(window, "Mc")[0], QStringLiteral("丁"));
