@@ -38,13 +38,20 @@ public:
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<MainWindow> window;
 
-    // False when the working folder or the window could not be had.
-    bool start(QSize size = QSize(1000, 700))
+    // The folder, the prompter and the workspace, without a frame: for tests
+    // of one project window or dialog. False without a working folder.
+    bool startWorkspace()
     {
         folder = std::make_unique<TestFolder>();
         prompter = std::make_unique<ThePrompter>();
         workspace = makeTestWorkspace(*folder, *prompter);
-        if (!workspace)
+        return workspace != nullptr;
+    }
+
+    // False when the working folder or the window could not be had.
+    bool start(QSize size = QSize(1000, 700))
+    {
+        if (!startWorkspace())
             return false;
         window = std::make_unique<MainWindow>(*workspace, *prompter);
         window->setSettingsFile(folder->file(QStringLiteral("settings.ini")));
@@ -88,18 +95,23 @@ public:
         ProjectWindow* project = window->activeProjectWindow();
         if (!project)
             return nullptr;
-        Table& detail = project->project()->detail();
+        addRows(project->project()->detail(), rows);
+        if (!rows.isEmpty())
+            project->rebuildPickLists();
+        project->project()->markSaved();
+        window->updateMenus();
+        return project;
+    }
+
+    // Appends and posts the rows one by one, as typing them would.
+    static void addRows(Table& detail, const QList<Row>& rows)
+    {
         for (const Row& row : rows) {
             detail.append();
             for (const auto& [field, value] : row)
                 detail.setValue(QString::fromLatin1(field), value);
             detail.post();
         }
-        if (!rows.isEmpty())
-            project->rebuildPickLists();
-        project->project()->markSaved();
-        window->updateMenus();
-        return project;
     }
 
     QAction* action(ProjectWindow* project, const char* name) const

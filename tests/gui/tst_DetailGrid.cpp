@@ -1,7 +1,7 @@
 // The project window's detail grid over a real project: the model, columns,
 // colours, selection, Enter, pick lists, protection and failing quantities.
+#include "GuiFixture.h"
 #include "RecordingPrompter.h"
-#include "TestWorkspace.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
@@ -61,31 +61,25 @@ private:
     Table& detail() { return m_project->detail(); }
     QVariant cell(int row, const QString& field) const;
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<RecordingPrompter> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
+    GuiFixture<RecordingPrompter> m_gui;
     Project* m_project = nullptr;
     std::unique_ptr<ProjectWindow> m_window;
 };
 
 void TestDetailGrid::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<RecordingPrompter>();
-    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
-    QVERIFY(m_workspace);
-    m_project = m_workspace->newProject();
+    QVERIFY(m_gui.startWorkspace());
+    m_project = m_gui.workspace->newProject();
     QVERIFY(m_project);
 }
 
 void TestDetailGrid::cleanup()
 {
     m_window.reset();
-    m_workspace.reset();
+    m_gui.workspace.reset(); // closing the project asks nothing
     m_project = nullptr;
-    QCOMPARE(m_prompter->questions, 0);
-    m_prompter.reset();
-    m_folder.reset();
+    QCOMPARE(m_gui.prompter->questions, 0);
+    m_gui.finish();
 }
 
 void TestDetailGrid::addRows(std::initializer_list<RowText> rows)
@@ -101,7 +95,7 @@ void TestDetailGrid::addRows(std::initializer_list<RowText> rows)
 
 void TestDetailGrid::makeWindow()
 {
-    m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+    m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
     m_window->resize(900, 500);
     connect(m_window.get(), &ProjectWindow::stateChanged, m_window.get(), [this] {
         CommandInputs in = m_window->commandInputs();
@@ -198,7 +192,7 @@ void TestDetailGrid::editingPostsThroughTheTable()
     // A value the column refuses keeps the old one and says why.
     const QModelIndex times = model->index(0, model->columnOfField(QStringLiteral("Cs")));
     QVERIFY(!model->setData(times, QStringLiteral("abc")));
-    QCOMPARE(m_prompter->messages.size(), 1);
+    QCOMPARE(m_gui.prompter->messages.size(), 1);
     QCOMPARE(detail().state(), Table::State::Browse);
     QCOMPARE(cell(0, QStringLiteral("Cs")).toString(), QStringLiteral("1"));
 }
@@ -383,11 +377,11 @@ void TestDetailGrid::badQuantityIsReportedOnceAndGridKeepsWorking()
     QVERIFY(!cell(0, QStringLiteral("sl")).isValid());
     QCOMPARE(cell(1, QStringLiteral("sl")).toString(), QStringLiteral("4"));
     m_window->detailGrid()->viewport()->repaint();
-    QTRY_COMPARE(m_prompter->messages.size(), 1);
-    QVERIFY(m_prompter->messages[0].contains(QStringLiteral("“(5+”")));
+    QTRY_COMPARE(m_gui.prompter->messages.size(), 1);
+    QVERIFY(m_gui.prompter->messages[0].contains(QStringLiteral("“(5+”")));
     m_window->detailGrid()->viewport()->repaint();
     QTest::qWait(0);
-    QCOMPARE(m_prompter->messages.size(), 1);
+    QCOMPARE(m_gui.prompter->messages.size(), 1);
     QCOMPARE(cell(0, QStringLiteral("Mc")).toString(), QStringLiteral("a"));
 }
 

@@ -1,8 +1,8 @@
 // 导出明细表 / 导出汇总表 over a real project window: the visible columns in
 // display order with their labels, the filtered rows, the save dialog when no
 // spreadsheet program can be started, and the Output.xls fallback behind it.
+#include "GuiFixture.h"
 #include "RecordingPrompter.h"
-#include "TestWorkspace.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelExport.h"
 #include "core/excel/WorkbookFileReader.h"
@@ -92,9 +92,7 @@ private:
     void exportDetail(bool opens, bool alwaysChooseFile = false);
     int gridColumn(const QString& field) const;
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<SavingPrompter> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
+    GuiFixture<SavingPrompter> m_gui;
     Project* m_project = nullptr;
     std::unique_ptr<ProjectWindow> m_window;
     QList<QUrl> m_opened;
@@ -103,11 +101,8 @@ private:
 
 void TestExcelExport::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<SavingPrompter>();
-    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
-    QVERIFY(m_workspace);
-    m_project = m_workspace->newProject();
+    QVERIFY(m_gui.startWorkspace());
+    m_project = m_gui.workspace->newProject();
     QVERIFY(m_project);
     m_opened.clear();
     m_exported.clear();
@@ -118,11 +113,10 @@ void TestExcelExport::cleanup()
     if (!m_exported.isEmpty())
         QFile::remove(m_exported);
     m_window.reset();
-    m_workspace.reset();
+    m_gui.workspace.reset(); // closing the project asks nothing
     m_project = nullptr;
-    QCOMPARE(m_prompter->questions, 0);
-    m_prompter.reset();
-    m_folder.reset();
+    QCOMPARE(m_gui.prompter->questions, 0);
+    m_gui.finish();
 }
 
 void TestExcelExport::addRow(const char* name, const char* size, const char* quantity,
@@ -145,10 +139,10 @@ int TestExcelExport::gridColumn(const QString& field) const
 void TestExcelExport::exportDetail(bool opens, bool alwaysChooseFile)
 {
     if (!m_window) {
-        m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+        m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
         m_window->show();
     }
-    ExcelExportCommand command(*m_prompter, m_folder->path());
+    ExcelExportCommand command(*m_gui.prompter, m_gui.folder->path());
     command.setOpener([this, opens](const QUrl& url) {
         m_opened.append(url);
         return opens;
@@ -163,7 +157,7 @@ void TestExcelExport::filteredGridGivesVisibleColumnsInDisplayOrder()
     addRow("风管", "1000*630", "2*3");
     addRow("静压箱", "800*400", "5");
     addRow("弯头", "400*200", "1.5");
-    m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+    m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
     m_window->show();
     Table& detail = m_project->detail();
     const int name = detail.requireField(QStringLiteral("Mc"));
@@ -177,16 +171,16 @@ void TestExcelExport::filteredGridGivesVisibleColumnsInDisplayOrder()
     header->moveSection(header->visualIndex(gridColumn(QStringLiteral("Mc"))), 0);
 
     exportDetail(true);
-    QVERIFY(m_prompter->messages.isEmpty());
+    QVERIFY(m_gui.prompter->messages.isEmpty());
     QCOMPARE(m_opened.size(), 1);
     QVERIFY(m_opened.first().isLocalFile());
     QCOMPARE(m_opened.first().toLocalFile(), m_exported);
     QVERIFY(m_exported.endsWith(QStringLiteral(".xlsx")));
-    QVERIFY(m_prompter->saveDialogs.isEmpty());
+    QVERIFY(m_gui.prompter->saveDialogs.isEmpty());
     // The detail column `sl` is headed by its label 数量, not the grid's 工程量.
     QCOMPARE(sheetRows(m_exported), (QStringList{s("名称|序号|数量表达式|数量|风管厚度|风管面积"),
                                                  s("风管|1|2*3|6"), s("弯头|3|1.5|1.5")}));
-    QVERIFY(!QFile::exists(outputWorkbookPath(m_folder->path())));
+    QVERIFY(!QFile::exists(outputWorkbookPath(m_gui.folder->path())));
 }
 
 void TestExcelExport::emptyTableGivesTheHeadingsOnly()
@@ -203,34 +197,34 @@ void TestExcelExport::withoutSpreadsheetAndOutputWorkbook()
     QCOMPARE(m_opened.size(), 1);
     QCOMPARE(m_exported, QString());
     // The save dialog came first and was cancelled.
-    QCOMPARE(m_prompter->saveDialogs,
+    QCOMPARE(m_gui.prompter->saveDialogs,
              QStringList{s("导出明细表|") + kExportFilter + s("|明细表.xlsx")});
-    QCOMPARE(
-        m_prompter->messages,
-        (QStringList{s("[提示]由于Excel版本问题，程序无法创建 Microsoft Excel 程序，将输出到 ") +
-                         QDir::toNativeSeparators(m_folder->file(QStringLiteral("Output.xls"))) +
-                         s("，请自行打开和另存。"),
-                     s("[提示]没有在程序运行文件中找到Output.xls!文件，请创建")}));
-    QVERIFY(!QFile::exists(outputWorkbookPath(m_folder->path())));
+    QCOMPARE(m_gui.prompter->messages,
+             (QStringList{
+                 s("[提示]由于Excel版本问题，程序无法创建 Microsoft Excel 程序，将输出到 ") +
+                     QDir::toNativeSeparators(m_gui.folder->file(QStringLiteral("Output.xls"))) +
+                     s("，请自行打开和另存。"),
+                 s("[提示]没有在程序运行文件中找到Output.xls!文件，请创建")}));
+    QVERIFY(!QFile::exists(outputWorkbookPath(m_gui.folder->path())));
     // The workbook that could not be shown is not left behind.
     QVERIFY(!QFile::exists(m_opened.first().toLocalFile()));
 }
 
 void TestExcelExport::withoutSpreadsheetWritesOutputWorkbook()
 {
-    const QString output = outputWorkbookPath(m_folder->path());
+    const QString output = outputWorkbookPath(m_gui.folder->path());
     WorkbookWriter old;
     old.appendSheet(QStringLiteral("old"));
     old.setText(0, 5, 5, QStringLiteral("old"));
     QVERIFY(old.save(output));
     addRow("风管", "1000*630", "2*3", "010");
-    m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+    m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
     m_window->show();
     m_window->detailGrid()->setColumnHidden(gridColumn(QStringLiteral("Isjs")), false);
 
     exportDetail(false);
-    QCOMPARE(m_prompter->messages.size(), 1);
-    QVERIFY(m_prompter->messages.first().startsWith(s("[提示]由于Excel版本问题")));
+    QCOMPARE(m_gui.prompter->messages.size(), 1);
+    QVERIFY(m_gui.prompter->messages.first().startsWith(s("[提示]由于Excel版本问题")));
     // Every cell a text, the code with its apostrophe.
     QCOMPARE(sheetRows(output),
              (QStringList{s("序号|代号|名称|规格|数量表达式|数量|风管厚度|风管面积"),
@@ -254,17 +248,17 @@ void TestExcelExport::withoutSpreadsheetSavesTheChosenFile()
     QFETCH(QString, chosen);
     QFETCH(QString, written);
     addRow("风管", "1000*630", "2*3", "010");
-    m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+    m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
     m_window->show();
     m_window->detailGrid()->setColumnHidden(gridColumn(QStringLiteral("Isjs")), false);
-    m_prompter->saveAs = m_folder->file(chosen);
+    m_gui.prompter->saveAs = m_gui.folder->file(chosen);
 
     exportDetail(false);
-    QCOMPARE(m_prompter->saveDialogs.size(), 1);
+    QCOMPARE(m_gui.prompter->saveDialogs.size(), 1);
     // No Output.xls messages: the table went where the user asked.
-    QVERIFY(m_prompter->messages.isEmpty());
-    QVERIFY(!QFile::exists(outputWorkbookPath(m_folder->path())));
-    const QString path = m_folder->file(written);
+    QVERIFY(m_gui.prompter->messages.isEmpty());
+    QVERIFY(!QFile::exists(outputWorkbookPath(m_gui.folder->path())));
+    const QString path = m_gui.folder->file(written);
     QCOMPARE(m_exported, path);
     QCOMPARE(sheetRows(path),
              (QStringList{s("序号|代号|名称|规格|数量表达式|数量|风管厚度|风管面积"),
@@ -279,29 +273,29 @@ void TestExcelExport::withoutSpreadsheetSavesTheChosenFile()
 void TestExcelExport::preferringAFileSkipsTheSpreadsheet()
 {
     addRow("风管", "1000*630", "2");
-    m_prompter->saveAs = m_folder->file(QStringLiteral("out.xlsx"));
+    m_gui.prompter->saveAs = m_gui.folder->file(QStringLiteral("out.xlsx"));
     exportDetail(true, true);
     QVERIFY(m_opened.isEmpty());
-    QCOMPARE(m_prompter->saveDialogs.size(), 1);
-    QVERIFY(m_prompter->messages.isEmpty());
-    QCOMPARE(sheetRows(m_folder->file(QStringLiteral("out.xlsx"))).size(), 2);
+    QCOMPARE(m_gui.prompter->saveDialogs.size(), 1);
+    QVERIFY(m_gui.prompter->messages.isEmpty());
+    QCOMPARE(sheetRows(m_gui.folder->file(QStringLiteral("out.xlsx"))).size(), 2);
     m_exported.clear();
 }
 
 void TestExcelExport::unwritableChoiceIsReported()
 {
     addRow("风管", "1000*630", "2");
-    m_prompter->saveAs = m_folder->file(QStringLiteral("no such folder/out.xlsx"));
+    m_gui.prompter->saveAs = m_gui.folder->file(QStringLiteral("no such folder/out.xlsx"));
     exportDetail(false);
-    QCOMPARE(m_prompter->messages.size(), 1);
-    QVERIFY2(m_prompter->messages.first().startsWith(s("无法写入文件 ")),
-             qPrintable(m_prompter->messages.first()));
-    QVERIFY(!QFile::exists(outputWorkbookPath(m_folder->path())));
+    QCOMPARE(m_gui.prompter->messages.size(), 1);
+    QVERIFY2(m_gui.prompter->messages.first().startsWith(s("无法写入文件 ")),
+             qPrintable(m_gui.prompter->messages.first()));
+    QVERIFY(!QFile::exists(outputWorkbookPath(m_gui.folder->path())));
 }
 
 void TestExcelExport::withoutWindowNothingHappens()
 {
-    ExcelExportCommand command(*m_prompter, m_folder->path());
+    ExcelExportCommand command(*m_gui.prompter, m_gui.folder->path());
     command.setOpener([this](const QUrl& url) {
         m_opened.append(url);
         return false;
@@ -309,7 +303,7 @@ void TestExcelExport::withoutWindowNothingHappens()
     command.exportDetail(nullptr);
     command.exportSummary(nullptr);
     QVERIFY(m_opened.isEmpty());
-    QVERIFY(m_prompter->messages.isEmpty());
+    QVERIFY(m_gui.prompter->messages.isEmpty());
 }
 
 QTEST_MAIN(TestExcelExport)

@@ -1,7 +1,7 @@
 // The Excel import dialog over a real project window: its controls, the
 // preview, the enabling of 导入, importing, failures and its kept state.
+#include "GuiFixture.h"
 #include "RecordingPrompter.h"
-#include "TestWorkspace.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelImport.h"
 #include "core/excel/WorkbookReader.h"
@@ -68,9 +68,7 @@ private:
     QStringList detailRow(int row, const QStringList& fields);
     QPushButton* button(const char* name) const;
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<RecordingPrompter> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
+    GuiFixture<RecordingPrompter> m_gui;
     Project* m_project = nullptr;
     std::unique_ptr<ProjectWindow> m_window;
     std::unique_ptr<ImportDialog> m_dialog;
@@ -81,13 +79,10 @@ private:
 void TestImportDialog::init()
 {
     m_xlsx = false;
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<RecordingPrompter>();
-    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
-    QVERIFY(m_workspace);
-    m_project = m_workspace->newProject();
+    QVERIFY(m_gui.startWorkspace());
+    m_project = m_gui.workspace->newProject();
     QVERIFY(m_project);
-    m_dialog = std::make_unique<ImportDialog>(*m_prompter);
+    m_dialog = std::make_unique<ImportDialog>(*m_gui.prompter);
     m_dialog->setFileChooser([](QWidget*, const QString&, const QString&) { return QString(); });
 }
 
@@ -95,17 +90,16 @@ void TestImportDialog::cleanup()
 {
     m_dialog.reset();
     m_window.reset();
-    m_workspace.reset();
+    m_gui.workspace.reset(); // closing the project asks nothing
     m_project = nullptr;
-    QCOMPARE(m_prompter->questions, 0);
-    m_prompter.reset();
-    m_folder.reset();
+    QCOMPARE(m_gui.prompter->questions, 0);
+    m_gui.finish();
 }
 
 QString TestImportDialog::writeBook(const QList<QPair<QString, Sheet>>& sheets)
 {
     if (m_xlsx) {
-        const QString path = m_folder->file(QStringLiteral("book%1.xlsx").arg(++m_books));
+        const QString path = m_gui.folder->file(QStringLiteral("book%1.xlsx").arg(++m_books));
         XlsxWriter writer(path);
         for (const auto& [name, rows] : sheets) {
             writer.insertSheet(writer.sheetCount(), name);
@@ -136,7 +130,7 @@ QString TestImportDialog::writeBook(const QList<QPair<QString, Sheet>>& sheets)
             }
         }
     }
-    const QString path = m_folder->file(QStringLiteral("book%1.xls").arg(++m_books));
+    const QString path = m_gui.folder->file(QStringLiteral("book%1.xls").arg(++m_books));
     if (!writer.save(path))
         qWarning() << writer.errorText();
     return path;
@@ -144,7 +138,7 @@ QString TestImportDialog::writeBook(const QList<QPair<QString, Sheet>>& sheets)
 
 void TestImportDialog::makeWindow()
 {
-    m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+    m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
     m_window->resize(900, 500);
     m_window->show();
     m_dialog->setTarget(m_window.get());
@@ -262,7 +256,7 @@ void TestImportDialog::previewShowsTheChosenSheet()
     m_dialog->setFileChooser([path](QWidget*, const QString&, const QString&) { return path; });
     m_dialog->show();
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
-    QVERIFY(m_prompter->messages.isEmpty());
+    QVERIFY(m_gui.prompter->messages.isEmpty());
     QCOMPARE(m_dialog->findChild<QLineEdit*>(QStringLiteral("edFilename"))->text(),
              QDir::toNativeSeparators(path));
     auto* tabs = m_dialog->findChild<QTabBar*>(QStringLiteral("TabSet"));
@@ -371,7 +365,7 @@ void TestImportDialog::importAppendsTheRows()
     QSignalSpy refreshed(m_window.get(), &ProjectWindow::stateChanged);
     QTest::mouseClick(button("Button3"), Qt::LeftButton);
 
-    QVERIFY(m_prompter->messages.isEmpty());
+    QVERIFY(m_gui.prompter->messages.isEmpty());
     QVERIFY(!m_dialog->isVisible());
     Table& detail = m_project->detail();
     QCOMPARE(detail.viewSize(), 5);
@@ -400,13 +394,13 @@ void TestImportDialog::failureKeepsTheDialogOpen()
     m_dialog->show();
     setRoles(QStringLiteral("312"));
     QTest::mouseClick(button("Button3"), Qt::LeftButton);
-    QCOMPARE(m_prompter->messages, QStringList{s("导入过程中出现错误，请重新编辑后再导入！")});
+    QCOMPARE(m_gui.prompter->messages, QStringList{s("导入过程中出现错误，请重新编辑后再导入！")});
     QVERIFY(m_dialog->isVisible());
     QCOMPARE(m_project->detail().viewSize(), 0);
 
     // Another try with the same roles fails the same way; the dialog stays usable.
     QTest::mouseClick(button("Button3"), Qt::LeftButton);
-    QCOMPARE(m_prompter->messages.size(), 2);
+    QCOMPARE(m_gui.prompter->messages.size(), 2);
     QVERIFY(m_dialog->isVisible());
 }
 
@@ -437,14 +431,14 @@ void TestImportDialog::unreadableWorkbook()
         content = whole.readAll();
         content.truncate(content.size() / 2);
     }
-    const QString bad = m_folder->file(name);
+    const QString bad = m_gui.folder->file(name);
     QFile file(bad);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
     file.close();
     m_dialog->setFileChooser([bad](QWidget*, const QString&, const QString&) { return bad; });
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
-    QCOMPARE(m_prompter->messages,
+    QCOMPARE(m_gui.prompter->messages,
              QStringList{s("打开EXCEL文件错误，请去除文件的任何保护，重新另存后再试!")});
     QVERIFY(!button("Button3")->isEnabled());
     QCOMPARE(m_dialog->findChild<QTabBar*>(QStringLiteral("TabSet"))->tabText(0),
@@ -491,11 +485,11 @@ void TestImportDialog::keepsItsStateAndRefreshesTheWindowOnClosing()
 void TestImportDialog::oneDialogPerFrame()
 {
     QWidget frame;
-    ImportDialog& dialog = ImportDialog::of(&frame, *m_prompter);
-    QCOMPARE(&ImportDialog::of(&frame, *m_prompter), &dialog);
+    ImportDialog& dialog = ImportDialog::of(&frame, *m_gui.prompter);
+    QCOMPARE(&ImportDialog::of(&frame, *m_gui.prompter), &dialog);
     QCOMPARE(dialog.parentWidget(), &frame);
     QWidget other;
-    QVERIFY(&ImportDialog::of(&other, *m_prompter) != &dialog);
+    QVERIFY(&ImportDialog::of(&other, *m_gui.prompter) != &dialog);
 }
 
 QTEST_MAIN(TestImportDialog)
