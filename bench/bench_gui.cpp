@@ -2,6 +2,8 @@
 // the frame until its grid is drawn, and calculation, summary and the
 // distribution list run from a project window with the progress window shown,
 // each beside the same pass run by the core alone (one run gives the ratio).
+// Also the filter panel's lists at 10,000 distinct values: filled, and one
+// value added as the entry dialog adds it.
 #include "BenchSupport.h"
 #include "core/calc/CalculationPass.h"
 #include "core/calc/Distribution.h"
@@ -9,11 +11,14 @@
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/ProgressWindow.h"
 #include "gui/main/MainWindow.h"
+#include "gui/project/FilterPanel.h"
+#include "gui/project/PickLists.h"
 #include "gui/project/ProjectWindow.h"
 #include "gui/summary/CalculationCommand.h"
 #include "gui/summary/DistributionPage.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -167,8 +172,54 @@ void BM_DistributionGui(benchmark::State& state)
     }
 }
 
+// Pick lists of 10,000 distinct names, 1,000 locations and systems, and remarks.
+PickLists largePickLists()
+{
+    PickLists lists;
+    for (int i = 0; i < 10000; ++i)
+        lists.names.append(QStringLiteral("风管%1型").arg(i));
+    for (int i = 0; i < 1000; ++i) {
+        lists.locations.append(QStringLiteral("%1层").arg(i));
+        lists.systems.append(QStringLiteral("送风系统%1").arg(i));
+        lists.remarks.append(QStringLiteral("备注%1").arg(i));
+    }
+    lists.remarks.append(QString());
+    return lists;
+}
+
+void BM_FilterPanelFill(benchmark::State& state)
+{
+    const PickLists lists = largePickLists();
+    FilterPanel panel;
+    for (auto _ : state)
+        panel.fill(lists);
+    state.counters["items"] = double(panel.list(2)->count());
+}
+
+// A new name into the 10,000 names, checks kept; taken out again between runs.
+void BM_FilterPanelAddValue(benchmark::State& state)
+{
+    FilterPanel panel;
+    panel.fill(largePickLists());
+    QListWidget* names = panel.list(2);
+    names->item(5000)->setCheckState(Qt::Checked);
+    for (auto _ : state) {
+        panel.addValue(QStringLiteral("Mc"), QStringLiteral("静压箱"));
+        state.PauseTiming();
+        const QList<QListWidgetItem*> added =
+            names->findItems(QStringLiteral("静压箱"), Qt::MatchExactly);
+        if (added.size() != 1)
+            state.SkipWithError("the value was not added once");
+        else
+            delete added.first();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_FilterPanelFill)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_FilterPanelAddValue)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_GuiOpenShowsGrid)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CalculationCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_CalculationGui)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

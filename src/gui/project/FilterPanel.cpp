@@ -238,16 +238,26 @@ void FilterPanel::addValue(const QString& column, const QString& value)
         if (column.compare(QLatin1String(columns[i]), Qt::CaseInsensitive) != 0)
             continue;
         QListWidget* list = m_lists[size_t(i)];
-        int at = list->count();
+        // the lists hold each value once, letter case ignored, as the pick lists do
         for (int row = 0; row < list->count(); ++row) {
-            const QString item = list->item(row)->data(Qt::UserRole).toString();
-            // the lists hold each value once, letter case ignored, as the pick lists do
-            if (item.compare(value, Qt::CaseInsensitive) == 0)
+            if (list->item(row)
+                    ->data(Qt::UserRole)
+                    .toString()
+                    .compare(value, Qt::CaseInsensitive) == 0)
                 return;
-            if (at == list->count() && TextCollation::compare(value, item) < 0)
-                at = row;
         }
-        addItem(list, value, false, at);
+        // the list is in sort order: the first item that sorts after the value
+        int low = 0;
+        int high = list->count();
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (TextCollation::compare(value, list->item(middle)->data(Qt::UserRole).toString()) <
+                0)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        addItem(list, value, false, low);
     }
 }
 
