@@ -241,7 +241,8 @@ void TestFilterPanel::newValuesJoinTheOpenPanelInOrder()
     window->addPickValue(QStringLiteral("Wz"), QStringLiteral("三层"));
     window->addPickValue(QStringLiteral("Wz"), QStringLiteral("一层")); // known: not again
     window->addPickValue(QStringLiteral("Bz"), QStringLiteral("乙"));
-    window->addPickValue(QStringLiteral("Gg"), QStringLiteral("500")); // no list of its own
+    window->addPickValue(QStringLiteral("Gg"), QStringLiteral("500"));      // no list of its own
+    window->addPickValue(QStringLiteral("Mc"), QStringLiteral("安装风管")); // first by pinyin
     auto state = [](QListWidget* list) {
         QStringList out;
         for (int i = 0; i < list->count(); ++i)
@@ -252,6 +253,9 @@ void TestFilterPanel::newValuesJoinTheOpenPanelInOrder()
     };
     QCOMPARE(state(panel->list(0)), (QStringList{QStringLiteral("二层"), QStringLiteral("三层"),
                                                  QStringLiteral("一层+")}));
+    QCOMPARE(state(panel->list(2)),
+             (QStringList{QStringLiteral("安装风管"), QStringLiteral("静压箱"),
+                          QStringLiteral("空调风管"), QStringLiteral("排烟风管")}));
     QCOMPARE(state(panel->list(3)), (QStringList{FilterPanel::emptyCaption(), QStringLiteral("甲"),
                                                  QStringLiteral("乙")}));
     check(panel->list(0), QStringLiteral("三层"));
