@@ -40,18 +40,22 @@ public:
 
     // The folder, the prompter and the workspace, without a frame: for tests
     // of one project window or dialog. False without a working folder.
-    bool startWorkspace()
+    // `prepare` runs on the new folder before anything else is made.
+    bool startWorkspace(const std::function<void(const TestFolder&)>& prepare = {})
     {
         folder = std::make_unique<TestFolder>();
+        if (prepare)
+            prepare(*folder);
         prompter = std::make_unique<ThePrompter>();
         workspace = makeTestWorkspace(*folder, *prompter);
         return workspace != nullptr;
     }
 
     // False when the working folder or the window could not be had.
-    bool start(QSize size = QSize(1000, 700))
+    bool start(QSize size = QSize(1000, 700),
+               const std::function<void(const TestFolder&)>& prepare = {})
     {
-        if (!startWorkspace())
+        if (!startWorkspace(prepare))
             return false;
         window = std::make_unique<MainWindow>(*workspace, *prompter);
         window->setSettingsFile(folder->file(QStringLiteral("settings.ini")));

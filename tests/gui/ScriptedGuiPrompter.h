@@ -83,6 +83,13 @@ public:
     {
         return std::make_unique<SilentProgress>();
     }
+    QStringList texts() const // the texts shown, in order
+    {
+        QStringList out;
+        for (const Shown& s : shown)
+            out.append(s.text);
+        return out;
+    }
     bool finished() const
     {
         return unexpected.isEmpty() && answers.empty() && saveFiles.empty() && openFiles.empty() &&

@@ -1,7 +1,7 @@
 // The setup commands driven through the main window: the options dialog
 // (Ctrl+M) and its effects, the parameter dialog, the category management
 // window and the template library manager (Ctrl+L).
-#include "TestWorkspace.h"
+#include "GuiFixture.h"
 #include "core/editing/Document.h"
 #include "core/editing/History.h"
 #include "core/storage/CategoryLibrary.h"
@@ -52,73 +52,6 @@
 #include <utility>
 
 namespace {
-
-// Records every box; answers questions and input boxes from a script.
-class Prompts : public GuiPrompter
-{
-public:
-    struct Shown
-    {
-        QString title;
-        QString text;
-    };
-    QList<Shown> shown;
-    QStringList unexpected;
-    std::deque<Answer> answers;
-    std::deque<QString> inputs; // a null text cancels the box
-
-    void message(Icon, const QString& title, const QString& text) override
-    {
-        shown.append({title, text});
-    }
-    Answer ask(Icon, const QString& title, const QString& text, int) override
-    {
-        shown.append({title, text});
-        if (answers.empty()) {
-            unexpected.append(text);
-            return Answer::Cancel;
-        }
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::optional<QString> input(const QString& title, const QString& prompt,
-                                 const QString&) override
-    {
-        shown.append({title, prompt});
-        if (inputs.empty()) {
-            unexpected.append(prompt);
-            return std::nullopt;
-        }
-        const QString text = inputs.front();
-        inputs.pop_front();
-        if (text.isNull())
-            return std::nullopt;
-        return text;
-    }
-    std::optional<QString> chooseSaveFile(const QString& title, const QString&,
-                                          const QString&) override
-    {
-        unexpected.append(title);
-        return std::nullopt;
-    }
-    QStringList chooseOpenFiles(const QString& title, const QString&) override
-    {
-        unexpected.append(title);
-        return {};
-    }
-    std::unique_ptr<Progress> createProgress() override
-    {
-        return std::make_unique<SilentProgress>();
-    }
-    QStringList texts() const
-    {
-        QStringList list;
-        for (const Shown& s : shown)
-            list.append(s.text);
-        return list;
-    }
-};
 
 // Runs `work` on the next modal dialog once it shows, then leaves it to `work` to close.
 void onNextDialog(std::function<void(QDialog*)> work)
@@ -198,47 +131,30 @@ private:
     OptionsDialog* openOptions(std::function<void(OptionsDialog*)> work);
     void addDuctRows();
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<Prompts> m_prompts;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<MainWindow> m_main;
+    GuiFixture<> m_gui;
     Project* m_project = nullptr;
 };
 
 void TestSetupDialogs::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    qputenv("XDG_DATA_HOME", m_folder->file(QStringLiteral("data")).toUtf8());
-    m_prompts = std::make_unique<Prompts>();
-    m_workspace = makeTestWorkspace(*m_folder, *m_prompts);
-    QVERIFY(m_workspace);
-    m_main = std::make_unique<MainWindow>(*m_workspace, *m_prompts);
-    m_main->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
-    m_main->resize(1000, 700);
-    m_main->show();
-    m_main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_main.get()));
-    m_main->newProject();
+    // the category library of this user lives in the test's folder
+    QVERIFY(m_gui.start(QSize(1000, 700), [](const TestFolder& folder) {
+        qputenv("XDG_DATA_HOME", folder.file(QStringLiteral("data")).toUtf8());
+    }));
+    m_gui.window->newProject();
     QVERIFY(window());
     m_project = window()->project();
 }
 
 void TestSetupDialogs::cleanup()
 {
-    for (const QString& text : m_prompts->unexpected)
-        qWarning() << "unexpected:" << text;
-    const bool finished =
-        m_prompts->unexpected.isEmpty() && m_prompts->answers.empty() && m_prompts->inputs.empty();
-    m_main.reset();
-    m_workspace.reset();
-    m_prompts.reset();
-    m_folder.reset();
-    QVERIFY2(finished, "a question or answer did not go as scripted");
+    m_project = nullptr;
+    QVERIFY2(m_gui.finish(), "a question or answer did not go as scripted");
 }
 
 ProjectWindow* TestSetupDialogs::window() const
 {
-    return m_main->activeProjectWindow();
+    return m_gui.window->activeProjectWindow();
 }
 
 // Ctrl+M (the first time by its key); `work` runs while the dialog shows and closes it.
@@ -252,9 +168,9 @@ OptionsDialog* TestSetupDialogs::openOptions(std::function<void(OptionsDialog*)>
         work(shown);
     });
     if (std::exchange(byKey, false))
-        QTest::keyClick(m_main.get(), Qt::Key_M, Qt::ControlModifier);
+        QTest::keyClick(m_gui.window.get(), Qt::Key_M, Qt::ControlModifier);
     else
-        m_main->menus().action(QStringLiteral("menoption"))->trigger();
+        m_gui.window->menus().action(QStringLiteral("menoption"))->trigger();
     return shown;
 }
 
@@ -329,7 +245,7 @@ void TestSetupDialogs::confirmingStoresOptionsAndWaitsForACalculation()
     });
     QVERIFY(!m_project->option(Option::fgde));
     QVERIFY(m_project->option(Option::hzextall));
-    QVERIFY(!m_main->setupDialogs().switches().autoCalculate);
+    QVERIFY(!m_gui.window->setupDialogs().switches().autoCalculate);
     // The next calculation uses the actual-use formula and enables summarising.
     QVERIFY(window()->calculation().calculate());
     QVERIFY(summarize->isEnabled());
@@ -430,7 +346,7 @@ void TestSetupDialogs::progressModeSwitchAsksAndChangesTheSummaryPage()
     SummaryModel* model = window()->summaryPage()->model();
     const int current = model->columnOfField(QStringLiteral("Sl"));
     QCOMPARE(model->headerData(current, Qt::Horizontal).toString(), QStringLiteral("数量"));
-    m_prompts->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answers.push_back(Prompter::Answer::No);
     openOptions([](OptionsDialog* dialog) {
         QVERIFY(!dialog->checkBox(Option::isbfs)->isHidden());
         dialog->checkBox(Option::isbfs)->click();
@@ -438,8 +354,8 @@ void TestSetupDialogs::progressModeSwitchAsksAndChangesTheSummaryPage()
     });
     QVERIFY(m_project->option(Option::isbfs));
     QCOMPARE(m_project->summary().tableName(), QStringLiteral("gclhzbfs"));
-    QCOMPARE(m_prompts->shown.last().title, QStringLiteral("形象进度管理"));
-    QVERIFY(m_prompts->shown.last().text.startsWith(
+    QCOMPARE(m_gui.prompter->shown.last().title, QStringLiteral("形象进度管理"));
+    QVERIFY(m_gui.prompter->shown.last().text.startsWith(
         QStringLiteral("当前汇总表(形象进度表)中没有任何数据")));
     QCOMPARE(model->headerData(current, Qt::Horizontal).toString(), QStringLiteral("当前量"));
     const int total = model->columnOfField(QStringLiteral("Zsl"));
@@ -463,7 +379,7 @@ void TestSetupDialogs::parameterDialogOfTheChosenDuctCategory()
     categories.remove();
     auto* smoke = window()->findChild<QButtonGroup*>()->button(1);
     smoke->click();
-    QCOMPARE(m_prompts->shown.last().text, QStringLiteral("当前工程量没有参数设置!"));
+    QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("当前工程量没有参数设置!"));
     QVERIFY(window()->calculation().summaryEnabled());
     // Ctrl+D opens the category of the chosen item.
     window()->findChild<QButtonGroup*>()->button(0)->setChecked(true);
@@ -493,10 +409,10 @@ void TestSetupDialogs::parameterDialogOfTheChosenDuctCategory()
         QCOMPARE(grid->currentIndex().column(), 0);
         dialog->itemModel()->setData(dialog->itemModel()->index(8, 0), 2.0);
         // 删除 asks first.
-        m_prompts->answers.push_back(Prompter::Answer::Yes);
+        m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
         click(dialog, "btndelete");
-        QCOMPARE(m_prompts->shown.last().title, QStringLiteral("参数删除"));
-        QCOMPARE(m_prompts->shown.last().text, QStringLiteral("确实要删除当前记录吗?"));
+        QCOMPARE(m_gui.prompter->shown.last().title, QStringLiteral("参数删除"));
+        QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("确实要删除当前记录吗?"));
         QCOMPARE(dialog->itemModel()->rowCount(), 8);
         click(dialog, "btnok");
     });
@@ -529,13 +445,13 @@ void TestSetupDialogs::parameterDialogRefusesABrokenFormula()
         // An item's extension formula with an unknown code is refused with its message.
         const QModelIndex formula = dialog->itemModel()->index(0, 11);
         QVERIFY(!dialog->itemModel()->setData(formula, QStringLiteral("[ZC]*[QQ]")));
-        QCOMPARE(m_prompts->shown.last().text, QStringLiteral("未定义的系统变量: [QQ]"));
+        QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("未定义的系统变量: [QQ]"));
         QVERIFY(dialog->itemModel()->setData(formula, QStringLiteral("[ZC]*[SL]/1000")));
         // The category's formula as well.
         dialog->extensionEdit()->setFocus();
         dialog->extensionEdit()->setText(QStringLiteral("[zc]*(2"));
         QTest::keyClick(dialog->extensionEdit(), Qt::Key_Return);
-        QCOMPARE(m_prompts->shown.last().text, QStringLiteral("操作错误. “[zc]*(2”"));
+        QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("操作错误. “[zc]*(2”"));
         dialog->extensionEdit()->setText(QStringLiteral("[zc]*2"));
         QTest::keyClick(dialog->extensionEdit(), Qt::Key_Return);
         // The calculation and matching dialog: <无> clears the matching formula.
@@ -566,7 +482,7 @@ void TestSetupDialogs::libraryManagerMadeOnFirstUseNeverBesideTheExecutable()
 {
     const QString shipped = QDir(binaryFolder()).filePath(QStringLiteral("lbhd.tvb"));
     const QByteArray before = fileHash(shipped);
-    const QString user = m_folder->file(QStringLiteral("data/veltrano/lbhd.tvb"));
+    const QString user = m_gui.folder->file(QStringLiteral("data/veltrano/lbhd.tvb"));
     QCOMPARE(CategoryLibrary::defaultUserPath(), user);
     QVERIFY(!QFile::exists(user));
     onNextDialog([this](QDialog* d) {
@@ -588,16 +504,16 @@ void TestSetupDialogs::libraryManagerMadeOnFirstUseNeverBesideTheExecutable()
         QCOMPARE(dialog->grid()->model()->rowCount(), 1);
         // Deleting asks with its warning; the library keeps the rest.
         dialog->grid()->setCurrentIndex(dialog->grid()->model()->index(0, 0));
-        m_prompts->answers.push_back(Prompter::Answer::Yes);
+        m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
         click(dialog, "btndelete");
-        QVERIFY(m_prompts->shown.last().text.startsWith(
+        QVERIFY(m_gui.prompter->shown.last().text.startsWith(
             QStringLiteral("警告:本操作将从模板库中删除编码代号“")));
         QCOMPARE(dialog->grid()->model()->rowCount(), 0);
         click(dialog, "btnrefresh");
         QCOMPARE(tree->topLevelItem(0)->child(0)->childCount(), 1);
         click(dialog, "btnclose");
     });
-    QTest::keyClick(m_main.get(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(m_gui.window.get(), Qt::Key_L, Qt::ControlModifier);
     QVERIFY(QFile::exists(user));
     QCOMPARE(fileHash(shipped), before);
     CategoryLibrary again(shipped, user);
@@ -609,7 +525,7 @@ void TestSetupDialogs::savingToTheLibraryRenamesOnConflict()
 {
     addDuctRows();
     window()->menus().action(QStringLiteral("popmensetlb"))->trigger();
-    CategoryManager& manager = m_main->setupDialogs().categoryManager();
+    CategoryManager& manager = m_gui.window->setupDialogs().categoryManager();
     QVERIFY(manager.isVisible());
     QCOMPARE(manager.windowTitle(), QStringLiteral("当前工程类别代号标识和管理"));
     grab(&manager, QStringLiteral("category-manager"));
@@ -617,17 +533,17 @@ void TestSetupDialogs::savingToTheLibraryRenamesOnConflict()
     QVERIFY(m_project->categories().locate(QStringLiteral("Dh"), QStringLiteral("空调风管")));
     manager.updateCurrent();
     QCOMPARE(manager.label()->text(), QStringLiteral("空调风管\n风管类"));
-    m_prompts->answers = {Prompter::Answer::Yes, Prompter::Answer::No};
-    m_prompts->inputs = {QStringLiteral("k2")};
+    m_gui.prompter->answers = {Prompter::Answer::Yes, Prompter::Answer::No};
+    m_gui.prompter->inputs = {QStringLiteral("k2")};
     click(&manager, "btnsave");
-    QCOMPARE(m_prompts->texts(),
+    QCOMPARE(m_gui.prompter->texts(),
              (QStringList{QStringLiteral("确实把代号为 空调风管 的类别保存到类别模板库中吗?"),
                           QStringLiteral(
                               "编码代号“空调风管”已经存在！\n选择“是”，该代号将被替换为当前代号；\n"
                               "选择“否”，可以为当前代号重新命名；\n选择“取消”不执行任何操作。"),
                           QStringLiteral("请输入新代号编码(不超过16个字符长):"),
                           QStringLiteral("保存到类别模板库成功!")}));
-    CategoryLibrary& library = m_main->setupDialogs().library();
+    CategoryLibrary& library = m_gui.window->setupDialogs().library();
     QVERIFY(library.categories().locate(QStringLiteral("Dh"), QStringLiteral("K2")));
     QCOMPARE(library.categories().viewSize(), 3);
     manager.close();
@@ -636,10 +552,10 @@ void TestSetupDialogs::savingToTheLibraryRenamesOnConflict()
 void TestSetupDialogs::newCategoryFromTheLibraryAndTagging()
 {
     addDuctRows();
-    CategoryManager& manager = m_main->setupDialogs().categoryManager();
+    CategoryManager& manager = m_gui.window->setupDialogs().categoryManager();
     manager.showFor(window());
     // Yes: pick "防排烟风管" from the library; it exists, so replace it.
-    m_prompts->answers = {Prompter::Answer::Yes, Prompter::Answer::Yes};
+    m_gui.prompter->answers = {Prompter::Answer::Yes, Prompter::Answer::Yes};
     onNextDialog([](QDialog* d) {
         auto* dialog = qobject_cast<LibraryDialog*>(d);
         QVERIFY(dialog);
@@ -653,13 +569,13 @@ void TestSetupDialogs::newCategoryFromTheLibraryAndTagging()
         click(dialog, "btnaddto");
     });
     click(&manager, "btnnew");
-    QCOMPARE(m_prompts->shown[0].title, QStringLiteral("新建类别"));
-    QCOMPARE(m_prompts->shown[1].title, QStringLiteral("增加代号"));
+    QCOMPARE(m_gui.prompter->shown[0].title, QStringLiteral("新建类别"));
+    QCOMPARE(m_gui.prompter->shown[1].title, QStringLiteral("增加代号"));
     QCOMPARE(manager.grid()->model()->rowCount(), 2);
     QCOMPARE(m_project->categories().value(QStringLiteral("Dh")).toString(),
              QStringLiteral("防排烟风管"));
     // Tagging without a selection offers all rows.
-    m_prompts->answers = {Prompter::Answer::Yes};
+    m_gui.prompter->answers = {Prompter::Answer::Yes};
     QCOMPARE(manager.tagRows(), 2);
     Table& detail = m_project->detail();
     detail.first();
@@ -675,7 +591,7 @@ void TestSetupDialogs::newCategoryFromTheLibraryAndTagging()
     detail.first();
     QCOMPARE(detail.value(QStringLiteral("Isjs")).toString(), QStringLiteral("防排烟风管"));
     // No: a category of the user's own; a taken code is refused.
-    m_prompts->answers = {Prompter::Answer::No};
+    m_gui.prompter->answers = {Prompter::Answer::No};
     onNextDialog([this](QDialog* d) {
         auto* dialog = qobject_cast<ParameterDialog*>(d);
         QVERIFY(dialog);
@@ -683,7 +599,7 @@ void TestSetupDialogs::newCategoryFromTheLibraryAndTagging()
         QVERIFY(!dialog->itemGrid()->isEnabled());
         dialog->codeEdit()->setText(QStringLiteral("空调风管"));
         QTest::keyClick(dialog->codeEdit(), Qt::Key_Return);
-        QCOMPARE(m_prompts->shown.last().text,
+        QCOMPARE(m_gui.prompter->shown.last().text,
                  QStringLiteral("输入的类别编码代号在当前工程已经存在,请重新输入"));
         QVERIFY(dialog->codeEdit()->text().isEmpty());
         QTest::keyClicks(dialog->codeEdit(), QStringLiteral("xg"));
