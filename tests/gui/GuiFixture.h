@@ -55,8 +55,13 @@ public:
     bool start(QSize size = QSize(1000, 700),
                const std::function<void(const TestFolder&)>& prepare = {})
     {
-        if (!startWorkspace(prepare))
-            return false;
+        return startWorkspace(prepare) && showFrame(size);
+    }
+
+    // The main window over the workspace, shown and active; its settings go
+    // to the test's folder.
+    bool showFrame(QSize size = QSize(1000, 700))
+    {
         window = std::make_unique<MainWindow>(*workspace, *prompter);
         window->setSettingsFile(folder->file(QStringLiteral("settings.ini")));
         window->resize(size);

@@ -1,6 +1,6 @@
 // The main window driven as a user would: menus, start-up, file commands,
 // close questions, settings at exit and the hand-over of a later start.
-#include "ScriptedGuiPrompter.h"
+#include "GuiFixture.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
@@ -84,47 +84,27 @@ private:
     void makeWindow();
     Project* activeProject() const;
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<ScriptedGuiPrompter> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
-    std::unique_ptr<MainWindow> m_window;
+    GuiFixture<> m_gui;
 };
 
 void TestMainWindow::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<ScriptedGuiPrompter>();
-    m_workspace = std::make_unique<Workspace>(binaryFolder(),
-                                              m_folder->file(QStringLiteral("tvtmp")), *m_prompter);
-    QVERIFY(m_workspace->prepareWorkFolder());
-    installQuantityEvaluator(*m_workspace);
+    QVERIFY(m_gui.startWorkspace());
 }
 
 void TestMainWindow::makeWindow()
 {
-    m_window = std::make_unique<MainWindow>(*m_workspace, *m_prompter);
-    m_window->setSettingsFile(m_folder->file(QStringLiteral("settings.ini")));
-    m_window->resize(1000, 700);
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_gui.showFrame());
 }
 
 void TestMainWindow::cleanup()
 {
-    for (const auto& shown : m_prompter->unexpected)
-        qWarning() << "unexpected:" << shown;
-    const bool finished = m_prompter->finished();
-    m_window.reset();
-    m_workspace.reset();
-    m_prompter.reset();
-    m_folder.reset();
-    QVERIFY2(finished, "a question, file choice or answer did not go as scripted");
+    QVERIFY2(m_gui.finish(), "a question, file choice or answer did not go as scripted");
 }
 
 Project* TestMainWindow::activeProject() const
 {
-    ProjectWindow* window = m_window->activeProjectWindow();
+    ProjectWindow* window = m_gui.window->activeProjectWindow();
     return window ? window->project() : nullptr;
 }
 
@@ -186,27 +166,27 @@ void TestMainWindow::frameMenus()
     QFETCH(QString, shortcut);
     QFETCH(bool, shown);
     makeWindow();
-    QAction* action = m_window->menus().action(name);
+    QAction* action = m_gui.window->menus().action(name);
     QVERIFY(action);
     QCOMPARE(action->text(), text);
     QCOMPARE(action->shortcut().toString(), shortcut);
-    QCOMPARE(m_window->menus().isShown(name), shown);
+    QCOMPARE(m_gui.window->menus().isShown(name), shown);
 }
 
 void TestMainWindow::menuBarMergesProjectMenus()
 {
     makeWindow();
-    QCOMPARE(menuBarTitles(*m_window),
+    QCOMPARE(menuBarTitles(*m_gui.window),
              (QStringList{QStringLiteral("工程(&F)"), QStringLiteral("设置(&S)"),
                           QStringLiteral("窗口(&W)"), QStringLiteral("关于(&H)")}));
-    m_window->startUp({});
-    QCOMPARE(menuBarTitles(*m_window),
+    m_gui.window->startUp({});
+    QCOMPARE(menuBarTitles(*m_gui.window),
              (QStringList{QStringLiteral("工程(&F)"), QStringLiteral("编辑(&E)"),
                           QStringLiteral("计算(&J)"), QStringLiteral("设置(&S)"),
                           QStringLiteral("窗口(&W)"), QStringLiteral("关于(&H)")}));
     // The 工程 menu shows exactly its visible entries.
     QStringList fileEntries;
-    for (QAction* action : m_window->menus().fileMenu()->actions()) {
+    for (QAction* action : m_gui.window->menus().fileMenu()->actions()) {
         if (!action->isSeparator())
             fileEntries.append(action->text());
     }
@@ -217,18 +197,18 @@ void TestMainWindow::menuBarMergesProjectMenus()
                      QStringLiteral("导出明细表(&M)"), QStringLiteral("导出汇总表(&H)"),
                      QStringLiteral("导出时选择保存位置(&W)"), QStringLiteral("打印设置(&P)..."),
                      QStringLiteral("打印预览"), QStringLiteral("退出(&E)")}));
-    m_prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answers.push_back(Prompter::Answer::No);
     activeProject()->markModified();
-    m_window->closeActiveProject();
-    QCOMPARE(menuBarTitles(*m_window).size(), 4);
+    m_gui.window->closeActiveProject();
+    QCOMPARE(menuBarTitles(*m_gui.window).size(), 4);
 }
 
 void TestMainWindow::hiddenItemsKeepTheirShortcuts()
 {
     makeWindow();
-    m_window->startUp({});
+    m_gui.window->startUp({});
     // The commands open modal dialogs: close each as it shows; the library is the test's own.
-    qputenv("XDG_DATA_HOME", m_folder->file(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_DATA_HOME", m_gui.folder->file(QStringLiteral("data")).toUtf8());
     auto closeNextDialog = [] {
         QTimer::singleShot(0, [] {
             for (int i = 0; i < 200 && !QApplication::activeModalWidget(); ++i)
@@ -238,7 +218,7 @@ void TestMainWindow::hiddenItemsKeepTheirShortcuts()
         });
     };
     // A hidden entry of the project window's 编辑 menu, with the grid focused.
-    ProjectWindow* project = m_window->activeProjectWindow();
+    ProjectWindow* project = m_gui.window->activeProjectWindow();
     project->project()->detail().appendRecord({}); // 参数设置 needs rows
     QSignalSpy params(project->menus().action(QStringLiteral("mainmenbsjl")), &QAction::triggered);
     QVERIFY(!project->menus().isShown(QStringLiteral("mainmenbsjl")));
@@ -253,23 +233,24 @@ void TestMainWindow::hiddenItemsKeepTheirShortcuts()
 void TestMainWindow::hiddenFrameItemsKeepTheirShortcuts()
 {
     makeWindow();
-    m_window->startUp({});
-    qputenv("XDG_DATA_HOME", m_folder->file(QStringLiteral("data")).toUtf8());
+    m_gui.window->startUp({});
+    qputenv("XDG_DATA_HOME", m_gui.folder->file(QStringLiteral("data")).toUtf8());
     QTimer::singleShot(0, [] {
         for (int i = 0; i < 200 && !QApplication::activeModalWidget(); ++i)
             QTest::qWait(10);
         if (QWidget* dialog = QApplication::activeModalWidget())
             dialog->close();
     });
-    QSignalSpy library(m_window->menus().action(QStringLiteral("mensetlb")), &QAction::triggered);
-    QTest::keyClick(m_window.get(), Qt::Key_L, Qt::ControlModifier);
+    QSignalSpy library(m_gui.window->menus().action(QStringLiteral("mensetlb")),
+                       &QAction::triggered);
+    QTest::keyClick(m_gui.window.get(), Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(library.count(), 1);
 }
 
 void TestMainWindow::statusBarRests()
 {
     makeWindow();
-    QCOMPARE(m_window->statusPanelText(0),
+    QCOMPARE(m_gui.window->statusPanelText(0),
              QStringLiteral(
                  "提醒：请您对已确认的修改及时存盘,点击保存按钮.取得当前界面的更多帮助,请按F1键."));
 }
@@ -280,67 +261,67 @@ void TestMainWindow::noWindowDisablesDocumentCommands()
     for (const char* name :
          {"mensave", "mensaveas", "menclose", "menprnset", "menprn", "mentoexcel", "menfromexcel",
           "mentreeexp", "mennav", "mensetkey", "menoption"})
-        QVERIFY2(!m_window->menus().action(QString::fromLatin1(name))->isEnabled(), name);
-    QVERIFY(m_window->menus().action(QStringLiteral("mennew"))->isEnabled());
-    QVERIFY(m_window->menus().action(QStringLiteral("menopen"))->isEnabled());
-    QCOMPARE(m_window->statusPanelText(1), QString());
+        QVERIFY2(!m_gui.window->menus().action(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(m_gui.window->menus().action(QStringLiteral("mennew"))->isEnabled());
+    QVERIFY(m_gui.window->menus().action(QStringLiteral("menopen"))->isEnabled());
+    QCOMPARE(m_gui.window->statusPanelText(1), QString());
 
     // The same once the last project window has closed.
-    m_window->startUp({});
-    QVERIFY(m_window->menus().action(QStringLiteral("mensave"))->isEnabled());
-    QVERIFY(!m_window->statusPanelText(1).isEmpty());
-    m_window->closeActiveProject();
-    QTRY_COMPARE(m_window->projectWindows().size(), 0);
-    QVERIFY(!m_window->menus().action(QStringLiteral("mensave"))->isEnabled());
-    QVERIFY(!m_window->menus().action(QStringLiteral("mensaveas"))->isEnabled());
-    QCOMPARE(m_window->statusPanelText(1), QString());
+    m_gui.window->startUp({});
+    QVERIFY(m_gui.window->menus().action(QStringLiteral("mensave"))->isEnabled());
+    QVERIFY(!m_gui.window->statusPanelText(1).isEmpty());
+    m_gui.window->closeActiveProject();
+    QTRY_COMPARE(m_gui.window->projectWindows().size(), 0);
+    QVERIFY(!m_gui.window->menus().action(QStringLiteral("mensave"))->isEnabled());
+    QVERIFY(!m_gui.window->menus().action(QStringLiteral("mensaveas"))->isEnabled());
+    QCOMPARE(m_gui.window->statusPanelText(1), QString());
 }
 
 void TestMainWindow::startUpCreatesUntitledProject()
 {
     makeWindow();
-    m_window->startUp({});
-    QCOMPARE(subWindowTitles(*m_window), QStringList{QStringLiteral("未命名 1")});
-    QVERIFY(m_prompter->shown.isEmpty());
-    QCOMPARE(m_window->statusPanelText(1), QStringLiteral("共有 0 条记录(全部记录)"));
+    m_gui.window->startUp({});
+    QCOMPARE(subWindowTitles(*m_gui.window), QStringList{QStringLiteral("未命名 1")});
+    QVERIFY(m_gui.prompter->shown.isEmpty());
+    QCOMPARE(m_gui.window->statusPanelText(1), QStringLiteral("共有 0 条记录(全部记录)"));
 }
 
 void TestMainWindow::ctrlNCreatesNextUntitledProject()
 {
     makeWindow();
-    m_window->startUp({});
-    QTest::keyClick(m_window.get(), Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(subWindowTitles(*m_window),
+    m_gui.window->startUp({});
+    QTest::keyClick(m_gui.window.get(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(subWindowTitles(*m_gui.window),
              (QStringList{QStringLiteral("未命名 1"), QStringLiteral("未命名 2")}));
-    QCOMPARE(m_window->activeProjectWindow()->windowTitle(), QStringLiteral("未命名 2"));
+    QCOMPARE(m_gui.window->activeProjectWindow()->windowTitle(), QStringLiteral("未命名 2"));
 }
 
 void TestMainWindow::missingArgumentIsReportedAndStartUpGoesOn()
 {
     makeWindow();
-    const QString missing = m_folder->file(QStringLiteral("gone.Vlt"));
-    m_window->startUp({missing});
-    QCOMPARE(m_prompter->shown.size(), 1);
-    QCOMPARE(m_prompter->shown[0].icon, Prompter::Icon::Warning);
-    QCOMPARE(m_prompter->shown[0].title, QStringLiteral("打开文件"));
-    QCOMPARE(m_prompter->shown[0].text, missing + QStringLiteral("文件不存在!"));
-    QCOMPARE(subWindowTitles(*m_window), QStringList{QStringLiteral("未命名 1")});
+    const QString missing = m_gui.folder->file(QStringLiteral("gone.Vlt"));
+    m_gui.window->startUp({missing});
+    QCOMPARE(m_gui.prompter->shown.size(), 1);
+    QCOMPARE(m_gui.prompter->shown[0].icon, Prompter::Icon::Warning);
+    QCOMPARE(m_gui.prompter->shown[0].title, QStringLiteral("打开文件"));
+    QCOMPARE(m_gui.prompter->shown[0].text, missing + QStringLiteral("文件不存在!"));
+    QCOMPARE(subWindowTitles(*m_gui.window), QStringList{QStringLiteral("未命名 1")});
 }
 
 void TestMainWindow::recoveredCopiesOpenInsteadOfUntitled()
 {
-    const QString copy = m_workspace->workFolder() + QStringLiteral("/!~plant.tvp");
-    QVERIFY(QFile::copy(m_workspace->templatePath(), copy));
+    const QString copy = m_gui.workspace->workFolder() + QStringLiteral("/!~plant.tvp");
+    QVERIFY(QFile::copy(m_gui.workspace->templatePath(), copy));
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(ProjectFile::restoreEngineHeader(copy));
     makeWindow();
-    m_window->startUp({});
-    QCOMPARE(subWindowTitles(*m_window), QStringList{QStringLiteral("plant.tvp（安全恢复）")});
+    m_gui.window->startUp({});
+    QCOMPARE(subWindowTitles(*m_gui.window), QStringList{QStringLiteral("plant.tvp（安全恢复）")});
     QVERIFY(activeProject()->isModified());
     // Closing a recovered document asks, and 否 deletes the copy.
-    m_prompter->answers.push_back(Prompter::Answer::No);
-    m_window->closeActiveProject();
-    QCOMPARE(m_prompter->shown.last().text,
+    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.window->closeActiveProject();
+    QCOMPARE(m_gui.prompter->shown.last().text,
              QStringLiteral("是否保存对 plant.tvp（安全恢复） 的修改？"));
     QVERIFY(!QFile::exists(copy));
 }
@@ -348,13 +329,13 @@ void TestMainWindow::recoveredCopiesOpenInsteadOfUntitled()
 void TestMainWindow::freshProjectEnablesOnlyAddSaveAndFilter()
 {
     makeWindow();
-    m_window->startUp({});
-    ProjectWindow* window = m_window->activeProjectWindow();
+    m_gui.window->startUp({});
+    ProjectWindow* window = m_gui.window->activeProjectWindow();
     auto enabled = [&](const char* name) {
         const QString n = QString::fromLatin1(name);
         QAction* a = window->menus().action(n);
         if (!a)
-            a = m_window->menus().action(n);
+            a = m_gui.window->menus().action(n);
         return a->isEnabled();
     };
     for (const char* name : {"mainmenadd", "mensave", "mainmengl"})
@@ -372,10 +353,10 @@ void TestMainWindow::freshProjectEnablesOnlyAddSaveAndFilter()
 void TestMainWindow::passLockKeepsTheUserOut()
 {
     makeWindow();
-    m_window->startUp({});
-    ProjectWindow* window = m_window->activeProjectWindow();
+    m_gui.window->startUp({});
+    ProjectWindow* window = m_gui.window->activeProjectWindow();
     const QList<QAction*> guarded = {
-        m_window->menus().fileMenu()->menuAction(), m_window->menus().mergePoint(),
+        m_gui.window->menus().fileMenu()->menuAction(), m_gui.window->menus().mergePoint(),
         window->menus().calcMenu()->menuAction(), window->menus().editMenu()->menuAction()};
     auto check = [&](bool enabled) {
         for (QAction* action : guarded)
@@ -396,8 +377,8 @@ void TestMainWindow::passLockKeepsTheUserOut()
 void TestMainWindow::closeQuestionAfterChange()
 {
     makeWindow();
-    m_window->startUp({});
-    ProjectWindow* window = m_window->activeProjectWindow();
+    m_gui.window->startUp({});
+    ProjectWindow* window = m_gui.window->activeProjectWindow();
     TableModel* model = window->detailGrid()->tableModel();
     window->detailGrid()->setFocus();
     QTest::keyClick(window->detailGrid(), Qt::Key_Return); // appends the first row
@@ -405,56 +386,56 @@ void TestMainWindow::closeQuestionAfterChange()
     QVERIFY(model->setData(model->index(0, name), QStringLiteral("空调风管")));
     QVERIFY(activeProject()->isModified());
 
-    m_prompter->answers.push_back(Prompter::Answer::Cancel);
-    m_window->closeActiveProject();
-    QCOMPARE(m_prompter->shown.last().icon, Prompter::Icon::Question);
-    QCOMPARE(m_prompter->shown.last().title, QStringLiteral("关闭文件"));
-    QCOMPARE(m_prompter->shown.last().text, QStringLiteral("是否保存对 未命名 1 的修改？"));
-    QCOMPARE(m_window->projectWindows().size(), 1);
+    m_gui.prompter->answers.push_back(Prompter::Answer::Cancel);
+    m_gui.window->closeActiveProject();
+    QCOMPARE(m_gui.prompter->shown.last().icon, Prompter::Icon::Question);
+    QCOMPARE(m_gui.prompter->shown.last().title, QStringLiteral("关闭文件"));
+    QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("是否保存对 未命名 1 的修改？"));
+    QCOMPARE(m_gui.window->projectWindows().size(), 1);
 
     // Exit asks again; 取消 cancels the exit too.
-    m_prompter->answers.push_back(Prompter::Answer::Cancel);
-    QVERIFY(!m_window->close());
-    QCOMPARE(m_window->projectWindows().size(), 1);
+    m_gui.prompter->answers.push_back(Prompter::Answer::Cancel);
+    QVERIFY(!m_gui.window->close());
+    QCOMPARE(m_gui.window->projectWindows().size(), 1);
 
-    m_prompter->answers.push_back(Prompter::Answer::No);
-    m_window->closeActiveProject();
-    QTRY_COMPARE(m_window->projectWindows().size(), 0);
+    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.window->closeActiveProject();
+    QTRY_COMPARE(m_gui.window->projectWindows().size(), 0);
 }
 
 void TestMainWindow::saveAsGivesFileNameCaptionAndOpenBringsItToFront()
 {
     makeWindow();
-    m_window->startUp({});
-    const QString target = m_folder->file(QStringLiteral("大厦.Vlt"));
-    m_prompter->saveFiles.push_back(target);
-    QTest::keyClick(m_window.get(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(m_prompter->dialogs,
+    m_gui.window->startUp({});
+    const QString target = m_gui.folder->file(QStringLiteral("大厦.Vlt"));
+    m_gui.prompter->saveFiles.push_back(target);
+    QTest::keyClick(m_gui.window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(m_gui.prompter->dialogs,
              QStringList{QStringLiteral("保存工程量表|工程量表(*.Vlt)|*.VLT")});
-    QCOMPARE(m_window->activeProjectWindow()->windowTitle(), QStringLiteral("大厦.Vlt"));
+    QCOMPARE(m_gui.window->activeProjectWindow()->windowTitle(), QStringLiteral("大厦.Vlt"));
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.read(16), QByteArray("TavrinPyloxZuvo."));
-    QCOMPARE(m_workspace->recentFiles(), QStringList{target});
-    QCOMPARE(m_window->menus().recentMenu()->actions().size(), 1);
-    QCOMPARE(m_window->menus().recentMenu()->actions()[0]->text(), target);
+    QCOMPARE(m_gui.workspace->recentFiles(), QStringList{target});
+    QCOMPARE(m_gui.window->menus().recentMenu()->actions().size(), 1);
+    QCOMPARE(m_gui.window->menus().recentMenu()->actions()[0]->text(), target);
 
-    m_prompter->openFiles.push_back({target});
-    QTest::keyClick(m_window.get(), Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(m_prompter->dialogs.last(),
+    m_gui.prompter->openFiles.push_back({target});
+    QTest::keyClick(m_gui.window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(m_gui.prompter->dialogs.last(),
              QStringLiteral("打开工程量表|工程量表(*.Vlt)|*.Vlt|全部文件(*.*)|*.*"));
-    QCOMPARE(m_window->projectWindows().size(), 1);
+    QCOMPARE(m_gui.window->projectWindows().size(), 1);
 }
 
 void TestMainWindow::exitWritesSettings()
 {
     makeWindow();
-    m_window->startUp({});
-    const QString target = m_folder->file(QStringLiteral("a.Vlt"));
-    m_prompter->saveFiles.push_back(target);
-    m_window->saveProjectAs();
-    QVERIFY(m_window->close());
-    QSettings settings(m_folder->file(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    m_gui.window->startUp({});
+    const QString target = m_gui.folder->file(QStringLiteral("a.Vlt"));
+    m_gui.prompter->saveFiles.push_back(target);
+    m_gui.window->saveProjectAs();
+    QVERIFY(m_gui.window->close());
+    QSettings settings(m_gui.folder->file(QStringLiteral("settings.ini")), QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("NearOpenFile/0")).toString(), target);
     QCOMPARE(settings.value(QStringLiteral("AlwaysCheckExt/Value")).toInt(), 0);
     QCOMPARE(settings.value(QStringLiteral("Autocreatenew/Value")).toInt(), 1);
@@ -466,21 +447,21 @@ void TestMainWindow::exitWritesSettings()
 void TestMainWindow::laterStartHandsOverItsFile()
 {
     makeWindow();
-    m_window->startUp({});
-    const QString file = m_folder->file(QStringLiteral("second.Vlt"));
-    QVERIFY(QFile::copy(m_workspace->templatePath(), file));
+    m_gui.window->startUp({});
+    const QString file = m_gui.folder->file(QStringLiteral("second.Vlt"));
+    QVERIFY(QFile::copy(m_gui.workspace->templatePath(), file));
     const QString name = QStringLiteral("veltrano-test-%1").arg(QCoreApplication::applicationPid());
     SingleInstance running(name);
     QVERIFY(running.listen());
-    connect(&running, &SingleInstance::received, m_window.get(), &MainWindow::receiveHandOver);
+    connect(&running, &SingleInstance::received, m_gui.window.get(), &MainWindow::receiveHandOver);
 
     std::atomic<int> handed{-1};
     std::thread later([&] { handed = SingleInstance(name).handOver(file, 10000) ? 1 : 0; });
-    QTRY_COMPARE(m_window->projectWindows().size(), 2);
+    QTRY_COMPARE(m_gui.window->projectWindows().size(), 2);
     QTRY_VERIFY(handed >= 0);
     later.join();
     QCOMPARE(int(handed), 1);
-    QCOMPARE(m_window->activeProjectWindow()->windowTitle(), QStringLiteral("second.Vlt"));
+    QCOMPARE(m_gui.window->activeProjectWindow()->windowTitle(), QStringLiteral("second.Vlt"));
 
     // A short text only brings the program to the front.
     std::atomic<bool> done{false};
@@ -490,8 +471,8 @@ void TestMainWindow::laterStartHandsOverItsFile()
     });
     QTRY_VERIFY(done);
     empty.join();
-    QCOMPARE(m_window->projectWindows().size(), 2);
-    QVERIFY(m_prompter->shown.isEmpty());
+    QCOMPARE(m_gui.window->projectWindows().size(), 2);
+    QVERIFY(m_gui.prompter->shown.isEmpty());
 }
 
 void TestMainWindow::aboutBox()
@@ -505,7 +486,7 @@ void TestMainWindow::aboutBox()
             dialog->accept();
         }
     });
-    m_window->menus().action(QStringLiteral("N18"))->trigger();
+    m_gui.window->menus().action(QStringLiteral("N18"))->trigger();
     QCOMPARE(title, QStringLiteral("关于本软件"));
 }
 
