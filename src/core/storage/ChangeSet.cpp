@@ -33,31 +33,33 @@ qint64 ChangeSet::cost() const
 void ChangeRecorder::rowUpdated(qint64 rowid, const QList<QVariant>& before,
                                 const QList<QVariant>& after, const QList<int>& columns)
 {
-    if (m_inserted.contains(rowid))
+    QList<int> changed;
+    QList<QVariant> old;
+    for (int c : columns) {
+        if (differs(before[c], after[c])) {
+            changed.append(c);
+            old.append(before[c]);
+        }
+    }
+    rowUpdated(rowid, changed, old);
+}
+
+void ChangeRecorder::rowUpdated(qint64 rowid, const QList<int>& columns,
+                                const QList<QVariant>& before)
+{
+    if (columns.isEmpty() || m_inserted.contains(rowid))
         return; // undoing the insert removes the row whatever it holds now
     auto found = m_updated.constFind(rowid);
     if (found == m_updated.constEnd()) {
-        ChangeSet::Update update;
-        update.rowid = rowid;
-        for (int c : columns) {
-            if (before[c] != after[c] || before[c].typeId() != after[c].typeId()) {
-                update.columns.append(c);
-                update.values.append(before[c]);
-            }
-        }
-        if (update.columns.isEmpty())
-            return;
         m_updated.insert(rowid, int(m_inverse.updates.size()));
-        m_inverse.updates.append(std::move(update));
+        m_inverse.updates.append({rowid, columns, before});
         return;
     }
     ChangeSet::Update& update = m_inverse.updates[*found];
-    for (int c : columns) {
-        if (update.columns.contains(c))
-            continue; // the first value before the changes is the one to restore
-        if (before[c] != after[c] || before[c].typeId() != after[c].typeId()) {
-            update.columns.append(c);
-            update.values.append(before[c]);
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!update.columns.contains(columns[i])) { // else the first value before is restored
+            update.columns.append(columns[i]);
+            update.values.append(before[i]);
         }
     }
 }

@@ -36,6 +36,15 @@ struct ChangeSet
 class ChangeRecorder
 {
 public:
+    // Whether writing `after` over `before` changes the cell (a change of type counts).
+    static bool differs(const QVariant& before, const QVariant& after)
+    {
+        return before != after || before.typeId() != after.typeId();
+    }
+    // `before` holds the values of `columns` before the write, each of which
+    // the write changed.
+    void rowUpdated(qint64 rowid, const QList<int>& columns, const QList<QVariant>& before);
+    // The same for whole rows: only the columns whose values differ count.
     void rowUpdated(qint64 rowid, const QList<QVariant>& before, const QList<QVariant>& after,
                     const QList<int>& columns);
     void rowInserted(qint64 rowid);

@@ -351,15 +351,23 @@ int RowStore::compare(quint32 a, quint32 b, int column) const
     }
     if (rx == 0)
         return 0;
-    double dx, dy;
-    if (!isTagged(x) && !isTagged(y)) {
-        dx = toDouble(x);
-        dy = toDouble(y);
-    } else {
-        dx = decode(x).toDouble();
-        dy = decode(y).toDouble();
-    }
+    const double dx = numberOf(x), dy = numberOf(y);
     return dx < dy ? -1 : (dy < dx ? 1 : 0);
+}
+
+double RowStore::numberOf(Cell cell) const
+{
+    if (!isTagged(cell))
+        return toDouble(cell);
+    switch (tagOf(cell)) {
+    case LongLongTag:
+    case IntTag:
+        return double(signedPayload(cell));
+    case BoolTag:
+        return double(payloadOf(cell));
+    default:
+        return decode(cell).toDouble();
+    }
 }
 
 void RowStore::setCollated(bool on)

@@ -67,6 +67,7 @@ private:
         return m_chunks[slot / kChunkRows][size_t(slot % kChunkRows) * m_width + column];
     }
     QVariant decode(Cell cell) const;
+    double numberOf(Cell cell) const; // a cell of rank 1 (a number of any kind)
     Cell encode(const QVariant& value);
     void put(Cell& target, Cell value); // releases what the cell held
     void drop(Cell cell);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 #include <optional>
 
 namespace {
@@ -97,6 +98,7 @@ void Table::close()
     m_rowidIndexValid = false;
     m_insert.reset();
     m_update.reset();
+    m_updates.clear();
     m_delete.reset();
     m_insertWithKey.reset();
     m_current = -1;
@@ -165,6 +167,7 @@ void Table::loadColumns()
     }
     m_insert.reset();
     m_update.reset();
+    m_updates.clear();
     m_delete.reset();
     m_insertWithKey.reset();
 }
@@ -793,6 +796,148 @@ void Table::writeInsertWithKey(qint64 rowid, QList<QVariant>& values)
     }
 }
 
+// The rows a change set deletes, each once, as they are now.
+std::vector<Table::DeletedRow> Table::rowsToDelete(const QList<qint64>& rowids) const
+{
+    std::vector<DeletedRow> rows;
+    rows.reserve(size_t(rowids.size()));
+    QSet<qint64> seen;
+    seen.reserve(rowids.size());
+    for (qint64 rowid : rowids) {
+        Row* row = m_byRowid.value(rowid, nullptr);
+        if (row && !seen.contains(rowid)) {
+            seen.insert(rowid);
+            rows.push_back({row, row->values.toList()});
+        }
+    }
+    return rows;
+}
+
+// The cells a change set really changes, with their values before; rows
+// being deleted and values written over themselves are left out.
+std::vector<Table::UpdatedRow> Table::rowsToUpdate(const QList<ChangeSet::Update>& updates,
+                                                   const std::vector<DeletedRow>& deleted) const
+{
+    QSet<const Row*> deleting;
+    for (const DeletedRow& d : deleted)
+        deleting.insert(d.row);
+    std::vector<UpdatedRow> rows;
+    rows.reserve(size_t(updates.size()));
+    QHash<qint64, size_t> at; // a row named twice: the later value wins
+    for (const ChangeSet::Update& update : updates) {
+        Row* row = m_byRowid.value(update.rowid, nullptr);
+        if (!row || deleting.contains(row))
+            continue;
+        UpdatedRow* pending = nullptr;
+        if (auto found = at.constFind(update.rowid); found != at.constEnd()) {
+            pending = &rows[*found];
+        } else {
+            at.insert(update.rowid, rows.size());
+            pending = &rows.emplace_back(UpdatedRow{row, {}, {}, {}});
+        }
+        for (int i = 0; i < update.columns.size() && i < update.values.size(); ++i) {
+            const int c = update.columns[i];
+            if (c < 0 || c >= columnCount() || !m_columns[c].isStored() || c == m_keyColumn)
+                continue;
+            QVariant after = coerce(c, update.values[i]);
+            if (const qsizetype known = pending->columns.indexOf(c); known >= 0) {
+                pending->after[known] = std::move(after);
+                continue;
+            }
+            QVariant before = m_store.value(row->values.slot(), c);
+            if (!ChangeRecorder::differs(before, after))
+                continue;
+            pending->columns.append(c);
+            pending->before.append(std::move(before));
+            pending->after.append(std::move(after));
+        }
+    }
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [](const UpdatedRow& r) { return r.columns.isEmpty(); }),
+               rows.end());
+    return rows;
+}
+
+Statement& Table::updateStatement(const QList<int>& columns)
+{
+    std::unique_ptr<Statement>& statement = m_updates[columns];
+    if (!statement) {
+        QStringList sets;
+        for (int c : columns)
+            sets.append(quotedName(m_columns[c].name) + QStringLiteral("=?"));
+        statement =
+            m_db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                              .arg(quotedName(m_name), sets.join(QLatin1Char(',')), rowidName()));
+    }
+    return *statement;
+}
+
+void Table::writeChanges(const std::vector<DeletedRow>& deleted,
+                         const std::vector<UpdatedRow>& updated, std::vector<InsertedRow>& inserted)
+{
+    Transaction transaction(*m_db);
+    if (!deleted.empty()) {
+        if (!m_delete)
+            m_delete = m_db->prepare(
+                QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(quotedName(m_name), rowidName()));
+        for (const DeletedRow& d : deleted) {
+            m_delete->reset();
+            m_delete->bind(1, d.row->rowid);
+            m_delete->step();
+        }
+    }
+    for (const UpdatedRow& u : updated) {
+        Statement& update = updateStatement(u.columns);
+        update.reset();
+        for (int i = 0; i < u.after.size(); ++i)
+            update.bind(i + 1, u.after[i]);
+        update.bind(int(u.after.size()) + 1, u.row->rowid);
+        update.step();
+    }
+    for (InsertedRow& i : inserted) {
+        if (i.row->rowid != 0)
+            writeInsertWithKey(i.row->rowid, i.values);
+        else
+            i.row->rowid = writeInsert(i.values);
+    }
+    transaction.commit();
+    changed();
+}
+
+// Records the inverse of the changes with the table's recorders and returns it.
+ChangeSet Table::recordChanges(const std::vector<DeletedRow>& deleted,
+                               const std::vector<UpdatedRow>& updated,
+                               const std::vector<InsertedRow>& inserted)
+{
+    ChangeRecorder inverse;
+    std::vector<ChangeRecorder*> recorders = m_recorders;
+    recorders.push_back(&inverse);
+    for (ChangeRecorder* recorder : recorders) {
+        for (const DeletedRow& d : deleted)
+            recorder->rowDeleted(d.row->rowid, d.values);
+        for (const UpdatedRow& u : updated)
+            recorder->rowUpdated(u.row->rowid, u.columns, u.before);
+        for (const InsertedRow& i : inserted)
+            recorder->rowInserted(i.row->rowid);
+    }
+    return inverse.take();
+}
+
+// Rows marked out of place (orderIndex -1) go to their places: the others
+// are still in order among themselves, so sorting the few and merging them
+// costs O(n + k log k) instead of sorting everything again.
+void Table::mergeIntoOrder()
+{
+    if (m_collatesTexts)
+        m_store.rankTexts();
+    const auto less = [this](const auto& a, const auto& b) { return lessThan(*a, *b); };
+    const auto moved = std::stable_partition(m_order.begin(), m_order.end(),
+                                             [](const auto& r) { return r->orderIndex >= 0; });
+    std::sort(moved, m_order.end(), less);
+    std::inplace_merge(m_order.begin(), moved, m_order.end(), less);
+    renumberOrder();
+}
+
 ChangeSet Table::applyChanges(const ChangeSet& changes)
 {
     requireOpen();
@@ -803,131 +948,64 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
 
     // Everything is checked and written first: a failure leaves memory as it was
     // and the transaction rolls the file back.
-    std::vector<Row*> deleted;
-    deleted.reserve(size_t(changes.deletes.size()));
-    QSet<qint64> deleting;
-    for (qint64 rowid : changes.deletes) {
-        Row* row = m_byRowid.value(rowid, nullptr);
-        if (row && !deleting.contains(rowid)) {
-            deleting.insert(rowid);
-            deleted.push_back(row);
-        }
-    }
-    struct Pending
-    {
-        Row* row;
-        QList<QVariant> values;
-    };
-    std::vector<Pending> updated;
-    updated.reserve(size_t(changes.updates.size()));
-    bool orderChanged = false;
-    QHash<qint64, size_t> updatedAt;
-    for (const ChangeSet::Update& update : changes.updates) {
-        Row* row = m_byRowid.value(update.rowid, nullptr);
-        if (!row || deleting.contains(update.rowid))
-            continue;
-        auto at = updatedAt.constFind(update.rowid);
-        if (at == updatedAt.constEnd()) {
-            at = updatedAt.insert(update.rowid, updated.size());
-            updated.push_back({row, row->values.toList()});
-        }
-        QList<QVariant>& values = updated[*at].values;
-        for (int i = 0; i < update.columns.size() && i < update.values.size(); ++i) {
-            const int c = update.columns[i];
-            if (c < 0 || c >= columnCount() || !m_columns[c].isStored() || c == m_keyColumn)
-                continue;
-            values[c] = coerce(c, update.values[i]);
-            orderChanged |= m_sortColumns.contains(c);
-        }
-    }
-    std::vector<std::unique_ptr<Row>> inserted;
-    std::vector<QList<QVariant>> insertedValues;
+    const std::vector<DeletedRow> deleted = rowsToDelete(changes.deletes);
+    const std::vector<UpdatedRow> updated = rowsToUpdate(changes.updates, deleted);
+    std::vector<InsertedRow> inserted;
     inserted.reserve(size_t(changes.inserts.size()));
-    insertedValues.reserve(size_t(changes.inserts.size()));
     for (const ChangeSet::Insert& insert : changes.inserts) {
-        auto row = std::make_unique<Row>();
-        row->rowid = insert.rowid;
-        insertedValues.push_back(coerceRow(insert.values));
-        inserted.push_back(std::move(row));
+        inserted.push_back({std::make_unique<Row>(), coerceRow(insert.values)});
+        inserted.back().row->rowid = insert.rowid;
     }
-
-    {
-        Transaction transaction(*m_db);
-        if (!deleted.empty()) {
-            if (!m_delete)
-                m_delete = m_db->prepare(
-                    QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedName(m_name)));
-            for (Row* row : deleted) {
-                m_delete->reset();
-                m_delete->bind(1, row->rowid);
-                m_delete->step();
-                changed();
-            }
-        }
-        for (const Pending& pending : updated)
-            writeUpdate(pending.row->rowid, pending.values);
-        for (size_t i = 0; i < inserted.size(); ++i) {
-            Row& row = *inserted[i];
-            if (row.rowid != 0)
-                writeInsertWithKey(row.rowid, insertedValues[i]);
-            else
-                row.rowid = writeInsert(insertedValues[i]);
-        }
-        transaction.commit();
-    }
-    for (size_t i = 0; i < inserted.size(); ++i)
-        storeRow(*inserted[i], insertedValues[i]);
-    insertedValues.clear();
+    if (deleted.empty() && updated.empty() && inserted.empty())
+        return ChangeSet();
+    writeChanges(deleted, updated, inserted);
+    ChangeSet inverse = recordChanges(deleted, updated, inserted);
 
     // Memory follows, repaired once.
-    for (ChangeRecorder* recorder : m_recorders) {
-        for (Row* row : deleted)
-            recorder->rowDeleted(row->rowid, row->values);
-        for (const Pending& pending : updated)
-            recorder->rowUpdated(pending.row->rowid, pending.row->values, pending.values,
-                                 m_storedColumns);
-        for (const auto& row : inserted)
-            recorder->rowInserted(row->rowid);
+    bool orderChanged = false;
+    for (const UpdatedRow& u : updated) {
+        bool moves = false;
+        for (int i = 0; i < u.columns.size(); ++i) {
+            m_store.setValue(u.row->values.slot(), u.columns[i], u.after[i]);
+            moves |= m_sortColumns.contains(u.columns[i]);
+        }
+        if (moves) {
+            u.row->orderIndex = -1;
+            orderChanged = true;
+        }
     }
-    ChangeRecorder inverse;
-    for (Row* row : deleted)
-        inverse.rowDeleted(row->rowid, row->values);
-    for (const Pending& pending : updated)
-        inverse.rowUpdated(pending.row->rowid, pending.row->values, pending.values,
-                           m_storedColumns);
-    for (const auto& row : inserted)
-        inverse.rowInserted(row->rowid);
-
-    for (const Pending& pending : updated)
-        m_store.setValues(pending.row->values.slot(), pending.values);
     if (!deleted.empty()) {
-        for (Row* row : deleted) {
-            m_byRowid.remove(row->rowid);
-            m_store.release(row->values.slot());
-            row->orderIndex = -2; // marks the row for removal below
+        for (const DeletedRow& d : deleted) {
+            m_byRowid.remove(d.row->rowid);
+            m_store.release(d.row->values.slot());
+            d.row->orderIndex = -2; // marks the row for removal below
         }
         m_order.erase(std::remove_if(m_order.begin(), m_order.end(),
                                      [](const auto& r) { return r->orderIndex == -2; }),
                       m_order.end());
     }
     Row* lastInserted = nullptr;
-    for (auto& row : inserted) {
-        lastInserted = row.get();
-        m_byRowid.insert(row->rowid, row.get());
-        if (!m_order.empty() && !orderChanged && lessThan(*row, *m_order.back()))
-            orderChanged = true;
-        m_order.push_back(std::move(row));
+    for (InsertedRow& i : inserted) {
+        storeRow(*i.row, i.values);
+        lastInserted = i.row.get();
+        m_byRowid.insert(lastInserted->rowid, lastInserted);
+        const bool inPlace =
+            !orderChanged && (m_order.empty() || !lessThan(*lastInserted, *m_order.back()));
+        lastInserted->orderIndex = inPlace ? int(m_order.size()) : -1;
+        orderChanged |= !inPlace;
+        m_order.push_back(std::move(i.row));
     }
     // A few rows changed in place: views keep their rows and selections.
     if (deleted.empty() && inserted.empty() && !orderChanged && !m_filtered &&
         updated.size() <= 1000) {
-        for (const Pending& pending : updated)
-            notifyRowChanged(pending.row->viewIndex);
-        return inverse.take();
+        for (const UpdatedRow& u : updated)
+            notifyRowChanged(u.row->viewIndex);
+        return inverse;
     }
     if (orderChanged)
-        sortRows();
-    renumberOrder();
+        mergeIntoOrder();
+    else
+        renumberOrder();
     rebuildView();
 
     int current = -1;
@@ -940,7 +1018,7 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
     }
     notifyReset();
     setCurrent(current);
-    return inverse.take();
+    return inverse;
 }
 
 // ---- field access --------------------------------------------------------
@@ -1005,6 +1083,12 @@ QVariant Table::coerce(int column, const QVariant& value) const
     };
     switch (def.type) {
     case ColumnType::Text: {
+        // Most texts fit: no GBK character is wider than two bytes.
+        if (isText) {
+            const qsizetype size = static_cast<const QString*>(value.constData())->size();
+            if (size * 2 <= def.width || (!m_countsBytes && size <= def.width))
+                return value;
+        }
         const QString text = value.toString();
         if (m_countsBytes)
             return truncateToGbkBytes(text, def.width);
@@ -1013,18 +1097,26 @@ QVariant Table::coerce(int column, const QVariant& value) const
     case ColumnType::Memo:
         return value.toString();
     case ColumnType::Double: {
+        if (value.typeId() == QMetaType::Double)
+            return value;
         const double d = isText ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
         if (!ok)
             throw failure();
         return d;
     }
     case ColumnType::Boolean:
-        return value.toBool();
+        return value.typeId() == QMetaType::Bool ? value : QVariant(value.toBool());
     case ColumnType::SmallInt:
     case ColumnType::Integer:
     case ColumnType::Word:
     case ColumnType::AutoIncrement: {
-        const double d = isText ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+        double d;
+        if (value.typeId() == QMetaType::LongLong)
+            d = double(*static_cast<const qint64*>(value.constData()));
+        else if (value.typeId() == QMetaType::Double)
+            d = *static_cast<const double*>(value.constData());
+        else
+            d = isText ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
         const double low = def.type == ColumnType::Word
                                ? 0
                                : (def.type == ColumnType::SmallInt ? -32768 : -2147483648.0);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QVariant>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -175,6 +176,35 @@ private:
     void rebuildView();
     void ensureRowidIndex() const;
     void writeInsertWithKey(qint64 rowid, QList<QVariant>& values);
+
+    // A change set taken apart, checked before anything is written.
+    struct DeletedRow
+    {
+        Row* row;
+        QList<QVariant> values; // as they were: the inverse inserts them again
+    };
+    struct UpdatedRow
+    {
+        Row* row;
+        QList<int> columns; // only cells whose value changes
+        QList<QVariant> before;
+        QList<QVariant> after;
+    };
+    struct InsertedRow
+    {
+        std::unique_ptr<Row> row;
+        QList<QVariant> values;
+    };
+    std::vector<DeletedRow> rowsToDelete(const QList<qint64>& rowids) const;
+    std::vector<UpdatedRow> rowsToUpdate(const QList<ChangeSet::Update>& updates,
+                                         const std::vector<DeletedRow>& deleted) const;
+    void writeChanges(const std::vector<DeletedRow>& deleted,
+                      const std::vector<UpdatedRow>& updated, std::vector<InsertedRow>& inserted);
+    ChangeSet recordChanges(const std::vector<DeletedRow>& deleted,
+                            const std::vector<UpdatedRow>& updated,
+                            const std::vector<InsertedRow>& inserted);
+    Statement& updateStatement(const QList<int>& columns);
+    void mergeIntoOrder();
     QList<QVariant> coerceRow(const QList<QVariant>& values) const;
     void renumberOrder();
     bool accepts(const Row& row) const;
@@ -231,6 +261,7 @@ private:
     std::unique_ptr<Statement> m_update;
     std::unique_ptr<Statement> m_delete;
     std::unique_ptr<Statement> m_insertWithKey;
+    std::map<QList<int>, std::unique_ptr<Statement>> m_updates; // by the columns they set
 };
 
 // Records the inverse of what a table writes during a scope.

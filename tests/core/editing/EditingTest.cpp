@@ -217,6 +217,64 @@ TEST_F(Editing, BulkDeleteRepairsPositionsOrderAndFilter)
     EXPECT_TRUE(detail.gotoBookmark(current));
 }
 
+// Rows whose sort key changes and new rows out of order are merged into the
+// order the table would have after sorting everything again.
+TEST_F(Editing, ChangedKeysAndNewRowsFindTheirPlaces)
+{
+    addRows(12);
+    Table& detail = project->detail();
+    const int mc = detail.requireField(QStringLiteral("Mc"));
+    auto viewKeys = [&] {
+        QList<qint64> out;
+        for (int i = 0; i < detail.viewSize(); ++i)
+            out.append(detail.viewRow(i).rowid);
+        return out;
+    };
+    for (const char* order : {"mc", "mc;gg", "master"}) {
+        SCOPED_TRACE(order);
+        detail.setSort(QString::fromLatin1(order));
+        ChangeSet changes;
+        changes.updates = {{detail.viewRow(0).rowid, {mc}, {QStringLiteral("庚")}},
+                           {detail.viewRow(5).rowid, {mc}, {QStringLiteral("阿")}},
+                           {detail.viewRow(7).rowid, {mc}, {QStringLiteral("甲")}}};
+        QList<QVariant> row(detail.columnCount());
+        for (const QString& name :
+             {QStringLiteral("子"), QStringLiteral("八"), QStringLiteral("")}) {
+            row[mc] = name;
+            changes.inserts.append({0, row});
+        }
+        ChangeSet inverse = detail.applyChanges(changes);
+        const QList<qint64> merged = viewKeys();
+        detail.setSort(QString::fromLatin1(order)); // sorts everything again
+        EXPECT_EQ(merged, viewKeys());
+        detail.applyChanges(inverse);
+        EXPECT_EQ(detail.viewSize(), 12);
+    }
+}
+
+// Only cells whose value changes are written and recorded: writing values
+// over themselves is no step at all.
+TEST_F(Editing, UnchangedCellsAreNeitherWrittenNorRecorded)
+{
+    addRows(4);
+    Table& detail = project->detail();
+    const int mc = detail.requireField(QStringLiteral("Mc"));
+    const int cs = detail.requireField(QStringLiteral("Cs"));
+    const Row& first = detail.viewRow(0);
+    const quint64 generation = detail.generation();
+    ChangeSet same;
+    same.updates = {{first.rowid, {mc, cs}, {first.values[mc], first.values[cs]}}};
+    EXPECT_TRUE(detail.applyChanges(same).isEmpty());
+    EXPECT_EQ(detail.generation(), generation);
+
+    ChangeSet some;
+    some.updates = {{first.rowid, {mc, cs}, {first.values[mc], 3.0}}};
+    const ChangeSet inverse = detail.applyChanges(some);
+    ASSERT_EQ(inverse.updates.size(), 1);
+    EXPECT_EQ(inverse.updates[0].columns, QList<int>{cs});
+}
+}
+
 TEST_F(Editing, FailedChangeSetLeavesTableAndFileAsTheyWere)
 {
     addRows(3);
