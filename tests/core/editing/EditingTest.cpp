@@ -273,7 +273,6 @@ TEST_F(Editing, UnchangedCellsAreNeitherWrittenNorRecorded)
     ASSERT_EQ(inverse.updates.size(), 1);
     EXPECT_EQ(inverse.updates[0].columns, QList<int>{cs});
 }
-}
 
 TEST_F(Editing, FailedChangeSetLeavesTableAndFileAsTheyWere)
 {
