@@ -40,7 +40,7 @@ QList<QVariant> inColumnOrder(const Table& table, const RowClipboard::NamedRow& 
 
 void RowClipboard::clear()
 {
-    m_rows.clear();
+    m_rows = PackedRows();
     m_codes.clear();
     m_categories.clear();
     m_matchItems.clear();
@@ -51,7 +51,6 @@ void RowClipboard::copy(Project& source, const QList<qint64>& rowids)
     clear();
     Table& detail = source.detail();
     const int codeColumn = detail.requireField(QStringLiteral("Isjs"));
-    m_rows.reserve(rowids.size());
     for (qint64 rowid : rowids) {
         const Row* row = detail.rowByRowid(rowid);
         if (!row)
@@ -69,11 +68,27 @@ void RowClipboard::copy(Project& source, const QList<qint64>& rowids)
                     code));
             }
         }
-        QList<QVariant> values(LastColumn + 1);
-        for (int c = FirstColumn; c <= LastColumn; ++c)
-            values[c] = row->values[c];
-        m_rows.append(values);
     }
+    m_rows = detail.packRows(rowids, FirstColumn, LastColumn);
+}
+
+// The rows as the target's detail table takes them: as they are when its
+// columns are those of the source, else value by value.
+ChangeSet RowClipboard::rowsFor(const Table& detail) const
+{
+    ChangeSet rows;
+    if (m_rows.width() == detail.columnCount()) {
+        rows.packed = m_rows;
+        return rows;
+    }
+    rows.inserts.reserve(m_rows.size());
+    for (int i = 0; i < m_rows.size(); ++i) {
+        QList<QVariant> values(detail.columnCount());
+        for (int c = FirstColumn; c <= LastColumn && c < values.size() && c < m_rows.width(); ++c)
+            values[c] = m_rows.value(i, c);
+        rows.inserts.append({0, values});
+    }
+    return rows;
 }
 
 std::unique_ptr<RowChangeCommand> RowClipboard::paste(Project& target) const
@@ -83,15 +98,7 @@ std::unique_ptr<RowChangeCommand> RowClipboard::paste(Project& target) const
     Table& items = target.matchItems();
     QList<std::pair<Table*, ChangeSet>> inverses;
 
-    ChangeSet rows;
-    rows.inserts.reserve(m_rows.size());
-    for (const QList<QVariant>& values : m_rows) {
-        QList<QVariant> full(detail.columnCount());
-        for (int c = FirstColumn; c <= LastColumn && c < full.size(); ++c)
-            full[c] = values[c];
-        rows.inserts.append({0, full});
-    }
-    ChangeSet inverse = detail.applyChanges(rows);
+    ChangeSet inverse = detail.applyChanges(rowsFor(detail));
     if (!inverse.isEmpty())
         inverses.append({&detail, std::move(inverse)});
 

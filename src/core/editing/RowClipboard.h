@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/editing/EditCommand.h"
+#include "core/storage/RowStore.h"
 
 #include <QList>
 #include <QStringList>
@@ -8,6 +9,7 @@
 #include <memory>
 
 class Project;
+class Table;
 
 // The row clipboard shared by all project windows: detail rows by their
 // columns 1 to 18 (`Isjs` to `color`) and the categories their codes refer
@@ -22,8 +24,8 @@ public:
     static constexpr int LastColumn = 18;
 
     bool isEmpty() const { return m_rows.isEmpty(); }
-    int rowCount() const { return int(m_rows.size()); }
-    const QList<QList<QVariant>>& rows() const { return m_rows; }
+    int rowCount() const { return m_rows.size(); }
+    QVariant value(int row, int column) const { return m_rows.value(row, column); }
     const QStringList& codes() const { return m_codes; }
     const QList<NamedRow>& categories() const { return m_categories; }
     const QList<NamedRow>& matchItems() const { return m_matchItems; }
@@ -38,7 +40,9 @@ public:
     std::unique_ptr<RowChangeCommand> paste(Project& target) const;
 
 private:
-    QList<QList<QVariant>> m_rows; // per row, columns 0..18 with 0 empty
+    ChangeSet rowsFor(const Table& detail) const;
+
+    PackedRows m_rows; // columns 1..18 of the detail rows, the others empty, keys 0
     QStringList m_codes;
     QList<NamedRow> m_categories;
     QList<NamedRow> m_matchItems;

@@ -29,7 +29,7 @@ std::unique_ptr<RowChangeCommand> deleteRows(Table& table, const QList<qint64>& 
     ChangeSet changes;
     changes.deletes = rowids;
     ChangeSet inverse = table.applyChanges(changes);
-    const int deleted = int(inverse.inserts.size());
+    const int deleted = inverse.insertCount();
     return stepOf(countText(verb, deleted), table, std::move(inverse));
 }
 

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QVariant>
 
+#include "core/storage/RowStore.h"
+
 // A set of row changes applied to one table in one go: rows to delete, rows
 // to update and rows to insert, in that order. Applying one returns another
 // that undoes it.
@@ -24,9 +26,19 @@ struct ChangeSet
     QList<qint64> deletes;
     QList<Update> updates;
     QList<Insert> inserts;
+    // Rows inserted as a table of the same columns held them (rows deleted by
+    // a change, given back by its inverse); a key of 0 gets a new key.
+    PackedRows packed;
 
-    bool isEmpty() const { return deletes.isEmpty() && updates.isEmpty() && inserts.isEmpty(); }
-    int size() const { return int(deletes.size() + updates.size() + inserts.size()); }
+    bool isEmpty() const
+    {
+        return deletes.isEmpty() && updates.isEmpty() && inserts.isEmpty() && packed.isEmpty();
+    }
+    int size() const
+    {
+        return int(deletes.size() + updates.size() + inserts.size()) + packed.size();
+    }
+    int insertCount() const { return int(inserts.size()) + packed.size(); }
     // Approximate memory held, in bytes: what a history of steps is budgeted by.
     qint64 cost() const;
 };

@@ -93,6 +93,13 @@ void Statement::bind(int index, const QVariant& value)
         throwSqliteError(m_db, QString());
 }
 
+void Statement::bindUtf8(int index, const QByteArray& text)
+{
+    if (sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC) !=
+        SQLITE_OK)
+        throwSqliteError(m_db, QString());
+}
+
 bool Statement::step()
 {
     const int rc = sqlite3_step(m_stmt);

@@ -18,6 +18,8 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void bind(int index, const QVariant& value);
+    // Binds UTF-8 that the caller keeps alive until the statement is reset.
+    void bindUtf8(int index, const QByteArray& text);
     bool step(); // true while a row is available
     void reset();
     int columnCount() const;

@@ -1,5 +1,6 @@
 #include "core/storage/RowStore.h"
 
+#include "core/storage/Database.h"
 #include "core/storage/TextCollation.h"
 
 #include <sqlite3.h>
@@ -353,6 +354,101 @@ int RowStore::compare(quint32 a, quint32 b, int column) const
         return 0;
     const double dx = numberOf(x), dy = numberOf(y);
     return dx < dy ? -1 : (dy < dx ? 1 : 0);
+}
+
+PackedRows RowStore::pack(const std::vector<SlotKey>& rows, int first, int last) const
+{
+    if (last < 0 || last >= m_width)
+        last = m_width - 1;
+    PackedRows packed;
+    packed.m_width = m_width;
+    packed.m_rowids.reserve(rows.size());
+    packed.m_cells.assign(rows.size() * size_t(m_width), kEmpty);
+    std::vector<quint32> local(m_texts.size(), 0); // text id -> 1 + index in the packed texts
+    Cell* out = packed.m_cells.data();
+    for (const SlotKey& row : rows) {
+        packed.m_rowids.push_back(row.rowid);
+        for (int c = first; c <= last; ++c) {
+            const Cell value = cell(row.slot, c);
+            if (!isTagged(value) || (tagOf(value) != TextTag && tagOf(value) != OtherTag)) {
+                out[c] = value;
+            } else if (tagOf(value) == TextTag) {
+                quint32& id = local[payloadOf(value)];
+                if (id == 0) {
+                    packed.m_texts.push_back(m_texts[payloadOf(value)].text);
+                    id = quint32(packed.m_texts.size());
+                }
+                out[c] = tagged(TextTag, id - 1);
+            } else {
+                packed.m_others.push_back(m_others[payloadOf(value)]);
+                out[c] = tagged(OtherTag, packed.m_others.size() - 1);
+            }
+        }
+        out += m_width;
+    }
+    return packed;
+}
+
+void RowStore::unpack(const PackedRows& rows, int index, quint32 slot)
+{
+    const Cell* in = rows.m_cells.data() + size_t(index) * rows.m_width;
+    const int n = std::min(m_width, rows.m_width);
+    for (int c = 0; c < n; ++c) {
+        Cell value = in[c];
+        if (isTagged(value) && tagOf(value) == TextTag)
+            value = text(rows.m_texts[payloadOf(value)]);
+        else if (isTagged(value) && tagOf(value) == OtherTag)
+            value = other(rows.m_others[payloadOf(value)]);
+        put(cell(slot, c), value);
+    }
+}
+
+QVariant PackedRows::value(int index, int column) const
+{
+    const quint64 value = m_cells[size_t(index) * m_width + column];
+    if (!isTagged(value))
+        return QVariant(toDouble(value));
+    switch (tagOf(value)) {
+    case Empty:
+        return QVariant();
+    case TextTag:
+        return QVariant(m_texts[payloadOf(value)]);
+    case LongLongTag:
+        return QVariant(qint64(signedPayload(value)));
+    case IntTag:
+        return QVariant(int(signedPayload(value)));
+    case BoolTag:
+        return QVariant(payloadOf(value) != 0);
+    case OtherTag:
+        return m_others[payloadOf(value)];
+    }
+    return QVariant();
+}
+
+void PackedRows::bind(Statement& statement, int parameter, int index, int column) const
+{
+    const quint64 value = m_cells[size_t(index) * m_width + column];
+    if (!isTagged(value) || tagOf(value) != TextTag) {
+        statement.bind(parameter, this->value(index, column));
+        return;
+    }
+    const size_t id = payloadOf(value);
+    if (m_utf8.size() != m_texts.size())
+        m_utf8.resize(m_texts.size());
+    if (m_utf8[id].isNull())
+        m_utf8[id] = m_texts[id].toUtf8();
+    statement.bindUtf8(parameter, m_utf8[id]);
+}
+
+qint64 PackedRows::cost() const
+{
+    qint64 total = qint64(sizeof(PackedRows)) + qint64(m_rowids.size()) * 8 +
+                   qint64(m_cells.size()) * 8 + qint64(m_others.size()) * 32;
+    for (const QString& t : m_texts)
+        total += 32 + 2 * t.size();
+    for (const QByteArray& t : m_utf8)
+        total += t.size();
+    return total;
 }
 
 double RowStore::numberOf(Cell cell) const

@@ -10,6 +10,8 @@
 #include <vector>
 
 struct sqlite3_stmt;
+class PackedRows;
+class Statement;
 
 // The rows of one table held compactly: eight bytes per cell in fixed-width
 // slots, texts interned once per table (names, sizes, locations and units
@@ -39,6 +41,17 @@ public:
     void setFromStatement(quint32 slot, int column, sqlite3_stmt* statement, int index,
                           bool asDouble);
     void setInteger(quint32 slot, int column, qint64 value);
+
+    // The rows in these slots with their keys, cells as they are: no value is
+    // converted. Columns outside [first, last] are left empty.
+    struct SlotKey
+    {
+        quint32 slot;
+        qint64 rowid;
+    };
+    PackedRows pack(const std::vector<SlotKey>& rows, int first = 0, int last = -1) const;
+    // Gives `slot` the cells of row `index` of `rows`.
+    void unpack(const PackedRows& rows, int index, quint32 slot);
 
     // Compares two cells of one column as the table orders values: empty,
     // then numbers, then texts (code units, case-sensitive, or collated).
@@ -102,6 +115,32 @@ private:
     std::vector<quint32> m_freeOthers;
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
     std::vector<QChar> m_decoded; // scratch for texts read from SQLite
+};
+
+// Rows taken out of a table's store as its cells (eight bytes each), with
+// their keys and their own copy of the texts they use: what the history
+// keeps of deleted rows and what moves them back, without a variant per cell.
+class PackedRows
+{
+public:
+    int size() const { return int(m_rowids.size()); }
+    bool isEmpty() const { return m_rowids.empty(); }
+    int width() const { return m_width; }
+    qint64 rowid(int index) const { return m_rowids[size_t(index)]; }
+    QVariant value(int index, int column) const;
+    // Binds a cell to a statement's parameter, texts as UTF-8 made once per text.
+    void bind(Statement& statement, int parameter, int index, int column) const;
+    qint64 cost() const; // bytes held, roughly
+
+private:
+    friend class RowStore;
+    using Cell = quint64;
+    int m_width = 0;
+    std::vector<qint64> m_rowids;
+    std::vector<Cell> m_cells; // row after row; text payloads index m_texts
+    std::vector<QString> m_texts;
+    std::vector<QVariant> m_others;
+    mutable std::vector<QByteArray> m_utf8; // by text, made when first bound
 };
 
 // The values of one row, read through its table's store (or, for a row being

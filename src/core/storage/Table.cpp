@@ -671,18 +671,36 @@ void Table::remove()
     m_eof = m_view.empty();
 }
 
+void Table::prepareInsert()
+{
+    if (!m_insert)
+        m_insert = m_db->prepare(insertSql(false));
+}
+
+void Table::prepareInsertWithKey()
+{
+    if (!m_insertWithKey)
+        m_insertWithKey = m_db->prepare(insertSql(true));
+}
+
+QString Table::insertSql(bool withKey) const
+{
+    QStringList names, marks;
+    if (withKey) {
+        names.append(QStringLiteral("rowid"));
+        marks.append(QStringLiteral("?"));
+    }
+    for (int c : m_storedColumns) {
+        names.append(quotedName(m_columns[c].name));
+        marks.append(QStringLiteral("?"));
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(quotedName(m_name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+}
+
 qint64 Table::writeInsert(QList<QVariant>& values)
 {
-    if (!m_insert) {
-        QStringList names, marks;
-        for (int c : m_storedColumns) {
-            names.append(quotedName(m_columns[c].name));
-            marks.append(QStringLiteral("?"));
-        }
-        m_insert = m_db->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(quotedName(m_name), names.join(QLatin1Char(',')),
-                                          marks.join(QLatin1Char(','))));
-    }
+    prepareInsert();
     m_insert->reset();
     for (int i = 0; i < m_storedColumns.size(); ++i)
         m_insert->bind(i + 1, values.value(m_storedColumns[i]));
@@ -754,6 +772,17 @@ const Row* Table::rowByRowid(qint64 rowid) const
     return m_byRowid.value(rowid, nullptr);
 }
 
+PackedRows Table::packRows(const QList<qint64>& rowids, int first, int last) const
+{
+    std::vector<RowStore::SlotKey> held;
+    held.reserve(size_t(rowids.size()));
+    for (qint64 rowid : rowids) {
+        if (const Row* row = rowByRowid(rowid))
+            held.push_back({row->values.slot(), 0});
+    }
+    return m_store.pack(held, first, last);
+}
+
 // ---- bulk changes --------------------------------------------------------
 
 void Table::removeRecorder(ChangeRecorder* recorder)
@@ -774,16 +803,7 @@ QList<QVariant> Table::coerceRow(const QList<QVariant>& values) const
 
 void Table::writeInsertWithKey(qint64 rowid, QList<QVariant>& values)
 {
-    if (!m_insertWithKey) {
-        QStringList names{QStringLiteral("rowid")}, marks{QStringLiteral("?")};
-        for (int c : m_storedColumns) {
-            names.append(quotedName(m_columns[c].name));
-            marks.append(QStringLiteral("?"));
-        }
-        m_insertWithKey = m_db->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                            .arg(quotedName(m_name), names.join(QLatin1Char(',')),
-                                                 marks.join(QLatin1Char(','))));
-    }
+    prepareInsertWithKey();
     m_insertWithKey->reset();
     m_insertWithKey->bind(1, rowid);
     for (int i = 0; i < m_storedColumns.size(); ++i)
@@ -807,7 +827,7 @@ std::vector<Table::DeletedRow> Table::rowsToDelete(const QList<qint64>& rowids) 
         Row* row = m_byRowid.value(rowid, nullptr);
         if (row && !seen.contains(rowid)) {
             seen.insert(rowid);
-            rows.push_back({row, row->values.toList()});
+            rows.push_back({row, m_recorders.empty() ? QList<QVariant>() : row->values.toList()});
         }
     }
     return rows;
@@ -824,6 +844,7 @@ std::vector<Table::UpdatedRow> Table::rowsToUpdate(const QList<ChangeSet::Update
     std::vector<UpdatedRow> rows;
     rows.reserve(size_t(updates.size()));
     QHash<qint64, size_t> at; // a row named twice: the later value wins
+    at.reserve(updates.size());
     for (const ChangeSet::Update& update : updates) {
         Row* row = m_byRowid.value(update.rowid, nullptr);
         if (!row || deleting.contains(row))
@@ -872,8 +893,31 @@ Statement& Table::updateStatement(const QList<int>& columns)
     return *statement;
 }
 
+// Inserts a packed row as it is, with its key or, for key 0, a new one.
+qint64 Table::writePackedInsert(const PackedRows& rows, int index)
+{
+    const qint64 key = rows.rowid(index);
+    Statement* statement;
+    int parameter = 1;
+    if (key != 0) {
+        prepareInsertWithKey();
+        statement = m_insertWithKey.get();
+        statement->reset();
+        statement->bind(parameter++, key);
+    } else {
+        prepareInsert();
+        statement = m_insert.get();
+        statement->reset();
+    }
+    for (int c : m_storedColumns)
+        rows.bind(*statement, parameter++, index, c);
+    statement->step();
+    return key != 0 ? key : m_db->lastInsertRowId();
+}
+
 void Table::writeChanges(const std::vector<DeletedRow>& deleted,
-                         const std::vector<UpdatedRow>& updated, std::vector<InsertedRow>& inserted)
+                         const std::vector<UpdatedRow>& updated, std::vector<InsertedRow>& inserted,
+                         const PackedRows& packed)
 {
     Transaction transaction(*m_db);
     if (!deleted.empty()) {
@@ -895,7 +939,9 @@ void Table::writeChanges(const std::vector<DeletedRow>& deleted,
         update.step();
     }
     for (InsertedRow& i : inserted) {
-        if (i.row->rowid != 0)
+        if (i.packed >= 0)
+            i.row->rowid = writePackedInsert(packed, i.packed);
+        else if (i.row->rowid != 0)
             writeInsertWithKey(i.row->rowid, i.values);
         else
             i.row->rowid = writeInsert(i.values);
@@ -904,15 +950,13 @@ void Table::writeChanges(const std::vector<DeletedRow>& deleted,
     changed();
 }
 
-// Records the inverse of the changes with the table's recorders and returns it.
+// Tells the table's recorders what was written and returns the inverse. The
+// rows of one change set are distinct, so the inverse needs no merging.
 ChangeSet Table::recordChanges(const std::vector<DeletedRow>& deleted,
                                const std::vector<UpdatedRow>& updated,
                                const std::vector<InsertedRow>& inserted)
 {
-    ChangeRecorder inverse;
-    std::vector<ChangeRecorder*> recorders = m_recorders;
-    recorders.push_back(&inverse);
-    for (ChangeRecorder* recorder : recorders) {
+    for (ChangeRecorder* recorder : m_recorders) {
         for (const DeletedRow& d : deleted)
             recorder->rowDeleted(d.row->rowid, d.values);
         for (const UpdatedRow& u : updated)
@@ -920,7 +964,33 @@ ChangeSet Table::recordChanges(const std::vector<DeletedRow>& deleted,
         for (const InsertedRow& i : inserted)
             recorder->rowInserted(i.row->rowid);
     }
-    return inverse.take();
+    ChangeSet inverse;
+    inverse.deletes.reserve(qsizetype(inserted.size()));
+    for (const InsertedRow& i : inserted)
+        inverse.deletes.append(i.row->rowid);
+    inverse.updates.reserve(qsizetype(updated.size()));
+    for (const UpdatedRow& u : updated)
+        inverse.updates.append({u.row->rowid, u.columns, u.before});
+    std::vector<RowStore::SlotKey> gone;
+    gone.reserve(deleted.size());
+    for (const DeletedRow& d : deleted)
+        gone.push_back({d.row->values.slot(), d.row->rowid});
+    inverse.packed = m_store.pack(gone);
+    return inverse;
+}
+
+void Table::storeInserted(InsertedRow& inserted, const PackedRows& packed)
+{
+    Row& row = *inserted.row;
+    if (inserted.packed < 0) {
+        storeRow(row, inserted.values);
+        return;
+    }
+    const quint32 slot = m_store.allocate();
+    m_store.unpack(packed, inserted.packed, slot);
+    if (m_keyColumn >= 0)
+        m_store.setInteger(slot, m_keyColumn, row.rowid);
+    row.values = RowValues(&m_store, slot);
 }
 
 // Rows marked out of place (orderIndex -1) go to their places: the others
@@ -952,13 +1022,20 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
     const std::vector<UpdatedRow> updated = rowsToUpdate(changes.updates, deleted);
     std::vector<InsertedRow> inserted;
     inserted.reserve(size_t(changes.inserts.size()));
+    inserted.reserve(size_t(changes.inserts.size() + changes.packed.size()));
     for (const ChangeSet::Insert& insert : changes.inserts) {
         inserted.push_back({std::make_unique<Row>(), coerceRow(insert.values)});
         inserted.back().row->rowid = insert.rowid;
     }
+    if (!changes.packed.isEmpty() && changes.packed.width() != columnCount())
+        throw Failure(QStringLiteral("表 %1 的字段与插入的记录不符").arg(m_name));
+    for (int i = 0; i < changes.packed.size(); ++i) {
+        inserted.push_back({std::make_unique<Row>(), {}, i});
+        inserted.back().row->rowid = changes.packed.rowid(i);
+    }
     if (deleted.empty() && updated.empty() && inserted.empty())
         return ChangeSet();
-    writeChanges(deleted, updated, inserted);
+    writeChanges(deleted, updated, inserted, changes.packed);
     ChangeSet inverse = recordChanges(deleted, updated, inserted);
 
     // Memory follows, repaired once.
@@ -986,7 +1063,7 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
     }
     Row* lastInserted = nullptr;
     for (InsertedRow& i : inserted) {
-        storeRow(*i.row, i.values);
+        storeInserted(i, changes.packed);
         lastInserted = i.row.get();
         m_byRowid.insert(lastInserted->rowid, lastInserted);
         const bool inPlace =

@@ -126,6 +126,10 @@ public:
     quint64 generation() const { return m_generation; }
     // A posted row by its key; nullptr when there is none.
     const Row* rowByRowid(qint64 rowid) const;
+    // The posted rows with these keys, in this order, cells as they are held
+    // (columns outside [first, last] empty), to be inserted elsewhere with
+    // new keys.
+    PackedRows packRows(const QList<qint64>& rowids, int first = 0, int last = -1) const;
 
     // Bookmarks (the row's key; valid until the row is deleted)
     Bookmark bookmark() const;
@@ -181,7 +185,7 @@ private:
     struct DeletedRow
     {
         Row* row;
-        QList<QVariant> values; // as they were: the inverse inserts them again
+        QList<QVariant> values; // as they were, only for the recorders
     };
     struct UpdatedRow
     {
@@ -193,16 +197,20 @@ private:
     struct InsertedRow
     {
         std::unique_ptr<Row> row;
-        QList<QVariant> values;
+        QList<QVariant> values; // checked values; or else
+        int packed = -1;        // the row's index in the change set's packed rows
     };
     std::vector<DeletedRow> rowsToDelete(const QList<qint64>& rowids) const;
     std::vector<UpdatedRow> rowsToUpdate(const QList<ChangeSet::Update>& updates,
                                          const std::vector<DeletedRow>& deleted) const;
     void writeChanges(const std::vector<DeletedRow>& deleted,
-                      const std::vector<UpdatedRow>& updated, std::vector<InsertedRow>& inserted);
+                      const std::vector<UpdatedRow>& updated, std::vector<InsertedRow>& inserted,
+                      const PackedRows& packed);
+    qint64 writePackedInsert(const PackedRows& rows, int index);
     ChangeSet recordChanges(const std::vector<DeletedRow>& deleted,
                             const std::vector<UpdatedRow>& updated,
                             const std::vector<InsertedRow>& inserted);
+    void storeInserted(InsertedRow& inserted, const PackedRows& packed);
     Statement& updateStatement(const QList<int>& columns);
     void mergeIntoOrder();
     QList<QVariant> coerceRow(const QList<QVariant>& values) const;
@@ -213,6 +221,9 @@ private:
     void setCurrent(int index);
     QVariant coerce(int column, const QVariant& value) const;
     qint64 writeInsert(QList<QVariant>& values); // sets the key column; returns the key
+    void prepareInsert();
+    void prepareInsertWithKey();
+    QString insertSql(bool withKey) const;
     void writeUpdate(qint64 rowid, const QList<QVariant>& values);
     void storeRow(Row& row, const QList<QVariant>& values); // gives a posted row its cells
     void reposition(Row* row);

@@ -350,7 +350,7 @@ TEST_F(Editing, ClipboardCarriesOnlyCategoriesTheSourceHas)
     EXPECT_EQ(clipboard.rowCount(), 3);
     EXPECT_EQ(clipboard.codes(), QStringList{QStringLiteral("A1")});
     EXPECT_EQ(clipboard.matchItems().size(), 2);
-    EXPECT_EQ(clipboard.rows()[1][1].toString(), QStringLiteral("B2")); // selection order
+    EXPECT_EQ(clipboard.value(1, 1).toString(), QStringLiteral("B2")); // selection order
 
     // Into a project without A1: A1 and its items come along, once.
     const QString otherPath = folder.file(QStringLiteral("other.tvp"));
