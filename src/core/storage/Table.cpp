@@ -993,6 +993,30 @@ void Table::storeInserted(InsertedRow& inserted, const PackedRows& packed)
     row.values = RowValues(&m_store, slot);
 }
 
+// The last `count` rows of the order, just appended, join the view one by
+// one; the last one seen becomes current.
+void Table::showAppended(size_t count)
+{
+    int shown = -1;
+    for (size_t i = m_order.size() - count; i < m_order.size(); ++i) {
+        Row* row = m_order[i].get();
+        row->viewIndex = -1;
+        if (!accepts(*row))
+            continue;
+        shown = int(m_view.size());
+        if (!m_suspended)
+            emit aboutToInsertRow(shown);
+        row->viewIndex = shown;
+        m_view.push_back(row);
+        if (m_suspended)
+            m_changedWhileSuspended = true;
+        else
+            emit rowInserted(shown);
+    }
+    if (shown >= 0)
+        setCurrent(shown);
+}
+
 // Rows marked out of place (orderIndex -1) go to their places: the others
 // are still in order among themselves, so sorting the few and merging them
 // costs O(n + k log k) instead of sorting everything again.
@@ -1072,11 +1096,13 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
         orderChanged |= !inPlace;
         m_order.push_back(std::move(i.row));
     }
-    // A few rows changed in place: views keep their rows and selections.
-    if (deleted.empty() && inserted.empty() && !orderChanged && !m_filtered &&
-        updated.size() <= 1000) {
+    // A few rows changed in place or added at the end: views keep their rows
+    // and selections.
+    if (deleted.empty() && !orderChanged && (updated.empty() || !m_filtered) &&
+        updated.size() + inserted.size() <= 1000) {
         for (const UpdatedRow& u : updated)
             notifyRowChanged(u.row->viewIndex);
+        showAppended(inserted.size());
         return inverse;
     }
     if (orderChanged)

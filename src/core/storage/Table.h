@@ -213,6 +213,7 @@ private:
     void storeInserted(InsertedRow& inserted, const PackedRows& packed);
     Statement& updateStatement(const QList<int>& columns);
     void mergeIntoOrder();
+    void showAppended(size_t count);
     QList<QVariant> coerceRow(const QList<QVariant>& values) const;
     void renumberOrder();
     bool accepts(const Row& row) const;

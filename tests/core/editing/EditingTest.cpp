@@ -252,6 +252,36 @@ TEST_F(Editing, ChangedKeysAndNewRowsFindTheirPlaces)
     }
 }
 
+// A few rows appended in order reach the views as inserted rows: a grid keeps
+// its selection and scroll position instead of being reset.
+TEST_F(Editing, AppendedRowsJoinTheViewWithoutAReset)
+{
+    addRows(4);
+    Table& detail = project->detail();
+    detail.setSort(QStringLiteral("master"));
+    const int wz = detail.requireField(QStringLiteral("wz"));
+    QList<QVariant> row(detail.columnCount());
+    row[wz] = QStringLiteral("一层");
+    QList<QVariant> other = row;
+    other[wz] = QStringLiteral("二层");
+    detail.setFilterExpression(QStringLiteral("wz='一层'"));
+    detail.setFiltered(true);
+    const int seen = detail.viewSize();
+    int resets = 0;
+    QList<int> insertedAt;
+    QObject listening; // disconnects before the counters go
+    QObject::connect(&detail, &Table::reset, &listening, [&] { ++resets; });
+    QObject::connect(&detail, &Table::rowInserted, &listening,
+                     [&](int at) { insertedAt.append(at); });
+    std::unique_ptr<RowChangeCommand> step = RowCommands::appendRows(detail, {row, other, row});
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(insertedAt, (QList<int>{seen, seen + 1})); // the row of 二层 is not seen
+    EXPECT_EQ(detail.currentIndex(), seen + 1);
+    EXPECT_EQ(detail.rowNumber(detail.viewRow(seen + 1)), seen + 2);
+    step->undo();
+    EXPECT_EQ(detail.viewSize(), seen);
+}
+
 // Only cells whose value changes are written and recorded: writing values
 // over themselves is no step at all.
 TEST_F(Editing, UnchangedCellsAreNeitherWrittenNorRecorded)
