@@ -87,6 +87,29 @@ int rankOf(quint64 cell)
     }
 }
 
+// A cell as a value; texts and other values are looked up by their payload.
+template <typename TextOf, typename OtherOf>
+QVariant decodeCell(quint64 cell, TextOf textOf, OtherOf otherOf)
+{
+    if (!isTagged(cell))
+        return QVariant(toDouble(cell));
+    switch (tagOf(cell)) {
+    case Empty:
+        return QVariant();
+    case TextTag:
+        return QVariant(textOf(payloadOf(cell)));
+    case LongLongTag:
+        return QVariant(qint64(signedPayload(cell)));
+    case IntTag:
+        return QVariant(int(signedPayload(cell)));
+    case BoolTag:
+        return QVariant(payloadOf(cell) != 0);
+    case OtherTag:
+        return otherOf(payloadOf(cell));
+    }
+    return QVariant();
+}
+
 } // namespace
 
 void RowStore::reset(int width)
@@ -167,23 +190,9 @@ void RowStore::release(quint32 slot)
 
 QVariant RowStore::decode(Cell cell) const
 {
-    if (!isTagged(cell))
-        return QVariant(toDouble(cell));
-    switch (tagOf(cell)) {
-    case Empty:
-        return QVariant();
-    case TextTag:
-        return QVariant(m_texts[payloadOf(cell)].text);
-    case LongLongTag:
-        return QVariant(qint64(signedPayload(cell)));
-    case IntTag:
-        return QVariant(int(signedPayload(cell)));
-    case BoolTag:
-        return QVariant(payloadOf(cell) != 0);
-    case OtherTag:
-        return m_others[payloadOf(cell)];
-    }
-    return QVariant();
+    return decodeCell(
+        cell, [this](quint64 id) -> const QString& { return m_texts[id].text; },
+        [this](quint64 id) -> const QVariant& { return m_others[id]; });
 }
 
 QList<QVariant> RowStore::values(quint32 slot) const
@@ -405,24 +414,10 @@ void RowStore::unpack(const PackedRows& rows, int index, quint32 slot)
 
 QVariant PackedRows::value(int index, int column) const
 {
-    const quint64 value = m_cells[size_t(index) * m_width + column];
-    if (!isTagged(value))
-        return QVariant(toDouble(value));
-    switch (tagOf(value)) {
-    case Empty:
-        return QVariant();
-    case TextTag:
-        return QVariant(m_texts[payloadOf(value)]);
-    case LongLongTag:
-        return QVariant(qint64(signedPayload(value)));
-    case IntTag:
-        return QVariant(int(signedPayload(value)));
-    case BoolTag:
-        return QVariant(payloadOf(value) != 0);
-    case OtherTag:
-        return m_others[payloadOf(value)];
-    }
-    return QVariant();
+    return decodeCell(
+        m_cells[size_t(index) * m_width + column],
+        [this](quint64 id) -> const QString& { return m_texts[id]; },
+        [this](quint64 id) -> const QVariant& { return m_others[id]; });
 }
 
 void PackedRows::bind(Statement& statement, int parameter, int index, int column) const

@@ -1045,7 +1045,6 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
     const std::vector<DeletedRow> deleted = rowsToDelete(changes.deletes);
     const std::vector<UpdatedRow> updated = rowsToUpdate(changes.updates, deleted);
     std::vector<InsertedRow> inserted;
-    inserted.reserve(size_t(changes.inserts.size()));
     inserted.reserve(size_t(changes.inserts.size() + changes.packed.size()));
     for (const ChangeSet::Insert& insert : changes.inserts) {
         inserted.push_back({std::make_unique<Row>(), coerceRow(insert.values)});
