@@ -275,6 +275,7 @@ void RowStore::drop(Cell cell)
         if (--entry.uses == 0) {
             m_textIds.remove(QStringView(entry.text));
             entry.text = QString();
+            entry.utf8 = QByteArray();
             m_freeTexts.push_back(id);
         }
     } else if (tagOf(cell) == OtherTag) {
@@ -340,6 +341,19 @@ void RowStore::setFromStatement(quint32 slot, int column, sqlite3_stmt* statemen
     }
     }
     put(cell(slot, column), value);
+}
+
+void RowStore::bind(Statement& statement, int parameter, quint32 slot, int column) const
+{
+    const Cell value = cell(slot, column);
+    if (!isTagged(value) || tagOf(value) != TextTag) {
+        statement.bind(parameter, decode(value));
+        return;
+    }
+    const Text& entry = m_texts[payloadOf(value)];
+    if (entry.utf8.isNull())
+        entry.utf8 = entry.text.toUtf8();
+    statement.bindUtf8(parameter, entry.utf8);
 }
 
 int RowStore::compare(quint32 a, quint32 b, int column) const
@@ -420,29 +434,12 @@ QVariant PackedRows::value(int index, int column) const
         [this](quint64 id) -> const QVariant& { return m_others[id]; });
 }
 
-void PackedRows::bind(Statement& statement, int parameter, int index, int column) const
-{
-    const quint64 value = m_cells[size_t(index) * m_width + column];
-    if (!isTagged(value) || tagOf(value) != TextTag) {
-        statement.bind(parameter, this->value(index, column));
-        return;
-    }
-    const size_t id = payloadOf(value);
-    if (m_utf8.size() != m_texts.size())
-        m_utf8.resize(m_texts.size());
-    if (m_utf8[id].isNull())
-        m_utf8[id] = m_texts[id].toUtf8();
-    statement.bindUtf8(parameter, m_utf8[id]);
-}
-
 qint64 PackedRows::cost() const
 {
     qint64 total = qint64(sizeof(PackedRows)) + qint64(m_rowids.size()) * 8 +
                    qint64(m_cells.size()) * 8 + qint64(m_others.size()) * 32;
     for (const QString& t : m_texts)
         total += 32 + 2 * t.size();
-    for (const QByteArray& t : m_utf8)
-        total += t.size();
     return total;
 }
 
@@ -492,7 +489,7 @@ qint64 RowStore::memoryUse() const
 {
     qint64 total = qint64(m_chunks.size()) * kChunkRows * m_width * qint64(sizeof(Cell));
     for (const Text& t : m_texts)
-        total += qint64(sizeof(Text)) + 32 + 2 * t.text.size();
+        total += qint64(sizeof(Text)) + 32 + 2 * t.text.size() + t.utf8.size();
     total += qint64(m_textIds.size()) * 48;
     return total;
 }

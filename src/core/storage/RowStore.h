@@ -36,6 +36,9 @@ public:
     QList<QVariant> values(quint32 slot) const;
     void setValue(quint32 slot, int column, const QVariant& value);
     void setValues(quint32 slot, const QList<QVariant>& values);
+    // Binds a cell to a statement's parameter, a text as UTF-8 made once per
+    // distinct text and kept until the text leaves the store.
+    void bind(Statement& statement, int parameter, quint32 slot, int column) const;
     // Stores result column `index` of a stepped statement as a cell: numbers
     // as doubles when `asDouble`, texts straight from SQLite's UTF-8.
     void setFromStatement(quint32 slot, int column, sqlite3_stmt* statement, int index,
@@ -91,6 +94,7 @@ private:
     {
         QString text;
         quint32 uses = 0;
+        mutable QByteArray utf8; // made when first bound
     };
 
     int m_width = 0;
@@ -128,8 +132,6 @@ public:
     int width() const { return m_width; }
     qint64 rowid(int index) const { return m_rowids[size_t(index)]; }
     QVariant value(int index, int column) const;
-    // Binds a cell to a statement's parameter, texts as UTF-8 made once per text.
-    void bind(Statement& statement, int parameter, int index, int column) const;
     qint64 cost() const; // bytes held, roughly
 
 private:
@@ -140,7 +142,6 @@ private:
     std::vector<Cell> m_cells; // row after row; text payloads index m_texts
     std::vector<QString> m_texts;
     std::vector<QVariant> m_others;
-    mutable std::vector<QByteArray> m_utf8; // by text, made when first bound
 };
 
 // The values of one row, read through its table's store (or, for a row being

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -101,6 +102,7 @@ void Table::close()
     m_updates.clear();
     m_delete.reset();
     m_insertWithKey.reset();
+    m_insertBatch.reset();
     m_current = -1;
     m_eof = m_bof = true;
     notifyReset();
@@ -170,6 +172,7 @@ void Table::loadColumns()
     m_updates.clear();
     m_delete.reset();
     m_insertWithKey.reset();
+    m_insertBatch.reset();
 }
 
 QVariant Table::storedValue(int column, const QVariant& raw) const
@@ -674,16 +677,10 @@ void Table::remove()
 void Table::prepareInsert()
 {
     if (!m_insert)
-        m_insert = m_db->prepare(insertSql(false));
+        m_insert = m_db->prepare(insertSql(false, 1));
 }
 
-void Table::prepareInsertWithKey()
-{
-    if (!m_insertWithKey)
-        m_insertWithKey = m_db->prepare(insertSql(true));
-}
-
-QString Table::insertSql(bool withKey) const
+QString Table::insertSql(bool withKey, int rows) const
 {
     QStringList names, marks;
     if (withKey) {
@@ -694,8 +691,12 @@ QString Table::insertSql(bool withKey) const
         names.append(quotedName(m_columns[c].name));
         marks.append(QStringLiteral("?"));
     }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-        .arg(quotedName(m_name), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString values = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    QStringList tuples;
+    for (int r = 0; r < rows; ++r)
+        tuples.append(values);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(quotedName(m_name), names.join(QLatin1Char(',')), tuples.join(QLatin1Char(',')));
 }
 
 qint64 Table::writeInsert(QList<QVariant>& values)
@@ -791,31 +792,6 @@ void Table::removeRecorder(ChangeRecorder* recorder)
                       m_recorders.end());
 }
 
-QList<QVariant> Table::coerceRow(const QList<QVariant>& values) const
-{
-    QList<QVariant> row(columnCount());
-    for (int c : m_storedColumns) {
-        if (c < values.size())
-            row[c] = coerce(c, values[c]);
-    }
-    return row;
-}
-
-void Table::writeInsertWithKey(qint64 rowid, QList<QVariant>& values)
-{
-    prepareInsertWithKey();
-    m_insertWithKey->reset();
-    m_insertWithKey->bind(1, rowid);
-    for (int i = 0; i < m_storedColumns.size(); ++i)
-        m_insertWithKey->bind(i + 2, values.value(m_storedColumns[i]));
-    m_insertWithKey->step();
-    changed();
-    if (m_keyColumn >= 0) {
-        values.resize(std::max(int(values.size()), columnCount()));
-        values[m_keyColumn] = rowid;
-    }
-}
-
 // The rows a change set deletes, each once, as they are now.
 std::vector<Table::DeletedRow> Table::rowsToDelete(const QList<qint64>& rowids) const
 {
@@ -893,31 +869,96 @@ Statement& Table::updateStatement(const QList<int>& columns)
     return *statement;
 }
 
-// Inserts a packed row as it is, with its key or, for key 0, a new one.
-qint64 Table::writePackedInsert(const PackedRows& rows, int index)
+// The new rows of a change set, their values checked and stored; a value
+// that does not fit its column releases the rows stored so far.
+std::vector<Table::InsertedRow> Table::rowsToInsert(const ChangeSet& changes)
 {
-    const qint64 key = rows.rowid(index);
-    Statement* statement;
-    int parameter = 1;
-    if (key != 0) {
-        prepareInsertWithKey();
-        statement = m_insertWithKey.get();
-        statement->reset();
-        statement->bind(parameter++, key);
-    } else {
-        prepareInsert();
-        statement = m_insert.get();
-        statement->reset();
+    if (!changes.packed.isEmpty() && changes.packed.width() != columnCount())
+        throw Failure(QStringLiteral("表 %1 的字段与插入的记录不符").arg(m_name));
+    std::vector<InsertedRow> rows;
+    rows.reserve(size_t(changes.inserts.size() + changes.packed.size()));
+    const auto add = [&](qint64 rowid) {
+        rows.push_back(std::make_unique<Row>());
+        rows.back()->rowid = rowid;
+        rows.back()->values = RowValues(&m_store, m_store.allocate());
+        return rows.back()->values.slot();
+    };
+    try {
+        for (const ChangeSet::Insert& insert : changes.inserts) {
+            const quint32 slot = add(insert.rowid);
+            for (int c : m_storedColumns) {
+                if (c < insert.values.size())
+                    m_store.setValue(slot, c, coerce(c, insert.values[c]));
+            }
+        }
+        // Packed rows came out of this table: their cells need no check.
+        for (int i = 0; i < changes.packed.size(); ++i)
+            m_store.unpack(changes.packed, i, add(changes.packed.rowid(i)));
+    } catch (...) {
+        releaseRows(rows);
+        throw;
     }
-    for (int c : m_storedColumns)
-        rows.bind(*statement, parameter++, index, c);
-    statement->step();
-    return key != 0 ? key : m_db->lastInsertRowId();
+    return rows;
+}
+
+void Table::releaseRows(const std::vector<InsertedRow>& rows)
+{
+    for (const InsertedRow& row : rows)
+        m_store.release(row->values.slot());
+}
+
+// The key SQLite would give the next new row: one past the largest key the
+// table holds or, for a counted key, has ever held.
+qint64 Table::nextKey() const
+{
+    auto largest = [this](const QString& sql) {
+        std::unique_ptr<Statement> query = m_db->prepare(sql);
+        if (m_keyColumn >= 0 && sql.contains(QLatin1Char('?')))
+            query->bind(1, m_name);
+        return query->step() ? query->column(0).toLongLong() : 0;
+    };
+    qint64 last = largest(QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(m_name)));
+    if (m_keyColumn >= 0 && m_db->tableExists(QStringLiteral("sqlite_sequence")))
+        last = std::max(last, largest(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE "
+                                                     "name = ? COLLATE NOCASE")));
+    if (last == std::numeric_limits<qint64>::max())
+        throw Failure(storageFailureText(SQLITE_FULL));
+    return last + 1;
+}
+
+// New rows go with their keys, many to a statement: SQLite's cost per
+// statement is then paid once for a batch instead of once per row.
+void Table::writeInserts(const std::vector<InsertedRow>& rows)
+{
+    if (rows.empty())
+        return;
+    if (std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row->rowid == 0; })) {
+        qint64 next = nextKey();
+        for (const InsertedRow& row : rows) {
+            if (row->rowid == 0)
+                row->rowid = next++;
+        }
+    }
+    const int batch = std::clamp(kMaxParameters / int(m_storedColumns.size() + 1), 1, 32);
+    for (size_t i = 0; i < rows.size();) {
+        const int count = rows.size() - i >= size_t(batch) ? batch : 1;
+        std::unique_ptr<Statement>& insert = count == 1 ? m_insertWithKey : m_insertBatch;
+        if (!insert)
+            insert = m_db->prepare(insertSql(true, count));
+        insert->reset();
+        int parameter = 1;
+        for (int r = 0; r < count; ++r, ++i) {
+            insert->bind(parameter++, rows[i]->rowid);
+            for (int c : m_storedColumns)
+                m_store.bind(*insert, parameter++, rows[i]->values.slot(), c);
+        }
+        insert->step();
+    }
 }
 
 void Table::writeChanges(const std::vector<DeletedRow>& deleted,
-                         const std::vector<UpdatedRow>& updated, std::vector<InsertedRow>& inserted,
-                         const PackedRows& packed)
+                         const std::vector<UpdatedRow>& updated,
+                         const std::vector<InsertedRow>& inserted)
 {
     Transaction transaction(*m_db);
     if (!deleted.empty()) {
@@ -938,14 +979,7 @@ void Table::writeChanges(const std::vector<DeletedRow>& deleted,
         update.bind(int(u.after.size()) + 1, u.row->rowid);
         update.step();
     }
-    for (InsertedRow& i : inserted) {
-        if (i.packed >= 0)
-            i.row->rowid = writePackedInsert(packed, i.packed);
-        else if (i.row->rowid != 0)
-            writeInsertWithKey(i.row->rowid, i.values);
-        else
-            i.row->rowid = writeInsert(i.values);
-    }
+    writeInserts(inserted);
     transaction.commit();
     changed();
 }
@@ -961,13 +995,13 @@ ChangeSet Table::recordChanges(const std::vector<DeletedRow>& deleted,
             recorder->rowDeleted(d.row->rowid, d.values);
         for (const UpdatedRow& u : updated)
             recorder->rowUpdated(u.row->rowid, u.columns, u.before);
-        for (const InsertedRow& i : inserted)
-            recorder->rowInserted(i.row->rowid);
+        for (const InsertedRow& row : inserted)
+            recorder->rowInserted(row->rowid);
     }
     ChangeSet inverse;
     inverse.deletes.reserve(qsizetype(inserted.size()));
-    for (const InsertedRow& i : inserted)
-        inverse.deletes.append(i.row->rowid);
+    for (const InsertedRow& row : inserted)
+        inverse.deletes.append(row->rowid);
     inverse.updates.reserve(qsizetype(updated.size()));
     for (const UpdatedRow& u : updated)
         inverse.updates.append({u.row->rowid, u.columns, u.before});
@@ -977,20 +1011,6 @@ ChangeSet Table::recordChanges(const std::vector<DeletedRow>& deleted,
         gone.push_back({d.row->values.slot(), d.row->rowid});
     inverse.packed = m_store.pack(gone);
     return inverse;
-}
-
-void Table::storeInserted(InsertedRow& inserted, const PackedRows& packed)
-{
-    Row& row = *inserted.row;
-    if (inserted.packed < 0) {
-        storeRow(row, inserted.values);
-        return;
-    }
-    const quint32 slot = m_store.allocate();
-    m_store.unpack(packed, inserted.packed, slot);
-    if (m_keyColumn >= 0)
-        m_store.setInteger(slot, m_keyColumn, row.rowid);
-    row.values = RowValues(&m_store, slot);
 }
 
 // The last `count` rows of the order, just appended, join the view one by
@@ -1044,21 +1064,15 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
     // and the transaction rolls the file back.
     const std::vector<DeletedRow> deleted = rowsToDelete(changes.deletes);
     const std::vector<UpdatedRow> updated = rowsToUpdate(changes.updates, deleted);
-    std::vector<InsertedRow> inserted;
-    inserted.reserve(size_t(changes.inserts.size() + changes.packed.size()));
-    for (const ChangeSet::Insert& insert : changes.inserts) {
-        inserted.push_back({std::make_unique<Row>(), coerceRow(insert.values)});
-        inserted.back().row->rowid = insert.rowid;
-    }
-    if (!changes.packed.isEmpty() && changes.packed.width() != columnCount())
-        throw Failure(QStringLiteral("表 %1 的字段与插入的记录不符").arg(m_name));
-    for (int i = 0; i < changes.packed.size(); ++i) {
-        inserted.push_back({std::make_unique<Row>(), {}, i});
-        inserted.back().row->rowid = changes.packed.rowid(i);
-    }
+    std::vector<InsertedRow> inserted = rowsToInsert(changes);
     if (deleted.empty() && updated.empty() && inserted.empty())
         return ChangeSet();
-    writeChanges(deleted, updated, inserted, changes.packed);
+    try {
+        writeChanges(deleted, updated, inserted);
+    } catch (...) {
+        releaseRows(inserted);
+        throw;
+    }
     ChangeSet inverse = recordChanges(deleted, updated, inserted);
 
     // Memory follows, repaired once.
@@ -1085,15 +1099,16 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
                       m_order.end());
     }
     Row* lastInserted = nullptr;
-    for (InsertedRow& i : inserted) {
-        storeInserted(i, changes.packed);
-        lastInserted = i.row.get();
+    for (InsertedRow& row : inserted) {
+        if (m_keyColumn >= 0)
+            m_store.setInteger(row->values.slot(), m_keyColumn, row->rowid);
+        lastInserted = row.get();
         m_byRowid.insert(lastInserted->rowid, lastInserted);
         const bool inPlace =
             !orderChanged && (m_order.empty() || !lessThan(*lastInserted, *m_order.back()));
         lastInserted->orderIndex = inPlace ? int(m_order.size()) : -1;
         orderChanged |= !inPlace;
-        m_order.push_back(std::move(i.row));
+        m_order.push_back(std::move(row));
     }
     // A few rows changed in place or added at the end: views keep their rows
     // and selections.

@@ -179,7 +179,6 @@ private:
     void sortRows();
     void rebuildView();
     void ensureRowidIndex() const;
-    void writeInsertWithKey(qint64 rowid, QList<QVariant>& values);
 
     // A change set taken apart, checked before anything is written.
     struct DeletedRow
@@ -194,27 +193,25 @@ private:
         QList<QVariant> before;
         QList<QVariant> after;
     };
-    struct InsertedRow
-    {
-        std::unique_ptr<Row> row;
-        QList<QVariant> values; // checked values; or else
-        int packed = -1;        // the row's index in the change set's packed rows
-    };
+    // A new row already has its cells in the store (and its key, if given);
+    // it joins the order only once the file has it.
+    using InsertedRow = std::unique_ptr<Row>;
     std::vector<DeletedRow> rowsToDelete(const QList<qint64>& rowids) const;
     std::vector<UpdatedRow> rowsToUpdate(const QList<ChangeSet::Update>& updates,
                                          const std::vector<DeletedRow>& deleted) const;
+    std::vector<InsertedRow> rowsToInsert(const ChangeSet& changes);
+    void releaseRows(const std::vector<InsertedRow>& rows);
     void writeChanges(const std::vector<DeletedRow>& deleted,
-                      const std::vector<UpdatedRow>& updated, std::vector<InsertedRow>& inserted,
-                      const PackedRows& packed);
-    qint64 writePackedInsert(const PackedRows& rows, int index);
+                      const std::vector<UpdatedRow>& updated,
+                      const std::vector<InsertedRow>& inserted);
+    qint64 nextKey() const;
+    void writeInserts(const std::vector<InsertedRow>& rows);
     ChangeSet recordChanges(const std::vector<DeletedRow>& deleted,
                             const std::vector<UpdatedRow>& updated,
                             const std::vector<InsertedRow>& inserted);
-    void storeInserted(InsertedRow& inserted, const PackedRows& packed);
     Statement& updateStatement(const QList<int>& columns);
     void mergeIntoOrder();
     void showAppended(size_t count);
-    QList<QVariant> coerceRow(const QList<QVariant>& values) const;
     void renumberOrder();
     bool accepts(const Row& row) const;
     bool lessThan(const Row& a, const Row& b) const;
@@ -223,8 +220,7 @@ private:
     QVariant coerce(int column, const QVariant& value) const;
     qint64 writeInsert(QList<QVariant>& values); // sets the key column; returns the key
     void prepareInsert();
-    void prepareInsertWithKey();
-    QString insertSql(bool withKey) const;
+    QString insertSql(bool withKey, int rows) const;
     void writeUpdate(qint64 rowid, const QList<QVariant>& values);
     void storeRow(Row& row, const QList<QVariant>& values); // gives a posted row its cells
     void reposition(Row* row);
@@ -272,7 +268,9 @@ private:
     std::unique_ptr<Statement> m_insert;
     std::unique_ptr<Statement> m_update;
     std::unique_ptr<Statement> m_delete;
-    std::unique_ptr<Statement> m_insertWithKey;
+    std::unique_ptr<Statement> m_insertWithKey;                 // one row
+    std::unique_ptr<Statement> m_insertBatch;                   // many rows
+    static constexpr int kMaxParameters = 999;                  // the least any SQLite allows
     std::map<QList<int>, std::unique_ptr<Statement>> m_updates; // by the columns they set
 };
 

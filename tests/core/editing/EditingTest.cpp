@@ -308,14 +308,50 @@ TEST_F(Editing, FailedChangeSetLeavesTableAndFileAsTheyWere)
 {
     addRows(3);
     Table& detail = project->detail();
+    const int mc = detail.requireField(QStringLiteral("Mc"));
+    const int cs = detail.requireField(QStringLiteral("Cs"));
     const Snapshot before = snapshot(*project, detail);
-    ChangeSet changes;
-    changes.deletes = {detail.viewRow(0).rowid};
-    QList<QVariant> row(detail.columnCount());
-    row[3] = QStringLiteral("重复");
-    changes.inserts = {{detail.viewRow(1).rowid, row}}; // a key that is taken
-    EXPECT_THROW(detail.applyChanges(changes), Failure);
-    EXPECT_EQ(snapshot(*project, detail), before);
+    const struct
+    {
+        const char* name;
+        qint64 key;        // of the second new row
+        QVariant multiple; // its multiplier
+    } cases[] = {
+        {"a key that is taken", detail.viewRow(1).rowid, 1.0},
+        {"a value that does not fit its column", 0, QStringLiteral("三倍")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChangeSet changes;
+        changes.deletes = {detail.viewRow(0).rowid};
+        QList<QVariant> row(detail.columnCount());
+        row[mc] = QStringLiteral("新名称");
+        changes.inserts.append({0, row});
+        row[cs] = c.multiple;
+        changes.inserts.append({c.key, row});
+        EXPECT_THROW(detail.applyChanges(changes), Failure);
+        EXPECT_EQ(snapshot(*project, detail), before);
+    }
+}
+
+// New rows take keys past the largest the table has ever held, written in
+// one go or posted one by one: a deleted row's key is never given again.
+TEST_F(Editing, NewRowsNeverTakeAKeyOnceHeld)
+{
+    addRows(3);
+    Table& detail = project->detail();
+    detail.setSort(QStringLiteral("master"));
+    const qint64 last = detail.viewRow(2).rowid;
+    RowCommands::deleteRows(detail, {last});
+    const QList<QVariant> row(detail.columnCount());
+    RowCommands::appendRows(detail, {row, row});
+    EXPECT_EQ(detail.viewRow(2).rowid, last + 1);
+    EXPECT_EQ(detail.viewRow(3).rowid, last + 2);
+    addRows(1);
+    EXPECT_EQ(detail.viewRow(4).rowid, last + 3);
+    RowCommands::deleteRows(detail, {last + 3});
+    RowCommands::appendRows(detail, {row});
+    EXPECT_EQ(detail.viewRow(4).rowid, last + 4);
 }
 
 TEST_F(Editing, ModifiedFollowsTheCleanState)
