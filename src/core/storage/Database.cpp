@@ -1,6 +1,7 @@
 #include "core/storage/Database.h"
 
 #include "core/Failure.h"
+#include "core/storage/WalCheckpointer.h"
 
 #include <sqlite3.h>
 
@@ -93,6 +94,24 @@ void Statement::bind(int index, const QVariant& value)
         throwSqliteError(m_db, QString());
 }
 
+void Statement::bindNull(int index)
+{
+    if (sqlite3_bind_null(m_stmt, index) != SQLITE_OK)
+        throwSqliteError(m_db, QString());
+}
+
+void Statement::bindInteger(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(m_stmt, index, value) != SQLITE_OK)
+        throwSqliteError(m_db, QString());
+}
+
+void Statement::bindDouble(int index, double value)
+{
+    if (sqlite3_bind_double(m_stmt, index, value) != SQLITE_OK)
+        throwSqliteError(m_db, QString());
+}
+
 void Statement::bindUtf8(int index, const QByteArray& text)
 {
     if (sqlite3_bind_text(m_stmt, index, text.constData(), int(text.size()), SQLITE_STATIC) !=
@@ -165,12 +184,34 @@ Database::Database(const QString& path) : m_path(path)
     // Reads map the file instead of copying its pages into the cache: opening
     // 100,000 rows then costs neither the copies nor the cache's allocations.
     exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
+    // Commits that leave a large log hand the copy back into the file to a
+    // thread of its own instead of making the command wait for it.
+    sqlite3_wal_hook(m_db, &Database::walCommitted, this);
 }
 
 Database::~Database()
 {
+    m_checkpointer.reset();
     // Fold the WAL back into the file so that the working copy is one file.
     sqlite3_close_v2(m_db);
+}
+
+int Database::walCommitted(void* self, sqlite3* db, const char* name, int pages)
+{
+    constexpr int kCheckpointPages = 1000; // SQLite's own threshold, about 4 MB
+    if (pages < kCheckpointPages)
+        return SQLITE_OK;
+    auto* database = static_cast<Database*>(self);
+    if (!database->m_checkpointer)
+        database->m_checkpointer =
+            std::make_unique<WalCheckpointer>(QByteArray(sqlite3_db_filename(db, name)));
+    database->m_checkpointer->request();
+    return SQLITE_OK;
+}
+
+int Database::backgroundCheckpoints() const
+{
+    return m_checkpointer ? m_checkpointer->completed() : 0;
 }
 
 void Database::exec(const QString& sql)

@@ -7,6 +7,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class WalCheckpointer;
 
 // One prepared SQLite statement; bind 1-based, read 0-based.
 class Statement
@@ -18,6 +19,9 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void bind(int index, const QVariant& value);
+    void bindNull(int index);
+    void bindInteger(int index, qint64 value);
+    void bindDouble(int index, double value);
     // Binds UTF-8 that the caller keeps alive until the statement is reset.
     void bindUtf8(int index, const QByteArray& text);
     bool step(); // true while a row is available
@@ -54,11 +58,17 @@ public:
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
 
+    // Checkpoints the background checkpointer has run (tests watch it).
+    int backgroundCheckpoints() const;
+
 private:
+    static int walCommitted(void* self, sqlite3* db, const char* name, int pages);
+
     sqlite3* m_db = nullptr;
     QString m_path;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    std::unique_ptr<WalCheckpointer> m_checkpointer; // made by the first large commit
 };
 
 // Begins a transaction and rolls it back unless committed.

@@ -146,6 +146,24 @@ quint32 RowStore::allocate()
     return slot;
 }
 
+void* allocateLargeBlock(size_t bytes)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    if (bytes < kHugePage) {
+        void* block = std::malloc(std::max<size_t>(bytes, 1));
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+    void* block = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+    if (!block)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
 // Small tables take their chunks from the heap. A large one takes them from
 // 2 MB blocks that the kernel may back with huge pages: a million rows then
 // cost a few hundred page faults instead of tens of thousands.
@@ -162,14 +180,8 @@ RowStore::Cell* RowStore::newChunk()
         return static_cast<Cell*>(block);
     }
     if (m_slabLeft < bytes) {
-        void* block = std::aligned_alloc(kSlab, kSlab);
-        if (!block)
-            throw std::bad_alloc();
-        m_blocks.emplace_back(block);
-#ifdef MADV_HUGEPAGE
-        madvise(block, kSlab, MADV_HUGEPAGE);
-#endif
-        m_slabNext = static_cast<char*>(block);
+        m_blocks.emplace_back(allocateLargeBlock(kSlab));
+        m_slabNext = static_cast<char*>(m_blocks.back().get());
         m_slabLeft = kSlab;
     }
     Cell* chunk = reinterpret_cast<Cell*>(m_slabNext);
@@ -346,14 +358,31 @@ void RowStore::setFromStatement(quint32 slot, int column, sqlite3_stmt* statemen
 void RowStore::bind(Statement& statement, int parameter, quint32 slot, int column) const
 {
     const Cell value = cell(slot, column);
-    if (!isTagged(value) || tagOf(value) != TextTag) {
-        statement.bind(parameter, decode(value));
+    if (!isTagged(value)) {
+        statement.bindDouble(parameter, toDouble(value));
         return;
     }
-    const Text& entry = m_texts[payloadOf(value)];
-    if (entry.utf8.isNull())
-        entry.utf8 = entry.text.toUtf8();
-    statement.bindUtf8(parameter, entry.utf8);
+    switch (tagOf(value)) {
+    case Empty:
+        statement.bindNull(parameter);
+        return;
+    case TextTag: {
+        const Text& entry = m_texts[payloadOf(value)];
+        if (entry.utf8.isNull())
+            entry.utf8 = entry.text.toUtf8();
+        statement.bindUtf8(parameter, entry.utf8);
+        return;
+    }
+    case LongLongTag:
+    case IntTag:
+        statement.bindInteger(parameter, signedPayload(value));
+        return;
+    case BoolTag:
+        statement.bindInteger(parameter, qint64(payloadOf(value)));
+        return;
+    default:
+        statement.bind(parameter, decode(value));
+    }
 }
 
 int RowStore::compare(quint32 a, quint32 b, int column) const
@@ -412,17 +441,26 @@ PackedRows RowStore::pack(const std::vector<SlotKey>& rows, int first, int last)
     return packed;
 }
 
-void RowStore::unpack(const PackedRows& rows, int index, quint32 slot)
+void RowStore::unpack(const PackedRows& rows, const std::vector<quint32>& targets)
 {
-    const Cell* in = rows.m_cells.data() + size_t(index) * rows.m_width;
     const int n = std::min(m_width, rows.m_width);
-    for (int c = 0; c < n; ++c) {
-        Cell value = in[c];
-        if (isTagged(value) && tagOf(value) == TextTag)
-            value = text(rows.m_texts[payloadOf(value)]);
-        else if (isTagged(value) && tagOf(value) == OtherTag)
-            value = other(rows.m_others[payloadOf(value)]);
-        put(cell(slot, c), value);
+    std::vector<Cell> texts(rows.m_texts.size(), kEmpty); // packed text -> cell of ours
+    for (size_t index = 0; index < targets.size(); ++index) {
+        const Cell* in = rows.m_cells.data() + index * size_t(rows.m_width);
+        for (int c = 0; c < n; ++c) {
+            Cell value = in[c];
+            if (isTagged(value) && tagOf(value) == TextTag) {
+                Cell& known = texts[payloadOf(value)];
+                if (known == kEmpty)
+                    known = text(rows.m_texts[payloadOf(value)]);
+                else
+                    ++m_texts[payloadOf(known)].uses;
+                value = known;
+            } else if (isTagged(value) && tagOf(value) == OtherTag) {
+                value = other(rows.m_others[payloadOf(value)]);
+            }
+            put(cell(targets[index], c), value);
+        }
     }
 }
 

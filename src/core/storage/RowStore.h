@@ -13,6 +13,10 @@ struct sqlite3_stmt;
 class PackedRows;
 class Statement;
 
+// Memory from malloc, or for 2 MB and more aligned to huge pages and advised
+// as such; freed with std::free. Throws std::bad_alloc.
+void* allocateLargeBlock(size_t bytes);
+
 // The rows of one table held compactly: eight bytes per cell in fixed-width
 // slots, texts interned once per table (names, sizes, locations and units
 // repeat across thousands of rows). A cell holds a double as itself; empty,
@@ -53,8 +57,8 @@ public:
         qint64 rowid;
     };
     PackedRows pack(const std::vector<SlotKey>& rows, int first = 0, int last = -1) const;
-    // Gives `slot` the cells of row `index` of `rows`.
-    void unpack(const PackedRows& rows, int index, quint32 slot);
+    // Gives each slot the cells of the packed row of the same index.
+    void unpack(const PackedRows& rows, const std::vector<quint32>& targets);
 
     // Compares two cells of one column as the table orders values: empty,
     // then numbers, then texts (code units, case-sensitive, or collated).
@@ -103,11 +107,11 @@ private:
     {
         void operator()(void* block) const { std::free(block); }
     };
-    std::vector<Cell*> m_chunks; // kChunkRows slots each, in the blocks below
+    std::vector<Cell*> m_chunks; // kChunkRows targets each, in the blocks below
     std::vector<std::unique_ptr<void, FreeBlock>> m_blocks;
     char* m_slabNext = nullptr; // room left in the last large block
     size_t m_slabLeft = 0;
-    quint32 m_slots = 0; // slots handed out so far, released ones included
+    quint32 m_slots = 0; // targets handed out so far, released ones included
     std::vector<quint32> m_freeSlots;
     std::vector<Text> m_texts;
     std::vector<quint32> m_freeTexts;
@@ -119,6 +123,19 @@ private:
     std::vector<quint32> m_freeOthers;
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom};
     std::vector<QChar> m_decoded; // scratch for texts read from SQLite
+};
+
+// Memory for many cells at once. A block of 2 MB or more is advised to the
+// kernel as huge pages: filling it then costs a few page faults instead of
+// one per 4 KB, which is most of the first deletion of 100,000 rows.
+template <typename T> struct LargeBlockAllocator
+{
+    using value_type = T;
+    LargeBlockAllocator() = default;
+    template <typename U> LargeBlockAllocator(const LargeBlockAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(allocateLargeBlock(count * sizeof(T))); }
+    void deallocate(T* block, size_t) { std::free(block); }
+    bool operator==(const LargeBlockAllocator&) const { return true; }
 };
 
 // Rows taken out of a table's store as its cells (eight bytes each), with
@@ -139,7 +156,7 @@ private:
     using Cell = quint64;
     int m_width = 0;
     std::vector<qint64> m_rowids;
-    std::vector<Cell> m_cells; // row after row; text payloads index m_texts
+    std::vector<Cell, LargeBlockAllocator<Cell>> m_cells; // row after row; texts index m_texts
     std::vector<QString> m_texts;
     std::vector<QVariant> m_others;
 };

@@ -892,8 +892,11 @@ std::vector<Table::InsertedRow> Table::rowsToInsert(const ChangeSet& changes)
             }
         }
         // Packed rows came out of this table: their cells need no check.
+        std::vector<quint32> targets;
+        targets.reserve(size_t(changes.packed.size()));
         for (int i = 0; i < changes.packed.size(); ++i)
-            m_store.unpack(changes.packed, i, add(changes.packed.rowid(i)));
+            targets.push_back(add(changes.packed.rowid(i)));
+        m_store.unpack(changes.packed, targets);
     } catch (...) {
         releaseRows(rows);
         throw;
@@ -1047,7 +1050,8 @@ void Table::mergeIntoOrder()
     const auto less = [this](const auto& a, const auto& b) { return lessThan(*a, *b); };
     const auto moved = std::stable_partition(m_order.begin(), m_order.end(),
                                              [](const auto& r) { return r->orderIndex >= 0; });
-    std::sort(moved, m_order.end(), less);
+    if (!std::is_sorted(moved, m_order.end(), less)) // rows put back come in order
+        std::sort(moved, m_order.end(), less);
     std::inplace_merge(m_order.begin(), moved, m_order.end(), less);
     renumberOrder();
 }
