@@ -25,3 +25,13 @@ public:
         (void)pixels;
     }
 };
+
+// The first `length` code units of `text`, one fewer where the cut would
+// split a character written as a surrogate pair: a spreadsheet's limits
+// (32,767 in a cell, 31 in a sheet name) never leave half a character.
+inline QString leftWhole(const QString& text, qsizetype length)
+{
+    if (text.size() > length && length > 0 && text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}

@@ -97,7 +97,7 @@ void writeNormalStyle(BiffRecordWriter& out)
 
 QString sheetName(const QString& name, int position)
 {
-    QString cleaned = name.left(MaxSheetNameLength);
+    QString cleaned = leftWhole(name, MaxSheetNameLength);
     for (QChar& c : cleaned) {
         if (QStringLiteral(":\\/?*[]").contains(c))
             c = QLatin1Char('_');
@@ -182,7 +182,7 @@ bool WorkbookWriter::setValue(int sheet, int row, int column, Value value)
 
 bool WorkbookWriter::setText(int sheet, int row, int column, const QString& text)
 {
-    return setValue(sheet, row, column, text.left(MaxTextLength));
+    return setValue(sheet, row, column, leftWhole(text, MaxTextLength));
 }
 
 bool WorkbookWriter::setNumber(int sheet, int row, int column, double value)

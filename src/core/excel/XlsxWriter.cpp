@@ -63,7 +63,7 @@ namespace {
 // without regard to letter case.
 QString acceptableName(const QString& wanted, int position, const QSet<QString>& taken)
 {
-    QString name = wanted.left(31);
+    QString name = leftWhole(wanted, 31);
     for (QChar& c : name) {
         if (QStringLiteral(":\\/?*[]").contains(c))
             c = QLatin1Char('_');
@@ -130,7 +130,7 @@ bool XlsxWriter::setText(int sheet, int row, int column, const QString& text)
     if (!ws)
         return false;
     lxw_format* format = row == 0 && m_sheets[sheet].heading ? m_bold : nullptr;
-    const QByteArray utf8 = text.left(MaxTextLength).toUtf8();
+    const QByteArray utf8 = leftWhole(text, MaxTextLength).toUtf8();
     return worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
                                   format) == LXW_NO_ERROR;
 }

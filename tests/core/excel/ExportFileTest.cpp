@@ -3,6 +3,7 @@
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/SheetWriter.h"
 #include "core/excel/WorkbookFileReader.h"
+#include "core/excel/WorkbookWriter.h"
 #include "core/excel/XlsxWriter.h"
 #include "core/storage/Project.h"
 #include "core/storage/Templates.h"
@@ -157,6 +158,39 @@ TEST_F(ExportFile, RepeatedTextsAreWrittenAlikeEveryTime)
                                           : QVariant(S(cases[size_t(r)].size));
             EXPECT_EQ(writer.cells.value({r + 1, 0}), expected) << r;
         }
+    }
+}
+
+// A text or sheet name cut at the format's limit never keeps half of a
+// character written as two code units.
+TEST(SheetWriters, CutTextsAtWholeCharacters)
+{
+    TestFolder folder;
+    const QString wide = S("𠀀"); // two UTF-16 code units
+    const QString text = QString(32766, QLatin1Char('x')) + wide + S("y");
+    const QString name = QString(30, QLatin1Char('n')) + wide;
+    auto fill = [&](SheetWriter& writer) {
+        writer.insertSheet(0, name);
+        EXPECT_TRUE(writer.setText(0, 0, 0, text));
+        EXPECT_TRUE(writer.setText(0, 1, 0, S("a") + wide));
+    };
+    const QString xls = folder.file(S("cut.xls")), xlsx = folder.file(S("cut.xlsx"));
+    WorkbookWriter biff;
+    fill(biff);
+    ASSERT_TRUE(biff.save(xls));
+    {
+        XlsxWriter ooxml(xlsx);
+        fill(ooxml);
+        ASSERT_TRUE(ooxml.save());
+    }
+    for (const QString& path : {xls, xlsx}) {
+        SCOPED_TRACE(path.toStdString());
+        WorkbookFileReader reader;
+        ASSERT_TRUE(reader.open(path));
+        EXPECT_EQ(reader.workbook().sheetNames().value(0), QString(30, QLatin1Char('n')));
+        const QString cut = reader.workbook().plainText(0, 0, 0);
+        EXPECT_TRUE(cut == QString(32766, QLatin1Char('x'))) << "length " << cut.size();
+        EXPECT_EQ(reader.workbook().plainText(0, 1, 0), S("a") + wide);
     }
 }
 
