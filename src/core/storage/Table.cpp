@@ -914,16 +914,18 @@ void Table::releaseRows(const std::vector<InsertedRow>& rows)
 // table holds or, for a counted key, has ever held.
 qint64 Table::nextKey() const
 {
-    auto largest = [this](const QString& sql) {
+    auto largest = [this](const QString& sql, bool byName) {
         std::unique_ptr<Statement> query = m_db->prepare(sql);
-        if (m_keyColumn >= 0 && sql.contains(QLatin1Char('?')))
+        if (byName)
             query->bind(1, m_name);
         return query->step() ? query->column(0).toLongLong() : 0;
     };
-    qint64 last = largest(QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(m_name)));
+    qint64 last =
+        largest(QStringLiteral("SELECT max(rowid) FROM %1").arg(quotedName(m_name)), false);
     if (m_keyColumn >= 0 && m_db->tableExists(QStringLiteral("sqlite_sequence")))
         last = std::max(last, largest(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE "
-                                                     "name = ? COLLATE NOCASE")));
+                                                     "name = ? COLLATE NOCASE"),
+                                      true));
     if (last == std::numeric_limits<qint64>::max())
         throw Failure(storageFailureText(SQLITE_FULL));
     return last + 1;
@@ -936,7 +938,9 @@ void Table::writeInserts(const std::vector<InsertedRow>& rows)
     if (rows.empty())
         return;
     if (std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row->rowid == 0; })) {
-        qint64 next = nextKey();
+        qint64 next = nextKey(); // past the keys given in this set too
+        for (const InsertedRow& row : rows)
+            next = std::max(next, row->rowid + 1);
         for (const InsertedRow& row : rows) {
             if (row->rowid == 0)
                 row->rowid = next++;

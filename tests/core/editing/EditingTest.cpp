@@ -352,6 +352,12 @@ TEST_F(Editing, NewRowsNeverTakeAKeyOnceHeld)
     RowCommands::deleteRows(detail, {last + 3});
     RowCommands::appendRows(detail, {row});
     EXPECT_EQ(detail.viewRow(4).rowid, last + 4);
+    // A new row beside rows that bring their own keys takes one past them all.
+    ChangeSet mixed;
+    mixed.inserts = {{0, row}, {last + 5, row}};
+    detail.applyChanges(mixed);
+    EXPECT_EQ(detail.viewRow(5).rowid, last + 5);
+    EXPECT_EQ(detail.viewRow(6).rowid, last + 6);
 }
 
 TEST_F(Editing, ModifiedFollowsTheCleanState)
