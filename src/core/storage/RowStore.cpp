@@ -319,7 +319,10 @@ void RowStore::setValues(quint32 slot, const QList<QVariant>& values)
 
 void RowStore::setInteger(quint32 slot, int column, qint64 value)
 {
-    setValue(slot, column, QVariant(value));
+    if (value < kPayloadMin || value > kPayloadMax)
+        setValue(slot, column, QVariant(value));
+    else
+        put(cell(slot, column), tagged(LongLongTag, quint64(value)));
 }
 
 void RowStore::setFromStatement(quint32 slot, int column, sqlite3_stmt* statement, int index,

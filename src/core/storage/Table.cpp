@@ -1107,6 +1107,7 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
                       m_order.end());
     }
     Row* lastInserted = nullptr;
+    m_byRowid.reserve(m_byRowid.size() + qsizetype(inserted.size()));
     for (InsertedRow& row : inserted) {
         if (m_keyColumn >= 0)
             m_store.setInteger(row->values.slot(), m_keyColumn, row->rowid);
