@@ -173,11 +173,8 @@ RowStore::Cell* RowStore::newChunk()
     constexpr size_t kSmallChunks = 16;
     const size_t bytes = size_t(kChunkRows) * std::max(m_width, 1) * sizeof(Cell);
     if (m_chunks.size() < kSmallChunks || bytes > kSlab) {
-        void* block = std::malloc(bytes);
-        if (!block)
-            throw std::bad_alloc();
-        m_blocks.emplace_back(block);
-        return static_cast<Cell*>(block);
+        m_blocks.emplace_back(allocateLargeBlock(bytes));
+        return static_cast<Cell*>(m_blocks.back().get());
     }
     if (m_slabLeft < bytes) {
         m_blocks.emplace_back(allocateLargeBlock(kSlab));

@@ -98,7 +98,6 @@ void Table::close()
     m_byRowid.clear();
     m_rowidIndexValid = false;
     m_insert.reset();
-    m_update.reset();
     m_updates.clear();
     m_delete.reset();
     m_insertWithKey.reset();
@@ -168,7 +167,6 @@ void Table::loadColumns()
             m_storedColumns.append(i);
     }
     m_insert.reset();
-    m_update.reset();
     m_updates.clear();
     m_delete.reset();
     m_insertWithKey.reset();
@@ -717,19 +715,12 @@ qint64 Table::writeInsert(QList<QVariant>& values)
 
 void Table::writeUpdate(qint64 rowid, const QList<QVariant>& values)
 {
-    if (!m_update) {
-        QStringList sets;
-        for (int c : m_storedColumns)
-            sets.append(quotedName(m_columns[c].name) + QStringLiteral("=?"));
-        m_update =
-            m_db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                              .arg(quotedName(m_name), sets.join(QLatin1Char(',')), rowidName()));
-    }
-    m_update->reset();
+    Statement& update = updateStatement(m_storedColumns);
+    update.reset();
     for (int i = 0; i < m_storedColumns.size(); ++i)
-        m_update->bind(i + 1, values.value(m_storedColumns[i]));
-    m_update->bind(int(m_storedColumns.size()) + 1, rowid);
-    m_update->step();
+        update.bind(i + 1, values.value(m_storedColumns[i]));
+    update.bind(int(m_storedColumns.size()) + 1, rowid);
+    update.step();
     changed();
 }
 

@@ -266,7 +266,6 @@ private:
     bool m_changedWhileSuspended = false;
 
     std::unique_ptr<Statement> m_insert;
-    std::unique_ptr<Statement> m_update;
     std::unique_ptr<Statement> m_delete;
     std::unique_ptr<Statement> m_insertWithKey;                 // one row
     std::unique_ptr<Statement> m_insertBatch;                   // many rows
