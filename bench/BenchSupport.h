@@ -4,6 +4,7 @@
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelImport.h"
 #include "core/storage/Database.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Templates.h"
 #include "core/storage/Workspace.h"
@@ -12,6 +13,15 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
+
+// The document of a project a benchmark opened by hand: made on first use,
+// gone with the project.
+inline Document& documentOf(Project& project)
+{
+    if (auto* document = project.findChild<Document*>(QString(), Qt::FindDirectChildrenOnly))
+        return *document;
+    return *new Document(project, &project);
+}
 
 // Project scale of the benchmarks.
 constexpr int kBenchRows = 100000;
@@ -143,7 +153,7 @@ void timeBillImport(benchmark::State& state, const QString& bill, int rows)
 
         Reader reader(kImportColumns);
         reader.open(bill);
-        const int added = importSheet(*project, reader.workbook(), 0, roles);
+        const int added = importSheet(documentOf(*project), reader.workbook(), 0, roles);
         workspace.saveProject(*project);
         if (added != rows) {
             state.SkipWithError("the bill was not imported");

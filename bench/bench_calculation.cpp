@@ -54,7 +54,7 @@ void calculationPass(benchmark::State& state)
     SilentProgress progress;
     for (auto _ : state) {
         const CalculationResult result = RunCalculationPass(
-            *fixture.project, QStringLiteral("空调风管"), fixture.prompter, progress);
+            documentOf(*fixture.project), QStringLiteral("空调风管"), fixture.prompter, progress);
         if (result != CalculationResult::Completed || !fixture.prompter.messages.isEmpty()) {
             state.SkipWithError("the pass did not complete without messages");
             break;

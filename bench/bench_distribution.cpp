@@ -16,8 +16,9 @@ void BM_DistributionByLocation(benchmark::State& state)
     QuietPrompter prompter;
     SilentProgress progress;
     for (auto _ : state) {
-        const DistributionResult result = GenerateDistributionList(
-            *fixture.project, kDuct, DistributionGrouping::Location, true, prompter, progress);
+        const DistributionResult result =
+            GenerateDistributionList(documentOf(*fixture.project), kDuct,
+                                     DistributionGrouping::Location, true, prompter, progress);
         if (result != DistributionResult::Completed)
             state.SkipWithError("the distribution list did not complete");
     }

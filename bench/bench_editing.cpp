@@ -3,9 +3,9 @@
 // history of 20 steps holds.
 #include "BenchSupport.h"
 #include "core/calc/CalculationPass.h"
-#include "core/editing/History.h"
 #include "core/editing/RowClipboard.h"
 #include "core/editing/RowCommands.h"
+#include "core/storage/History.h"
 
 #include <benchmark/benchmark.h>
 #include <limits>
@@ -181,7 +181,8 @@ void BM_HistoryOf20Steps(benchmark::State& state)
         project.database().exec(QStringLiteral("UPDATE tpgcl SET Jssl1=NULL, Jssl2=NULL, "
                                                "Jssl3=NULL, Ext=NULL, Deh=NULL"));
         detail.refresh();
-        History history;
+        Document& document = documentOf(project);
+        History& history = document.history();
         history.setBudget(std::numeric_limits<qint64>::max());
         QuietPrompter prompter;
         SilentProgress progress;
@@ -191,9 +192,7 @@ void BM_HistoryOf20Steps(benchmark::State& state)
             switch (step) {
             case 0:
             case 10:
-                RowCommands::recordInto(history, QStringLiteral("计算工程量"), {&detail}, [&] {
-                    RunCalculationPass(project, QStringLiteral("空调风管"), prompter, progress);
-                });
+                RunCalculationPass(document, QStringLiteral("空调风管"), prompter, progress);
                 if (step == 0)
                     project.database().exec(QStringLiteral("UPDATE tphd SET Bwhd=Bwhd+10"));
                 break;

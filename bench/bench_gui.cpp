@@ -115,7 +115,7 @@ void BM_CalculationCore(benchmark::State& state)
     QuietPrompter prompter;
     SilentProgress progress;
     for (auto _ : state) {
-        if (RunCalculationPass(*fixture.project, kDuct, prompter, progress) !=
+        if (RunCalculationPass(documentOf(*fixture.project), kDuct, prompter, progress) !=
             CalculationResult::Completed)
             state.SkipWithError("the pass did not complete");
     }
@@ -136,8 +136,8 @@ void BM_SummaryCore(benchmark::State& state)
     QuietPrompter prompter;
     SilentProgress progress;
     for (auto _ : state) {
-        if (RunSummaryCommand(*fixture.project, kDuct, SummaryOrder::ByName, QString(), prompter,
-                              progress) != SummaryResult::Completed)
+        if (RunSummaryCommand(documentOf(*fixture.project), kDuct, SummaryOrder::ByName, QString(),
+                              prompter, progress) != SummaryResult::Completed)
             state.SkipWithError("the summary did not complete");
     }
 }
@@ -157,8 +157,9 @@ void BM_DistributionCore(benchmark::State& state)
     QuietPrompter prompter;
     SilentProgress progress;
     for (auto _ : state) {
-        if (GenerateDistributionList(*fixture.project, kDuct, DistributionGrouping::Location, true,
-                                     prompter, progress) != DistributionResult::Completed)
+        if (GenerateDistributionList(documentOf(*fixture.project), kDuct,
+                                     DistributionGrouping::Location, true, prompter,
+                                     progress) != DistributionResult::Completed)
             state.SkipWithError("the list did not complete");
     }
 }

@@ -2,8 +2,8 @@
 // rows: 1,000 rows added through the entry's own "增加(&A)", each one undoable
 // step, as an estimator's keyboard would add them.
 #include "BenchSupport.h"
-#include "core/editing/Document.h"
 #include "core/editing/RecordEntry.h"
+#include "core/storage/Document.h"
 
 #include <benchmark/benchmark.h>
 #include <limits>
@@ -17,7 +17,7 @@ void BM_Add1000RowsOn100k(benchmark::State& state)
     QuietPrompter prompter;
     for (auto _ : state) {
         state.PauseTiming();
-        Document document(project);
+        Document document(project); // a fresh history each round
         document.history().setBudget(std::numeric_limits<qint64>::max());
         RecordEntry entry;
         entry.bind(&document);

@@ -27,8 +27,9 @@ void BM_SummaryAllStatistics(benchmark::State& state)
     QuietPrompter prompter;
     SilentProgress progress;
     for (auto _ : state) {
-        const SummaryResult result = RunSummaryCommand(
-            *fixture.project, kDuct, SummaryOrder::ByName, QString(), prompter, progress);
+        const SummaryResult result =
+            RunSummaryCommand(documentOf(*fixture.project), kDuct, SummaryOrder::ByName, QString(),
+                              prompter, progress);
         if (result != SummaryResult::Completed)
             state.SkipWithError("the summary did not complete");
     }

@@ -49,8 +49,8 @@ int runCalc(const QStringList& args, CliIo& io)
     session.prompter().setAnswer(parsed->stopOnUnmatched ? Prompter::Answer::No
                                                          : Prompter::Answer::Yes);
     SilentProgress progress;
-    const CalculationResult result =
-        RunCalculationPass(*project, parsed->categoryCode, session.prompter(), progress);
+    const CalculationResult result = RunCalculationPass(
+        session.document(*project), parsed->categoryCode, session.prompter(), progress);
     const bool saved = session.save(*project);
     return result == CalculationResult::Completed && saved ? 0 : 1;
 }

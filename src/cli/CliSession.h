@@ -4,6 +4,7 @@
 #include "cli/StderrPrompter.h"
 #include "core/storage/Workspace.h"
 
+class Document;
 class Project;
 class Table;
 
@@ -22,6 +23,8 @@ public:
     // document only when the protection password was given.
     bool save(Project& project);
 
+    // The document of a project this session opened: its changes go through it.
+    Document& document(Project& project) { return *m_workspace.document(project); }
     StderrPrompter& prompter() { return m_prompter; }
     Workspace& workspace() { return m_workspace; }
     CliIo& io() { return m_io; }

@@ -3,9 +3,9 @@
 #include "cli/Commands.h"
 #include "core/Failure.h"
 #include "core/editing/BatchChanges.h"
-#include "core/editing/Document.h"
 #include "core/editing/RowClipboard.h"
 #include "core/editing/RowCommands.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 
 #include <QHash>
@@ -195,9 +195,8 @@ int runMult(const QStringList& args, CliIo& io)
         rows = *keys;
     }
     try {
-        Document document(*project);
         session.prompter().setInput(parsed->positional[1]);
-        switch (BatchChanges::runMultiplier(document, session.prompter(), rows)) {
+        switch (BatchChanges::runMultiplier(session.document(*project), session.prompter(), rows)) {
         case BatchChanges::Outcome::Done:
             break;
         case BatchChanges::Outcome::Cancelled:

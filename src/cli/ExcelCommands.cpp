@@ -86,7 +86,7 @@ int runImport(const QStringList& args, CliIo& io)
         return 1;
     int status = 0;
     try {
-        const int added = importSheet(*project, reader.workbook(), sheet, roles);
+        const int added = importSheet(session.document(*project), reader.workbook(), sheet, roles);
         io.err << QStringLiteral("导入 %1 行\n").arg(added);
     } catch (const Failure& failure) {
         reportFailure(io, failure.message());

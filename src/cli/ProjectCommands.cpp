@@ -147,8 +147,8 @@ int runOption(const QStringList& args, CliIo& io)
                 session.prompter().setAnswer(fillProgress ? Prompter::Answer::Yes
                                                           : Prompter::Answer::No);
                 SilentProgress progress;
-                SwitchProgressMode(*project, on, ActiveCategoryCode(0), session.prompter(),
-                                   progress);
+                SwitchProgressMode(session.document(*project), on, ActiveCategoryCode(0),
+                                   session.prompter(), progress);
             }
             project->setOption(id, on);
         }

@@ -86,7 +86,7 @@ int runSummary(const QStringList& args, CliIo& io)
         SilentProgress progress;
         const SummaryOrder order = flags.tableOrder ? SummaryOrder::AsTable : SummaryOrder::ByName;
         const QString description = filter.apply(project, session.prompter());
-        return RunSummaryCommand(project, flags.categoryCode, order, description,
+        return RunSummaryCommand(session.document(project), flags.categoryCode, order, description,
                                  session.prompter(), progress) == SummaryResult::Completed;
     });
 }
@@ -119,8 +119,8 @@ int runDistribution(const QStringList& args, CliIo& io)
         // The list counts every row, as in the program; the filter is the view
         // a stopped column pass replaces with its group.
         filter.apply(project, session.prompter());
-        return GenerateDistributionList(project, flags.categoryCode, grouping, !flags.unsorted,
-                                        session.prompter(),
+        return GenerateDistributionList(session.document(project), flags.categoryCode, grouping,
+                                        !flags.unsorted, session.prompter(),
                                         progress) == DistributionResult::Completed;
     });
 }

@@ -2,7 +2,7 @@
 // marks and the grid's find dialog, driven through the project window's
 // menus and context menu.
 #include "GuiFixture.h"
-#include "core/editing/Document.h"
+#include "core/storage/Document.h"
 #include "gui/entry/CategoryChoiceDialog.h"
 #include "gui/project/BatchCommands.h"
 #include "gui/project/BatchEditDialog.h"

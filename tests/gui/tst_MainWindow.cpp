@@ -2,6 +2,7 @@
 // close questions, settings at exit and the hand-over of a later start.
 #include "GuiFixture.h"
 #include "core/calc/QuantityEvaluation.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Workspace.h"
@@ -12,7 +13,6 @@
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
 #include "gui/project/TableModel.h"
-#include "gui/summary/PassLock.h"
 #include "support/TestFolder.h"
 
 #include <QAction>
@@ -364,8 +364,7 @@ void TestMainWindow::passLockKeepsTheUserOut()
         QCOMPARE(window->detailGrid()->isEnabled(), enabled);
     };
     {
-        PassLock lock(*window);
-        lock.engage();
+        Document::BusyScope pass(*window->document());
         check(false);
         // Whatever else updates the menus meanwhile keeps the lock.
         emit window->stateChanged();

@@ -2,7 +2,7 @@
 // rows typed and added, checks, full-width characters, Enter and Backspace
 // moves, closing, undo, editing, the category choice and the input box.
 #include "GuiFixture.h"
-#include "core/editing/Document.h"
+#include "core/storage/Document.h"
 #include "gui/common/InputBox.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/entry/CategoryChoiceDialog.h"

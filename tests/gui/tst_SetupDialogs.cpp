@@ -2,9 +2,9 @@
 // (Ctrl+M) and its effects, the parameter dialog, the category management
 // window and the template library manager (Ctrl+L).
 #include "GuiFixture.h"
-#include "core/editing/Document.h"
-#include "core/editing/History.h"
 #include "core/storage/CategoryLibrary.h"
+#include "core/storage/Document.h"
+#include "core/storage/History.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
 #include "gui/common/GuiPrompter.h"

@@ -4,10 +4,10 @@
 #include "core/Interaction.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/FastRounding.h"
-#include "core/calc/LongPassGuard.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
 #include "core/storage/DetailColumns.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 
 #include <optional>
@@ -24,12 +24,12 @@ constexpr int kRowsWithoutProgress = 5;
 class CalculationPass
 {
 public:
-    CalculationPass(Project& project, const QString& categoryCode, Prompter& prompter,
+    CalculationPass(Document& document, const QString& categoryCode, Prompter& prompter,
                     Progress& progress)
-        : m_project(project), m_detail(project.detail()), m_columns(m_detail),
-          m_categoryCode(categoryCode), m_prompter(prompter), m_progress(progress),
-          m_actualUse(!project.option(Option::fgde)),
-          m_computesExtension(project.option(Option::jsext))
+        : m_document(document), m_project(document.project()), m_detail(m_project.detail()),
+          m_columns(m_detail), m_categoryCode(categoryCode), m_prompter(prompter),
+          m_progress(progress), m_actualUse(!m_project.option(Option::fgde)),
+          m_computesExtension(m_project.option(Option::jsext))
     {
     }
 
@@ -54,6 +54,7 @@ private:
     void keepRow();
     void applyWrites();
 
+    Document& m_document;
     Project& m_project;
     Table& m_detail;
     const DetailColumns m_columns;
@@ -81,7 +82,6 @@ CalculationResult CalculationPass::run()
         ViewSuspension detailViews(m_detail);
         ViewSuspension itemViews(m_project.matchItems());
         Transaction transaction(m_project.database());
-        m_project.markModified(); // the pass writes its results into the rows
         try {
             result = calculateRows();
         } catch (const Failure& error) {
@@ -159,7 +159,7 @@ void CalculationPass::keepRow()
 void CalculationPass::applyWrites()
 {
     if (!m_writes.isEmpty())
-        m_detail.applyChanges(m_writes);
+        m_document.apply(m_detail, m_writes);
     m_writes = ChangeSet();
 }
 
@@ -326,11 +326,18 @@ void CalculationPass::clearUnmatchedMark()
 
 } // namespace
 
-CalculationResult RunCalculationPass(Project& project, const QString& categoryCode,
+CalculationResult RunCalculationPass(Document& document, const QString& categoryCode,
                                      Prompter& prompter, Progress& progress)
 {
-    LongPassGuard guard(project);
-    if (!guard.acquired())
+    if (document.isBusy() || !document.commitPendingEdits())
         return CalculationResult::Busy;
-    return CalculationPass(project, categoryCode, prompter, progress).run();
+    Document::BusyScope busy(document);
+    CalculationResult result;
+    {
+        Document::Edit step(document, QStringLiteral("计算工程量"));
+        result = CalculationPass(document, categoryCode, prompter, progress).run();
+    }
+    if (result == CalculationResult::Completed)
+        document.setSummaryAllowed(true);
+    return result;
 }

@@ -2,8 +2,8 @@
 
 #include <QString>
 
+class Document;
 class Progress;
-class Project;
 class Prompter;
 
 // How a calculation pass ended. Only Completed lets the summary be enabled.
@@ -22,6 +22,8 @@ enum class CalculationResult
 // insulation volume, extension value and the marker `color` 18 of a row whose
 // size finds no match item. The pass runs in one transaction and keeps every
 // row computed before a stop. A progress window appears for more than five
-// rows; messages, questions and errors go to the prompter.
-CalculationResult RunCalculationPass(Project& project, const QString& categoryCode,
+// rows; messages, questions and errors go to the prompter. What it writes is
+// one undoable step of the document, "计算工程量"; a completed pass allows
+// the summary.
+CalculationResult RunCalculationPass(Document& document, const QString& categoryCode,
                                      Prompter& prompter, Progress& progress);

@@ -2,8 +2,8 @@
 
 #include "core/Failure.h"
 #include "core/Interaction.h"
-#include "core/calc/LongPassGuard.h"
 #include "core/calc/Summary.h"
+#include "core/storage/Document.h"
 #include "core/storage/GbkText.h"
 #include "core/storage/Project.h"
 #include "core/storage/Schema.h"
@@ -256,13 +256,14 @@ QString DistributionCommandCaption(DistributionGrouping grouping, bool sorted)
     return field + (sorted ? QStringLiteral("(排序)") : QStringLiteral("(不排序)"));
 }
 
-DistributionResult GenerateDistributionList(Project& project, const QString& categoryCode,
+DistributionResult GenerateDistributionList(Document& document, const QString& categoryCode,
                                             DistributionGrouping grouping, bool sorted,
                                             Prompter& prompter, Progress& progress)
 {
-    LongPassGuard guard(project);
-    if (!guard.acquired())
+    if (document.isBusy() || !document.commitPendingEdits())
         return DistributionResult::Busy;
+    Document::BusyScope busy(document);
+    Project& project = document.project();
     Table& list = project.distribution();
     list.post();
     const QString question =

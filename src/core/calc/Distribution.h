@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class Document;
 class Progress;
 class Project;
 class Prompter;
@@ -47,6 +48,6 @@ QString DistributionCommandCaption(DistributionGrouping grouping, bool sorted);
 // detail table's order, filter and current row stay as they were, except
 // after a stopped column pass, which leaves it filtered to that pass's group. The
 // list is ordered by "px;zmm;pxgg;gg" when `sorted`, else by "px".
-DistributionResult GenerateDistributionList(Project& project, const QString& categoryCode,
+DistributionResult GenerateDistributionList(Document& document, const QString& categoryCode,
                                             DistributionGrouping grouping, bool sorted,
                                             Prompter& prompter, Progress& progress);

@@ -2,6 +2,7 @@
 
 #include "core/Interaction.h"
 #include "core/calc/Summary.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 
 namespace {
@@ -123,10 +124,11 @@ void OpenSummaryTableOfMode(Project& project, bool progressMode)
     summary.open(project.database(), name);
 }
 
-ProgressModeSwitch SwitchProgressMode(Project& project, bool progressMode,
+ProgressModeSwitch SwitchProgressMode(Document& document, bool progressMode,
                                       const QString& categoryCode, Prompter& prompter,
                                       Progress& progress)
 {
+    Project& project = document.project();
     project.setOption(Option::isbfs, progressMode);
     OpenSummaryTableOfMode(project, progressMode);
     project.markModified();
@@ -140,7 +142,7 @@ ProgressModeSwitch SwitchProgressMode(Project& project, bool progressMode,
                      Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
         return ProgressModeSwitch::NotFilled;
     project.detail().setFiltered(false);
-    if (RunSummaryCommand(project, categoryCode, SummaryOrder::ByName, QString(), prompter,
+    if (RunSummaryCommand(document, categoryCode, SummaryOrder::ByName, QString(), prompter,
                           progress) != SummaryResult::Completed)
         return ProgressModeSwitch::NotFilled;
     project.setParam(QStringLiteral("hzbbfscapstr"), QStringLiteral("工程量汇总表"));

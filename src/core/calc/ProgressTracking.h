@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+class Document;
 class Progress;
 class Project;
 class Prompter;
@@ -38,6 +39,6 @@ enum class ProgressModeSwitch
 // project modified. Turning the mode on with an empty progress table asks
 // whether to fill it now; "是" summarises every detail row into it and makes
 // each line's quantity its total (`Zsl`), its current quantity 0.
-ProgressModeSwitch SwitchProgressMode(Project& project, bool progressMode,
+ProgressModeSwitch SwitchProgressMode(Document& document, bool progressMode,
                                       const QString& categoryCode, Prompter& prompter,
                                       Progress& progress);

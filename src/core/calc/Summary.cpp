@@ -4,11 +4,11 @@
 #include "core/Interaction.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/FastRounding.h"
-#include "core/calc/LongPassGuard.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
 #include "core/calc/SummaryLines.h"
 #include "core/storage/DetailColumns.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Rounding.h"
 
@@ -633,7 +633,7 @@ bool summarise(Project& project, Summarizer& summarizer, SummaryOrder order,
     Table& detail = project.detail();
     Table& summary = project.summary();
     clearSummary(project);
-    project.markModified();
+    project.markModified(); // the summary table is made anew, outside the history
     detail.post();
     summarizer.SummaryScopeName.clear();
     if (!summarizer.RunSummary(summary, QStringLiteral("sl")))
@@ -649,13 +649,15 @@ bool summarise(Project& project, Summarizer& summarizer, SummaryOrder order,
 
 } // namespace
 
-SummaryResult RunSummaryCommand(Project& project, const QString& categoryCode, SummaryOrder order,
+SummaryResult RunSummaryCommand(Document& document, const QString& categoryCode, SummaryOrder order,
                                 const QString& filterDescription, Prompter& prompter,
                                 Progress& progress)
 {
-    LongPassGuard guard(project);
-    if (!guard.acquired())
+    if (document.isBusy() || !document.commitPendingEdits())
         return SummaryResult::Busy;
+    Document::BusyScope busy(document);
+    Document::Edit step(document, QStringLiteral("汇总"));
+    Project& project = document.project();
     SummaryResult result = SummaryResult::Failed;
     QString failure;
     {

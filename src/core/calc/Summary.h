@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class Document;
 class Progress;
 class Project;
 class Prompter;
@@ -86,6 +87,7 @@ enum class SummaryResult
 // with the current quantity 0), summarises the visible detail rows into it,
 // moves the statistics after them, orders it and sets its caption, which
 // names `filterDescription` when the detail table is filtered.
-SummaryResult RunSummaryCommand(Project& project, const QString& categoryCode, SummaryOrder order,
+// Detail rows it repairs are one undoable step of the document, "汇总".
+SummaryResult RunSummaryCommand(Document& document, const QString& categoryCode, SummaryOrder order,
                                 const QString& filterDescription, Prompter& prompter,
                                 Progress& progress);

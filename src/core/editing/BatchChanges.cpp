@@ -2,10 +2,10 @@
 
 #include "core/Failure.h"
 #include "core/Interaction.h"
-#include "core/editing/Document.h"
 #include "core/editing/RecordEntry.h"
 #include "core/editing/RowCommands.h"
 #include "core/editing/ValueText.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
 

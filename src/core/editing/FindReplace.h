@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/editing/EditCommand.h"
+#include "core/storage/EditCommand.h"
 
 #include <QList>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "core/Failure.h"
 #include "core/Interaction.h"
 #include "core/calc/NumberText.h"
-#include "core/editing/Document.h"
-#include "core/editing/EditCommand.h"
+#include "core/storage/Document.h"
+#include "core/storage/EditCommand.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
 
@@ -288,7 +288,7 @@ void RecordEntry::store()
     if (isAppending()) {
         // Posted as an appended row: after the last row the table and its views
         // take it without a reset, so typing never waits on a large grid.
-        ChangeRecording recording(*table);
+        Document::Edit step(*m_document, QStringLiteral("增加记录"));
         try {
             table->appendRecord(rowValues(*table));
         } catch (...) {
@@ -296,10 +296,6 @@ void RecordEntry::store()
                 table->cancel(); // the row as typed stays in the dialog
             throw;
         }
-        ChangeSet inverse = recording.take();
-        if (!inverse.isEmpty())
-            m_document->record(std::make_unique<RowChangeCommand>(QStringLiteral("增加记录"),
-                                                                  *table, std::move(inverse)));
         ++m_rowsAdded;
         return;
     }
@@ -320,10 +316,7 @@ void RecordEntry::store()
         return;
     ChangeSet changes;
     changes.updates.append({m_rowid, columns, changed});
-    ChangeSet inverse = table->applyChanges(changes);
-    if (!inverse.isEmpty())
-        m_document->record(std::make_unique<RowChangeCommand>(QStringLiteral("修改记录"), *table,
-                                                              std::move(inverse)));
+    m_document->apply(*table, changes, QStringLiteral("修改记录"));
     m_original = m_texts;
 }
 

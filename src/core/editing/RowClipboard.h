@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/editing/EditCommand.h"
+#include "core/storage/EditCommand.h"
 #include "core/storage/RowStore.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "core/editing/RowCommands.h"
 
-#include "core/editing/History.h"
+#include "core/storage/History.h"
 #include "core/storage/Table.h"
 
 #include <memory>
@@ -70,36 +70,6 @@ std::unique_ptr<RowChangeCommand> setColour(Table& table, const QList<qint64>& r
 {
     return setColumn(table, rowids, table.requireField(QStringLiteral("color")),
                      code ? QVariant(code) : QVariant(), QStringLiteral("设置颜色"));
-}
-
-void recordInto(History& history, const QString& text, const QList<Table*>& tables,
-                const std::function<void()>& work)
-{
-    std::vector<std::unique_ptr<ChangeRecording>> recordings;
-    for (Table* table : tables)
-        recordings.push_back(std::make_unique<ChangeRecording>(*table));
-    auto push = [&]() {
-        QList<std::pair<Table*, ChangeSet>> inverses;
-        int inserted = 0;
-        for (int i = 0; i < tables.size(); ++i) {
-            ChangeSet inverse = recordings[size_t(i)]->take();
-            if (i == 0)
-                inserted = int(inverse.deletes.size());
-            if (!inverse.isEmpty())
-                inverses.append({tables[i], std::move(inverse)});
-        }
-        if (inverses.isEmpty())
-            return;
-        const QString shown = text.contains(QStringLiteral("%1")) ? text.arg(inserted) : text;
-        history.push(std::make_unique<RowChangeCommand>(shown, std::move(inverses)));
-    };
-    try {
-        work();
-    } catch (...) {
-        push();
-        throw;
-    }
-    push();
 }
 
 } // namespace RowCommands

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/editing/EditCommand.h"
+#include "core/storage/EditCommand.h"
 
 #include <QList>
 #include <QVariant>
@@ -27,13 +27,6 @@ std::unique_ptr<RowChangeCommand> setColumn(Table& table, const QList<qint64>& r
                                             const QVariant& value, const QString& text);
 // "颜色": the colour code 11–17 of the rows, or none for 0.
 std::unique_ptr<RowChangeCommand> setColour(Table& table, const QList<qint64>& rowids, int code);
-
-// Runs work that writes rows one by one and pushes what it wrote onto the
-// history as one step, also when the work fails (the rows written so far stay
-// changed, the failure goes on). A "%1" in the text becomes the number of rows
-// the work inserted into the first table.
-void recordInto(History& history, const QString& text, const QList<Table*>& tables,
-                const std::function<void()>& work);
 
 QString countText(const QString& verb, int rows); // "删除 3 条记录"
 

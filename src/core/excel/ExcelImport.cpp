@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/excel/Workbook.h"
 #include "core/storage/DetailColumns.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 
 #include <algorithm>
@@ -91,9 +92,11 @@ bool canImport(const ColumnRoles& roles, int lastUsedRow)
            lastUsedRow >= 0 && quint16(lastUsedRow) > 2;
 }
 
-int importSheet(Project& project, const Workbook& workbook, int sheet, const ColumnRoles& roles)
+int importSheet(Document& document, const Workbook& workbook, int sheet, const ColumnRoles& roles)
 {
+    Project& project = document.project();
     Table& detail = project.detail();
+    Document::Edit step(document, QString());
     const DetailColumns columns(detail);
     const int rowCount =
         workbook.lastUsedRow(sheet) < 0 ? 0 : int(quint16(workbook.lastUsedRow(sheet))) + 1;
@@ -101,6 +104,7 @@ int importSheet(Project& project, const Workbook& workbook, int sheet, const Col
     detail.setComputeHookAttached(false);
     Transaction transaction(project.database());
     int added = 0;
+    auto name = [&] { step.setText(QStringLiteral("导入 %1 条记录").arg(added)); };
     try {
         for (int r = 0; r < rowCount; ++r) {
             const RowTexts row = buildRow(project, workbook, sheet, r, roles);
@@ -120,13 +124,11 @@ int importSheet(Project& project, const Workbook& workbook, int sheet, const Col
         detail.cancel();
         transaction.commit(); // the rows posted before the failure stay
         detail.setComputeHookAttached(true);
-        if (added > 0)
-            project.markModified();
+        name();
         throw Failure(importFailedMessage());
     }
     transaction.commit();
-    if (added > 0)
-        project.markModified();
+    name();
     detail.setComputeHookAttached(true);
     detail.first();
     return added;

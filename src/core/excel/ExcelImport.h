@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 
+class Document;
 class Project;
 class Workbook;
 
@@ -26,8 +27,9 @@ using ColumnRoles = std::array<ColumnRole, kImportColumns>;
 bool canImport(const ColumnRoles& roles, int lastUsedRow);
 
 // Appends a detail row for every sheet row that yields a name and a quantity,
-// in one transaction. Throws Failure("导入过程中出现错误，请重新编辑后再导入！")
-// when it cannot go on; the rows posted before stay. Returns the rows added.
-int importSheet(Project& project, const Workbook& workbook, int sheet, const ColumnRoles& roles);
+// in one transaction, as one undoable step "导入 N 条记录". Throws
+// Failure("导入过程中出现错误，请重新编辑后再导入！") when it cannot go on; the
+// rows posted before stay, and undo takes them back. Returns the rows added.
+int importSheet(Document& document, const Workbook& workbook, int sheet, const ColumnRoles& roles);
 
 QString importFailedMessage();

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/MessageText.h"
+#include "core/storage/Document.h"
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/FileLock.h"
 #include "core/storage/Project.h"
@@ -443,6 +444,7 @@ Project* Workspace::openWorking(const QString& source, WorkingCopy& copy, const 
     }
     if (!isTemplateOrWorking(source))
         addRecentFile(source);
+    m_documents.push_back(std::make_unique<Document>(*project));
     m_projects.push_back(std::move(project));
     return m_projects.back().get();
 }
@@ -538,6 +540,8 @@ bool Workspace::writeToSource(Project& project, bool compact)
 
 bool Workspace::saveProject(Project& project)
 {
+    if (!commitPendingEdits(project))
+        return false;
     project.savePendingEdits();
     if (isTemplateOrWorking(project.sourcePath))
         return saveProjectAsImpl(project);
@@ -549,6 +553,8 @@ bool Workspace::saveProject(Project& project)
 
 bool Workspace::saveProjectAs(Project& project)
 {
+    if (!commitPendingEdits(project))
+        return false;
     project.savePendingEdits();
     return saveProjectAsImpl(project);
 }
@@ -604,6 +610,8 @@ bool Workspace::saveProjectAsImpl(Project& project)
 
 bool Workspace::closeProject(Project& project)
 {
+    if (!commitPendingEdits(project))
+        return false;
     if (!project.isProtected && project.isModified()) {
         const auto answer = m_prompter.ask(
             Prompter::Icon::Question, QStringLiteral("关闭文件"),
@@ -630,6 +638,23 @@ bool Workspace::closeProject(Project& project)
     return true;
 }
 
+Document* Workspace::document(const Project& project) const
+{
+    for (size_t i = 0; i < m_projects.size(); ++i) {
+        if (m_projects[i].get() == &project)
+            return m_documents[i].get();
+    }
+    return nullptr;
+}
+
+// What the open editors hold is stored before a save or a close; an editor
+// that cannot store it (a wrong expression) keeps the project open.
+bool Workspace::commitPendingEdits(Project& project)
+{
+    Document* open = document(project);
+    return !open || open->commitPendingEdits();
+}
+
 void Workspace::discardProject(Project& project)
 {
     destroy(project);
@@ -643,9 +668,11 @@ void Workspace::destroy(Project& project)
     // program's recovery takes it in between; the locks go last.
     std::unique_ptr<FileLock> workingLock = std::move(project.workingLock);
     std::unique_ptr<FileLock> sourceLock = std::move(project.sourceLock);
-    for (auto it = m_projects.begin(); it != m_projects.end(); ++it) {
-        if (it->get() == &project) {
-            m_projects.erase(it); // closes the tables and the connection
+    for (size_t i = 0; i < m_projects.size(); ++i) {
+        if (m_projects[i].get() == &project) {
+            m_documents.erase(m_documents.begin() + qsizetype(i));
+            m_projects.erase(m_projects.begin() +
+                             qsizetype(i)); // closes the tables and the connection
             break;
         }
     }

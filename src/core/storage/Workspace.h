@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class Document;
 class FileLock;
 class Project;
 
@@ -45,6 +46,9 @@ public:
     int newDocCounter() const { return m_newDocCounter; }
     const QStringList& recentFiles() const { return m_recentFiles; }
     const std::vector<std::unique_ptr<Project>>& projects() const { return m_projects; }
+    // The document of an open project: every change of its rows goes through
+    // it. nullptr for a project this workspace does not hold.
+    Document* document(const Project& project) const;
 
     // Folder of the command line's working copies, inside the working folder.
     QString commandLineFolder() const;
@@ -96,6 +100,7 @@ private:
     bool writeBack(Project& project, const QString& target, bool compact);
     bool writeToSource(Project& project, bool compact);
     void addRecentFile(const QString& path);
+    bool commitPendingEdits(Project& project);
     void destroy(Project& project);
 
     Front m_front = Front::Desktop;
@@ -105,5 +110,6 @@ private:
     int m_newDocCounter = 1;
     QStringList m_recentFiles;
     std::vector<std::unique_ptr<Project>> m_projects;
+    std::vector<std::unique_ptr<Document>> m_documents; // one per project, in the same order
     EvaluatorFactory m_evaluatorFactory;
 };

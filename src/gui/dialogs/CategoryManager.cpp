@@ -2,9 +2,9 @@
 
 #include "core/Failure.h"
 #include "core/calc/CategoryEditing.h"
-#include "core/editing/Document.h"
 #include "core/editing/RowCommands.h"
 #include "core/storage/CategoryLibrary.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/dialogs/CategoryTree.h"
@@ -226,9 +226,9 @@ int CategoryManager::tagRows()
     const QList<qint64> selected = m_window->selectedBookmarks();
     int tagged = 0;
     try {
-        RowCommands::recordInto(
-            m_window->document()->history(), QStringLiteral("标识代号"), {&detail},
-            [&] { tagged = tagWithCategory(detail, code, name, selected, m_prompter); });
+        m_window->document()->edit(QStringLiteral("标识代号"), [&] {
+            tagged = tagWithCategory(detail, code, name, selected, m_prompter);
+        });
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
     }

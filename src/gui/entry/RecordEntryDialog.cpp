@@ -1,7 +1,7 @@
 #include "gui/entry/RecordEntryDialog.h"
 
 #include "core/Failure.h"
-#include "core/editing/Document.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/entry/CategoryChoiceDialog.h"

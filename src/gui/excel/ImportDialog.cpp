@@ -1,9 +1,9 @@
 #include "gui/excel/ImportDialog.h"
 
 #include "core/Failure.h"
-#include "core/editing/Document.h"
 #include "core/editing/RowCommands.h"
 #include "core/excel/WorkbookFileReader.h"
+#include "core/storage/Document.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/excel/PreviewCellDelegate.h"
@@ -290,13 +290,8 @@ void ImportDialog::runImport()
     m_target->detailGrid()->setFocus();
     try {
         BusyCursor busy;
-        Project& project = *m_target->project();
-        auto import = [&] { importSheet(project, workbook(), currentSheet(), roles()); };
         if (Document* document = m_target->document())
-            RowCommands::recordInto(document->history(), QStringLiteral("导入 %1 条记录"),
-                                    {&project.detail()}, import);
-        else
-            import();
+            importSheet(*document, workbook(), currentSheet(), roles());
     } catch (const Failure&) {
         // The rows posted before the failure stay; the window shows them.
         m_target->requestRefresh();

@@ -1,8 +1,8 @@
 #include "gui/project/BatchCommands.h"
 
 #include "core/editing/BatchChanges.h"
-#include "core/editing/Document.h"
 #include "core/editing/ValueText.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
 #include "gui/common/GuiPrompter.h"

@@ -1,6 +1,6 @@
 #include "gui/project/FindDialog.h"
 
-#include "core/editing/Document.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/DetailGrid.h"

@@ -4,9 +4,9 @@
 #include "core/calc/CategoryEditing.h"
 #include "core/editing/DetailFilter.h"
 #include "core/editing/DetailSort.h"
-#include "core/editing/Document.h"
 #include "core/editing/RowClipboard.h"
 #include "core/editing/RowCommands.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/GuiPrompter.h"
@@ -39,16 +39,17 @@
 ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter& prompter,
                              QWidget* parent)
     : QWidget(parent), m_project(&project), m_workspace(workspace), m_prompter(prompter),
-      m_menus(std::make_unique<ProjectMenus>(this)),
-      m_document(std::make_unique<Document>(project)),
+      m_menus(std::make_unique<ProjectMenus>(this)), m_document(workspace.document(project)),
       m_ownClipboard(std::make_unique<RowClipboard>()), m_clipboard(m_ownClipboard.get())
 {
-    connect(m_document.get(), &Document::stateChanged, this, &ProjectWindow::stateChanged);
+    connect(m_document, &Document::stateChanged, this, &ProjectWindow::stateChanged);
+    m_document->addEditor(this);
     setWindowTitle(QStringLiteral("工程"));
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pages"));
     m_pages->setTabPosition(QTabWidget::South);
     m_detailModel = new DetailModel(project.detail(), this);
+    m_detailModel->setDocument(m_document);
     m_detailGrid = addTablePage(m_detailModel, QStringLiteral("工程量明细表"));
     // The filter panel docks below the detail grid, behind a splitter.
     auto* detailPage = new QSplitter(Qt::Vertical, m_pages);
@@ -75,11 +76,6 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_pages->addTab(m_summaryPage, m_summaryPage->pageCaption());
     connectModel(m_summaryModel);
     connect(m_summaryModel, &TableModel::edited, this, &ProjectWindow::markModified);
-    connect(m_detailModel, &TableModel::recorded, this, [this](const ChangeSet& inverse) {
-        if (m_document)
-            m_document->record(std::make_unique<RowChangeCommand>(QStringLiteral("修改记录"),
-                                                                  m_project->detail(), inverse));
-    });
     m_distributionPage = new ::DistributionPage(*this, project, prompter, m_pages);
     m_pages->addTab(m_distributionPage, QStringLiteral("工程量分布一览表"));
     m_detailGrid->setReadOnly(project.isProtected);
@@ -102,7 +98,11 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     rebuildPickLists();
 }
 
-ProjectWindow::~ProjectWindow() = default;
+ProjectWindow::~ProjectWindow()
+{
+    if (m_document)
+        m_document->removeEditor(this);
+}
 
 DetailGrid* ProjectWindow::addTablePage(TableModel* model, const QString& title)
 {
@@ -412,13 +412,13 @@ void ProjectWindow::runRowCommand(const std::function<void()>& command, bool wai
 void ProjectWindow::undo()
 {
     if (m_project && !m_project->isProtected)
-        runRowCommand([this] { m_document->history().undo(); });
+        runRowCommand([this] { m_document->undo(); });
 }
 
 void ProjectWindow::redo()
 {
     if (m_project && !m_project->isProtected)
-        runRowCommand([this] { m_document->history().redo(); });
+        runRowCommand([this] { m_document->redo(); });
 }
 
 // Copy: the selected rows in selection order; no selection empties the clipboard.
@@ -499,16 +499,21 @@ void ProjectWindow::deleteAllRows()
     runRowCommand([&] { m_document->record(RowCommands::deleteView(detail)); });
 }
 
-void ProjectWindow::commitPendingEdits()
+bool ProjectWindow::commitPendingEdits()
 {
-    if (RecordEntryDialog* entry = RecordEntryDialog::existing(window()))
-        entry->release(*this);
+    const bool committed = !m_document || m_document->commitPendingEdits();
+    emit stateChanged();
+    return committed;
+}
+
+bool ProjectWindow::commitPending()
+{
     for (DetailGrid* grid : {m_detailGrid, m_summaryGrid, m_distributionPage->grid()}) {
         if (grid)
             grid->commitPendingEdit();
     }
     m_detailGrid->dropBlankAppend();
-    emit stateChanged();
+    return true;
 }
 
 // A quantity expression that does not evaluate is reported once per row and
@@ -601,8 +606,8 @@ void ProjectWindow::clearCategoryCodes()
     Table& detail = m_project->detail();
     const QList<qint64> marks = selectedBookmarks();
     runRowCommand([&] {
-        RowCommands::recordInto(m_document->history(), QStringLiteral("删除代号"), {&detail},
-                                [&] { CategoryEditing::clearCodes(detail, marks, m_prompter); });
+        m_document->edit(QStringLiteral("删除代号"),
+                         [&] { CategoryEditing::clearCodes(detail, marks, m_prompter); });
     });
 }
 
@@ -707,6 +712,7 @@ void ProjectWindow::detachProject(Project* closing)
     for (TableModel* model : {static_cast<TableModel*>(m_detailModel), m_summaryModel})
         model->detach();
     m_distributionPage->detach();
-    m_document.reset();
+    m_document->removeEditor(this);
+    m_document = nullptr;
     m_project = nullptr;
 }

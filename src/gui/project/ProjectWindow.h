@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/storage/Document.h"
 #include "gui/common/CommandStates.h"
 #include "gui/project/PickLists.h"
 
@@ -10,7 +11,6 @@
 
 class BatchCommands;
 class CalculationCommand;
-class Document;
 class RowClipboard;
 class DetailGrid;
 class DetailModel;
@@ -30,7 +30,7 @@ class Workspace;
 // The content of one project's child window: the detail, summary and
 // distribution pages over the project's tables, the bottom panel, and the
 // commands of its merged menus.
-class ProjectWindow : public QWidget
+class ProjectWindow : public QWidget, private PendingEditor
 {
     Q_OBJECT
 public:
@@ -47,7 +47,7 @@ public:
 
     Project* project() const { return m_project; }
     // The project's document: its history; nullptr once the project closed.
-    Document* document() const { return m_document.get(); }
+    Document* document() const { return m_document; }
     // The row clipboard shared by the frame's windows.
     void setRowClipboard(RowClipboard* clipboard) { m_clipboard = clipboard; }
     RowClipboard& rowClipboard() const { return *m_clipboard; }
@@ -90,9 +90,10 @@ public slots:
     void selectAllRows();
     void invertSelection();
     void setRowColour(int code); // 0 clears the colour
-    // Before a save, a close or the exit: the values in open cell editors are
-    // committed, and an appended row left empty is dropped.
-    void commitPendingEdits();
+    // Before a save, a close or the exit: what the document's editors hold
+    // (cell editors, the entry dialog's row) is stored, and an appended row
+    // left empty is dropped. False when an editor refused.
+    bool commitPendingEdits();
     void undo();
     void redo();
     void copyRows();
@@ -140,12 +141,13 @@ private:
     void reportValueFailure(qint64 rowid, const QString& expression, const QString& message);
     void markModified();
     void updateCopyCut();
+    bool commitPending() override; // the grids' cell editors and appended row
 
     Project* m_project;
     Workspace& m_workspace;
     GuiPrompter& m_prompter;
     std::unique_ptr<ProjectMenus> m_menus;
-    std::unique_ptr<Document> m_document;
+    Document* m_document; // the workspace's, until the project closes
     std::unique_ptr<RowClipboard> m_ownClipboard;
     RowClipboard* m_clipboard = nullptr;
     PickLists m_pickLists;

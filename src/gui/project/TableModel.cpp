@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/calc/NumberText.h"
+#include "core/storage/Document.h"
 #include "core/storage/Table.h"
 
 namespace {
@@ -176,12 +177,20 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     const int field = m_fields[index.column()];
     Table& table = *m_table;
-    ChangeRecording recording(table);
-    try {
+    auto write = [&] {
         if (table.currentIndex() != index.row())
             table.setCurrentIndex(index.row());
         table.setValue(field, value);
         table.post();
+    };
+    try {
+        if (m_document) {
+            const bool appended = table.viewRow(index.row()).rowid == 0;
+            m_document->edit(appended ? QStringLiteral("增加记录") : QStringLiteral("修改记录"),
+                             write);
+        } else {
+            write();
+        }
     } catch (const Failure& failure) {
         if (table.state() == Table::State::Edit)
             table.cancel();
@@ -189,9 +198,6 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     }
     emit edited();
-    const ChangeSet inverse = recording.take();
-    if (!inverse.isEmpty())
-        emit recorded(inverse);
     return true;
 }
 

@@ -5,8 +5,8 @@
 #include <QAbstractTableModel>
 #include <QColor>
 
+class Document;
 class Table;
-struct ChangeSet;
 struct Row;
 
 // A grid's view of a table object. Rows are read straight from the table's
@@ -26,6 +26,9 @@ public:
     int fieldOf(int column) const { return m_fields.value(column, -1); }
     int columnOfField(const QString& field) const;
 
+    // Edits of a project's rows go through its document, each one undoable
+    // step; a table outside the history (the summary) has none.
+    void setDocument(Document* document) { m_document = document; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool isReadOnly() const { return m_readOnly; }
 
@@ -42,9 +45,8 @@ signals:
     void valueFailed(qint64 rowid, const QString& expression, const QString& message) const;
     // An edit was refused by the table; the row keeps its old values.
     void editFailed(const QString& message);
-    // An edit was posted; `inverse` undoes it.
+    // An edit was posted.
     void edited();
-    void recorded(const ChangeSet& inverse);
 
 protected:
     // Text colour of a whole row; invalid for the grid's normal colour.
@@ -56,6 +58,7 @@ private:
     QVariant displayValue(const Row& row, int field) const;
 
     Table* m_table;
+    Document* m_document = nullptr;
     QList<GridColumn> m_columns;
     QList<int> m_fields;
     bool m_readOnly = false;

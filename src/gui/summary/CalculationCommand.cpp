@@ -2,15 +2,12 @@
 
 #include "core/calc/CalculationPass.h"
 #include "core/calc/CategoryMatching.h"
-#include "core/calc/LongPassGuard.h"
 #include "core/calc/Summary.h"
-#include "core/editing/Document.h"
-#include "core/editing/RowCommands.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
-#include "gui/summary/LockedProgress.h"
 
 #include <QApplication>
 
@@ -29,7 +26,7 @@ public:
 } // namespace
 
 CalculationCommand::CalculationCommand(ProjectWindow& window, GuiPrompter& prompter)
-    : QObject(&window), m_window(window), m_prompter(prompter), m_lock(window)
+    : QObject(&window), m_window(window), m_prompter(prompter)
 {
 }
 
@@ -38,53 +35,47 @@ QString CalculationCommand::categoryCode() const
     return ActiveCategoryCode(std::max(m_window.ductCategory(), 0));
 }
 
+bool CalculationCommand::summaryEnabled() const
+{
+    const Document* document = m_window.document();
+    return document && document->summaryAllowed();
+}
+
+// The pass holds the document busy while its progress window lets input
+// through; the command states then keep the user out of the other commands.
 bool CalculationCommand::calculate(bool showDetail)
 {
-    Project* project = m_window.project();
-    if (!project || m_window.rowCount() == 0 || LongPassGuard::isBusy(*project))
+    Document* document = m_window.document();
+    if (!document || m_window.rowCount() == 0 || document->isBusy())
         return false;
     if (showDetail)
         m_window.showDetailPage();
     CalculationResult result;
     {
         WaitCursor wait;
-        const std::unique_ptr<Progress> window = m_prompter.createProgress();
-        LockedProgress progress(*window, m_lock);
-        auto pass = [&] {
-            result = RunCalculationPass(*project, categoryCode(), m_prompter, progress);
-        };
-        if (Document* document = m_window.document())
-            RowCommands::recordInto(document->history(), QStringLiteral("计算工程量"),
-                                    {&project->detail()}, pass);
-        else
-            pass();
+        const std::unique_ptr<Progress> progress = m_prompter.createProgress();
+        result = RunCalculationPass(*document, categoryCode(), m_prompter, *progress);
     }
-    if (result == CalculationResult::Busy)
-        return false;
-    if (result == CalculationResult::Completed)
-        m_summaryEnabled = true;
     emit m_window.stateChanged();
     return result == CalculationResult::Completed;
 }
 
 bool CalculationCommand::summarize(bool byName, bool showDetail)
 {
-    Project* project = m_window.project();
-    if (!project || !m_summaryEnabled || m_window.rowCount() == 0 ||
-        LongPassGuard::isBusy(*project))
+    Document* document = m_window.document();
+    if (!document || !document->summaryAllowed() || m_window.rowCount() == 0 || document->isBusy())
         return false;
     if (showDetail)
         m_window.showDetailPage();
     SummaryResult result;
     {
         WaitCursor wait;
-        m_lock.engage();
         const std::unique_ptr<Progress> progress = m_prompter.createProgress();
-        result = RunSummaryCommand(*project, categoryCode(),
+        result = RunSummaryCommand(*document, categoryCode(),
                                    byName ? SummaryOrder::ByName : SummaryOrder::AsTable,
                                    m_window.filterDescription(), m_prompter, *progress);
-        m_lock.release();
     }
+    emit m_window.stateChanged();
     if (result != SummaryResult::Completed)
         return false;
     emit summarized();
@@ -93,6 +84,6 @@ bool CalculationCommand::summarize(bool byName, bool showDetail)
 
 void CalculationCommand::disableSummary()
 {
-    m_summaryEnabled = false;
-    emit m_window.stateChanged();
+    if (Document* document = m_window.document())
+        document->setSummaryAllowed(false);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "gui/summary/PassLock.h"
-
 #include <QObject>
 
 class CommandStates;
@@ -23,7 +21,7 @@ public:
     // True when the summary ran to the end; `summarized` then follows.
     bool summarize(bool byName, bool showDetail = true);
 
-    bool summaryEnabled() const { return m_summaryEnabled; }
+    bool summaryEnabled() const;
     // Opening the category parameters or confirming the options asks for a new pass.
     void disableSummary();
 
@@ -36,8 +34,4 @@ private:
 
     ProjectWindow& m_window;
     GuiPrompter& m_prompter;
-    PassLock m_lock;
-    // UpdateMenus enables the summary with rows; options or parameters that change
-    // the results disable it until the next completed pass.
-    bool m_summaryEnabled = true;
 };

@@ -2,7 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/calc/CategoryMatching.h"
-#include "core/calc/LongPassGuard.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/print/ReportPreview.h"
@@ -48,7 +48,7 @@ const QList<BaseColumn>& baseColumns()
 
 DistributionPage::DistributionPage(ProjectWindow& window, Project& project, GuiPrompter& prompter,
                                    QWidget* parent)
-    : QWidget(parent), m_window(window), m_project(&project), m_prompter(prompter), m_lock(window),
+    : QWidget(parent), m_window(window), m_project(&project), m_prompter(prompter),
       m_actions(this, Qt::WidgetWithChildrenShortcut)
 {
     setObjectName(QStringLiteral("distributionpage"));
@@ -144,21 +144,20 @@ void DistributionPage::connectCommands()
 
 bool DistributionPage::generate(DistributionGrouping grouping, bool sorted)
 {
-    if (!m_project || LongPassGuard::isBusy(*m_project))
+    Document* document = m_window.document();
+    if (!m_project || !document || document->isBusy())
         return false;
     QWidget* shown = m_window.pages()->currentWidget();
     m_window.showDetailPage();
     DistributionResult result;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_lock.engage();
         const QList<qint64> selected = m_window.detailGrid()->selectedBookmarks();
         const std::unique_ptr<Progress> progress = m_prompter.createProgress();
-        result = GenerateDistributionList(*m_project,
+        result = GenerateDistributionList(*document,
                                           ActiveCategoryCode(std::max(m_window.ductCategory(), 0)),
                                           grouping, sorted, m_prompter, *progress);
         m_window.detailGrid()->selectBookmarks(selected); // the pass leaves the selection
-        m_lock.release();
         QApplication::restoreOverrideCursor();
     }
     if (result == DistributionResult::Declined || result == DistributionResult::Busy) {
@@ -209,7 +208,7 @@ void DistributionPage::appendRow()
 
 void DistributionPage::preview()
 {
-    if (!m_project || LongPassGuard::isBusy(*m_project))
+    if (!m_project || (m_window.document() && m_window.document()->isBusy()))
         return;
     ReportPreview::show(window(), *m_project, ReportKind::Distribution,
                         ReportPreview::gridColumns(*m_grid));

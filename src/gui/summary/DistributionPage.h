@@ -2,7 +2,6 @@
 
 #include "core/calc/Distribution.h"
 #include "gui/common/ActionRegistry.h"
-#include "gui/summary/PassLock.h"
 
 #include <QWidget>
 
@@ -51,7 +50,6 @@ private:
     ProjectWindow& m_window;
     Project* m_project;
     GuiPrompter& m_prompter;
-    PassLock m_lock;
     ActionRegistry m_actions;
     TableModel* m_model = nullptr;
     DetailGrid* m_grid = nullptr;

@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/ProgressTracking.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/excel/ExcelExportCommand.h"
@@ -291,8 +292,9 @@ void SummaryPage::switchProgressMode(bool on)
 {
     try {
         const std::unique_ptr<Progress> progress = m_prompter.createProgress();
-        SwitchProgressMode(m_project, on, ActiveCategoryCode(std::max(m_window.ductCategory(), 0)),
-                           m_prompter, *progress);
+        SwitchProgressMode(*m_window.document(), on,
+                           ActiveCategoryCode(std::max(m_window.ductCategory(), 0)), m_prompter,
+                           *progress);
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
     }

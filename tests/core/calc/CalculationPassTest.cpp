@@ -1,7 +1,8 @@
 #include "core/calc/CalculationPass.h"
 #include "CalcProjectFixture.h"
-#include "core/calc/LongPassGuard.h"
+#include "core/storage/Document.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TestDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ protected:
 
     CalculationResult run(const QString& code = kAirDuct)
     {
-        return RunCalculationPass(*project, code, prompter, progress);
+        return RunCalculationPass(documentOf(*project), code, prompter, progress);
     }
 
     void expectResults(Table::Bookmark row, const Results& expected)
@@ -311,7 +312,7 @@ TEST_F(CalculationPassTest, SizeAndMatchErrorsStopAtTheRow)
         });
         project->detail().setFiltered(true);
 
-        EXPECT_EQ(RunCalculationPass(*project, kAirDuct, stopPrompter, progress),
+        EXPECT_EQ(RunCalculationPass(documentOf(*project), kAirDuct, stopPrompter, progress),
                   CalculationResult::Stopped);
         EXPECT_EQ(stopPrompter.shown, QList<ScriptedPrompter::Shown>{c.message});
         EXPECT_EQ(project->detail().bookmark(), stopper);
@@ -355,7 +356,7 @@ TEST_F(CalculationPassTest, RaisedErrorsEndThePassAsFailed)
         const Table::Bookmark after = addRow({QStringLiteral("Φ800"), QStringLiteral("10")});
         ScriptedPrompter failPrompter;
 
-        EXPECT_EQ(RunCalculationPass(*project, kAirDuct, failPrompter, progress),
+        EXPECT_EQ(RunCalculationPass(documentOf(*project), kAirDuct, failPrompter, progress),
                   CalculationResult::Failed);
         ASSERT_EQ(failPrompter.shown.size(), 1);
         EXPECT_EQ(failPrompter.shown[0].icon, Icon::Error);
@@ -377,7 +378,7 @@ TEST_F(CalculationPassTest, AFailedExtensionKeepsTheResultsWrittenBeforeIt)
     addItem({kAirDuct, 0.75, 630, 1000, QStringLiteral("7-3"), 50, 0.34});
     const Table::Bookmark row = addRow({QStringLiteral("1000*630"), QStringLiteral("10")});
     ScriptedPrompter failPrompter;
-    EXPECT_EQ(RunCalculationPass(*project, kAirDuct, failPrompter, progress),
+    EXPECT_EQ(RunCalculationPass(documentOf(*project), kAirDuct, failPrompter, progress),
               CalculationResult::Failed);
     expectResults(row, {QStringLiteral("7-3"), label(50), 0.75, 32.6, 1.63, 0});
 }
@@ -410,12 +411,12 @@ TEST_F(CalculationPassTest, NoSecondPassWhileOneRuns)
     addAirDuctCategory();
     const Table::Bookmark row = addRow({QStringLiteral("1000*630"), QStringLiteral("10")});
     {
-        LongPassGuard running(*project);
-        EXPECT_TRUE(LongPassGuard::isBusy(*project));
+        Document::BusyScope running(documentOf(*project));
+        EXPECT_TRUE(documentOf(*project).isBusy());
         EXPECT_EQ(run(), CalculationResult::Busy);
         expectResults(row, kOld);
     }
-    EXPECT_FALSE(LongPassGuard::isBusy(*project));
+    EXPECT_FALSE(documentOf(*project).isBusy());
     EXPECT_EQ(run(), CalculationResult::Completed);
     EXPECT_EQ(valueOf(row, "Jssl2").toDouble(), 32.6);
 }

@@ -1,6 +1,7 @@
 #include "core/calc/Distribution.h"
 #include "CalcProjectFixture.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TestDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,8 @@ protected:
                                 DistributionGrouping grouping = DistributionGrouping::Location)
     {
         prompter.answerNext(Prompter::Answer::Yes);
-        return GenerateDistributionList(*project, kDuct, grouping, sorted, prompter, progress);
+        return GenerateDistributionList(documentOf(*project), kDuct, grouping, sorted, prompter,
+                                        progress);
     }
 
     Table& list() { return project->distribution(); }
@@ -198,8 +200,8 @@ TEST_F(DistributionTest, NoLeavesEverythingUnchanged)
 {
     place({QStringLiteral("风管"), 0.75, 1, QStringLiteral("一层")});
     prompter.answerNext(Prompter::Answer::No);
-    EXPECT_EQ(GenerateDistributionList(*project, kDuct, DistributionGrouping::System, false,
-                                       prompter, progress),
+    EXPECT_EQ(GenerateDistributionList(documentOf(*project), kDuct, DistributionGrouping::System,
+                                       false, prompter, progress),
               DistributionResult::Declined);
     EXPECT_EQ(prompter.shown.value(0).title, QStringLiteral("按所在系统(不排序)"));
     EXPECT_TRUE(valueColumns().isEmpty());
@@ -263,8 +265,9 @@ TEST_F(DistributionTest, AStoppedColumnPassLeavesASoundFilterOnItsGroup)
         } else {
             prompter.answerNext(Prompter::Answer::Yes);
         }
-        ASSERT_EQ(GenerateDistributionList(*project, kDuct, DistributionGrouping::Location, true,
-                                           prompter, cancelling),
+        ASSERT_EQ(GenerateDistributionList(documentOf(*project), kDuct,
+                                           DistributionGrouping::Location, true, prompter,
+                                           cancelling),
                   DistributionResult::Stopped);
 
         Table& detail = project->detail();

@@ -2,6 +2,7 @@
 
 #include "CalcProjectFixture.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TestDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -128,13 +129,15 @@ TEST_F(ProgressTrackingTest, NoChangesNothing)
 TEST_F(ProgressTrackingTest, SwitchingTheModeOpensTheOtherTableAndKeepsBoth)
 {
     addLine({1, 2, 3});
-    EXPECT_EQ(SwitchProgressMode(*project, false, QStringLiteral("空调风管"), prompter, progress),
+    EXPECT_EQ(SwitchProgressMode(documentOf(*project), false, QStringLiteral("空调风管"), prompter,
+                                 progress),
               ProgressModeSwitch::Switched);
     EXPECT_EQ(project->summary().tableName(), QStringLiteral("gclhz"));
     EXPECT_FALSE(project->option(QStringLiteral("isbfs")));
     EXPECT_TRUE(project->summary().isEmpty());
     // Back on: the progress lines are still there, nothing is asked.
-    EXPECT_EQ(SwitchProgressMode(*project, true, QStringLiteral("空调风管"), prompter, progress),
+    EXPECT_EQ(SwitchProgressMode(documentOf(*project), true, QStringLiteral("空调风管"), prompter,
+                                 progress),
               ProgressModeSwitch::Switched);
     EXPECT_EQ(project->summary().tableName(), QStringLiteral("gclhzbfs"));
     EXPECT_EQ(amounts(), (QList<Amounts>{{1, 2, 3}}));
@@ -154,11 +157,12 @@ TEST_F(ProgressTrackingTest, AnEmptyProgressTableIsFilledWithTotalsOnYes)
     d.setValue(QStringLiteral("Jssl1"), 0.75);
     d.setValue(QStringLiteral("Jssl2"), 32.6);
     d.post();
-    SwitchProgressMode(*project, false, QStringLiteral("空调风管"), prompter, progress);
+    SwitchProgressMode(documentOf(*project), false, QStringLiteral("空调风管"), prompter, progress);
     prompter.shown.clear();
 
     prompter.answerNext(Prompter::Answer::Yes);
-    EXPECT_EQ(SwitchProgressMode(*project, true, QStringLiteral("空调风管"), prompter, progress),
+    EXPECT_EQ(SwitchProgressMode(documentOf(*project), true, QStringLiteral("空调风管"), prompter,
+                                 progress),
               ProgressModeSwitch::Filled);
     ASSERT_FALSE(prompter.shown.isEmpty());
     EXPECT_EQ(prompter.shown[0].title, QStringLiteral("形象进度管理"));
@@ -175,9 +179,10 @@ TEST_F(ProgressTrackingTest, AnEmptyProgressTableIsFilledWithTotalsOnYes)
 
 TEST_F(ProgressTrackingTest, NoToTheFirstFillLeavesTheProgressTableEmpty)
 {
-    SwitchProgressMode(*project, false, QStringLiteral("空调风管"), prompter, progress);
+    SwitchProgressMode(documentOf(*project), false, QStringLiteral("空调风管"), prompter, progress);
     prompter.answerNext(Prompter::Answer::No);
-    EXPECT_EQ(SwitchProgressMode(*project, true, QStringLiteral("空调风管"), prompter, progress),
+    EXPECT_EQ(SwitchProgressMode(documentOf(*project), true, QStringLiteral("空调风管"), prompter,
+                                 progress),
               ProgressModeSwitch::NotFilled);
     EXPECT_TRUE(project->summary().isEmpty());
     EXPECT_EQ(project->summary().tableName(), QStringLiteral("gclhzbfs"));

@@ -2,6 +2,7 @@
 #include "CalcProjectFixture.h"
 #include "core/storage/Rounding.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TestDocuments.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,8 @@ protected:
     SummaryResult summarise(SummaryOrder order = SummaryOrder::ByName,
                             const QString& filterDescription = QString())
     {
-        return RunSummaryCommand(*project, kDuct, order, filterDescription, prompter, progress);
+        return RunSummaryCommand(documentOf(*project), kDuct, order, filterDescription, prompter,
+                                 progress);
     }
 
     QList<Line> lines() const
@@ -443,9 +445,9 @@ TEST_F(SummaryTest, DetailLineModesAndUncategorisedRows)
         detail.setValue(QStringLiteral("Dwbs"), 3.0);
         detail.post();
         const QString code = c.categorised ? kDuct : QStringLiteral("没有的类别");
-        ASSERT_EQ(
-            RunSummaryCommand(*project, code, SummaryOrder::ByName, QString(), prompter, progress),
-            SummaryResult::Completed);
+        ASSERT_EQ(RunSummaryCommand(documentOf(*project), code, SummaryOrder::ByName, QString(),
+                                    prompter, progress),
+                  SummaryResult::Completed);
         EXPECT_EQ(lines(), QList<Line>{c.expected}) << (c.option ? c.option : "default");
         const Table& t = project->summary();
         const double sortValue =
@@ -529,9 +531,9 @@ TEST_F(SummaryTest, CancelKeepsTheLinesSoFarWithoutStatistics)
         add({QStringLiteral("管") + QString::number(i), QStringLiteral("1000*630"),
              QStringLiteral("1"), QStringLiteral("7-3"), 0.75, double(i)});
     CancellingProgress cancelling;
-    EXPECT_EQ(
-        RunSummaryCommand(*project, kDuct, SummaryOrder::ByName, QString(), prompter, cancelling),
-        SummaryResult::Stopped);
+    EXPECT_EQ(RunSummaryCommand(documentOf(*project), kDuct, SummaryOrder::ByName, QString(),
+                                prompter, cancelling),
+              SummaryResult::Stopped);
     EXPECT_EQ(cancelling.captions, QStringList{QStringLiteral("正在汇总工程量,请稍候...")});
     EXPECT_EQ(cancelling.totals, QList<int>{6});
     EXPECT_EQ(cancelling.finished, 1);

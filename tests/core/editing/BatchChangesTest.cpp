@@ -4,9 +4,10 @@
 #include "core/editing/BatchChanges.h"
 #include "../calc/CalcProjectFixture.h"
 #include "core/Failure.h"
-#include "core/editing/Document.h"
 #include "core/editing/FindReplace.h"
+#include "core/storage/Document.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TestDocuments.h"
 
 namespace {
 
@@ -28,9 +29,8 @@ protected:
     void SetUp() override
     {
         CalcProject::SetUp();
-        document = std::make_unique<Document>(*project);
+        document = &documentOf(*project);
     }
-    void TearDown() override { document.reset(); }
 
     Table& detail() { return project->detail(); }
     int field(const char* name) { return detail().requireField(QString::fromLatin1(name)); }
@@ -98,7 +98,7 @@ protected:
         EXPECT_EQ(everything(), after);
     }
 
-    std::unique_ptr<Document> document;
+    Document* document = nullptr;
 };
 
 // The cases of the batch edit dialog's "修改(&E)", each answered Yes.
@@ -175,9 +175,8 @@ TEST_F(BatchChangesTest, ReplacementChangesTheRowsItShouldAndCountsThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        document.reset(); // it holds the project that goes now
         openFreshProject();
-        document = std::make_unique<Document>(*project);
+        document = &documentOf(*project);
         addLines(lines);
         const QStringList before = everything();
         ScriptedPrompter prompter;

@@ -2,12 +2,13 @@
 #include "core/Failure.h"
 #include "core/Interaction.h"
 #include "core/calc/CalculationPass.h"
-#include "core/editing/Document.h"
 #include "core/editing/RowClipboard.h"
 #include "core/editing/RowCommands.h"
 #include "core/storage/Database.h"
+#include "core/storage/Document.h"
 #include "core/storage/TextCollation.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TestDocuments.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,9 +63,8 @@ protected:
     void SetUp() override
     {
         CalcProject::SetUp();
-        document = std::make_unique<Document>(*project);
+        document = &documentOf(*project);
     }
-    void TearDown() override { document.reset(); }
 
     QList<qint64> keys(std::initializer_list<int> viewPositions)
     {
@@ -107,7 +107,7 @@ protected:
         expectSame(before);
     }
 
-    std::unique_ptr<Document> document;
+    Document* document = nullptr;
 };
 
 // Every detail-row command, under a sort and a filter, comes back exactly.
@@ -134,7 +134,7 @@ TEST_F(Editing, EveryCommandUndoesAndRedoesExactly)
          }},
         {"posts",
          [&] {
-             RowCommands::recordInto(document->history(), QStringLiteral("修改"), {&detail}, [&] {
+             document->edit(QStringLiteral("修改"), [&] {
                  detail.setCurrentIndex(1);
                  detail.setValue(QStringLiteral("Mc"), QStringLiteral("丁"));
                  detail.post();
@@ -179,12 +179,8 @@ TEST_F(Editing, CalculationPassIsOneStep)
     ScriptedPrompter prompter;
     SilentProgress progress;
     expectRoundTrip(snapshot(*project, project->detail()), [&] {
-        RowCommands::recordInto(
-            document->history(), QStringLiteral("计算工程量"), {&project->detail()}, [&] {
-                EXPECT_EQ(
-                    RunCalculationPass(*project, QStringLiteral("空调风管"), prompter, progress),
-                    CalculationResult::Completed);
-            });
+        EXPECT_EQ(RunCalculationPass(*document, QStringLiteral("空调风管"), prompter, progress),
+                  CalculationResult::Completed);
     });
     EXPECT_EQ(document->history().redoText(), QStringLiteral("计算工程量"));
 }

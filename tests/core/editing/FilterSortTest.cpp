@@ -4,10 +4,11 @@
 #include "core/calc/Distribution.h"
 #include "core/calc/Summary.h"
 #include "core/editing/DetailFilter.h"
-#include "core/editing/Document.h"
 #include "core/editing/RowCommands.h"
+#include "core/storage/Document.h"
 #include "core/storage/TextCollation.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TestDocuments.h"
 
 namespace {
 
@@ -329,8 +330,8 @@ TEST_F(FilterSort, SummaryCaptionNamesTheFilter)
     const std::optional<QString> description = filter.apply(project->detail(), prompter);
     ASSERT_TRUE(description);
     SilentProgress progress;
-    ASSERT_EQ(RunSummaryCommand(*project, QStringLiteral("空调风管"), SummaryOrder::ByName,
-                                *description, prompter, progress),
+    ASSERT_EQ(RunSummaryCommand(documentOf(*project), QStringLiteral("空调风管"),
+                                SummaryOrder::ByName, *description, prompter, progress),
               SummaryResult::Completed);
     EXPECT_EQ(project->param(QStringLiteral("hzbcapstr")),
               QStringLiteral("工程量汇总表(\"一层\")"));
@@ -346,7 +347,7 @@ TEST_F(FilterSort, SummaryCaptionNamesTheFilter)
 TEST_F(FilterSort, DeleteAllUnderAFilterUndoesAndRedoes)
 {
     addSample();
-    Document document(*project);
+    Document& document = documentOf(*project);
     DetailFilter filter;
     filter.names = texts({"排烟风管"});
     filter.apply(project->detail(), prompter);
@@ -407,8 +408,8 @@ TEST_F(FilterSort, SummaryLinesSortByPinyin)
     add({"空调风管", "", ""});
     add({"静压箱", "", ""});
     SilentProgress progress;
-    ASSERT_EQ(RunSummaryCommand(*project, QStringLiteral("空调风管"), SummaryOrder::ByName,
-                                QString(), prompter, progress),
+    ASSERT_EQ(RunSummaryCommand(documentOf(*project), QStringLiteral("空调风管"),
+                                SummaryOrder::ByName, QString(), prompter, progress),
               SummaryResult::Completed);
     QStringList names;
     const Table& summary = project->summary();
@@ -460,8 +461,9 @@ TEST_F(FilterSort, PassesLeaveTheUsersViewAsItWas)
     ASSERT_EQ(before.rows.size(), 5);
     SilentProgress progress;
 
-    ASSERT_EQ(RunCalculationPass(*project, QStringLiteral("空调风管"), prompter, progress),
-              CalculationResult::Completed);
+    ASSERT_EQ(
+        RunCalculationPass(documentOf(*project), QStringLiteral("空调风管"), prompter, progress),
+        CalculationResult::Completed);
     EXPECT_EQ(valueOf(2, "Cs").toDouble(), 1.0);
     EXPECT_EQ(valueOf(3, "Jssl2").toDouble(), 32.6);
     View after = viewOf(detail);
@@ -472,13 +474,13 @@ TEST_F(FilterSort, PassesLeaveTheUsersViewAsItWas)
               QSet<qint64>(before.rows.begin(), before.rows.end()));
 
     const View calculated = viewOf(detail);
-    ASSERT_EQ(RunSummaryCommand(*project, QStringLiteral("空调风管"), SummaryOrder::ByName,
-                                QString(), prompter, progress),
+    ASSERT_EQ(RunSummaryCommand(documentOf(*project), QStringLiteral("空调风管"),
+                                SummaryOrder::ByName, QString(), prompter, progress),
               SummaryResult::Completed);
     EXPECT_EQ(viewOf(detail), calculated);
 
     prompter.answerNext(Prompter::Answer::Yes);
-    ASSERT_EQ(GenerateDistributionList(*project, QStringLiteral("空调风管"),
+    ASSERT_EQ(GenerateDistributionList(documentOf(*project), QStringLiteral("空调风管"),
                                        DistributionGrouping::Location, true, prompter, progress),
               DistributionResult::Completed);
     EXPECT_EQ(viewOf(detail), calculated);

@@ -1,7 +1,8 @@
 #include "core/editing/RecordEntry.h"
 #include "../calc/CalcProjectFixture.h"
-#include "core/editing/Document.h"
+#include "core/storage/Document.h"
 #include "support/ScriptedPrompter.h"
+#include "support/TestDocuments.h"
 
 namespace {
 
@@ -11,9 +12,8 @@ protected:
     void SetUp() override
     {
         CalcProject::SetUp();
-        document = std::make_unique<Document>(*project);
+        document = &documentOf(*project);
     }
-    void TearDown() override { document.reset(); }
 
     QString stored(int row, const char* column)
     {
@@ -27,7 +27,7 @@ protected:
         entry.setText(EntryField::Expression, expression);
     }
 
-    std::unique_ptr<Document> document;
+    Document* document = nullptr;
     ScriptedPrompter prompter;
 };
 
@@ -47,7 +47,7 @@ class RecordEntryCopies : public RecordEntryTest, public ::testing::WithParamInt
 TEST_P(RecordEntryCopies, nextRowTakesWhatTheOptionsCopy)
 {
     RecordEntry entry(GetParam().options);
-    entry.bind(document.get());
+    entry.bind(document);
     const std::pair<EntryField, const char*> typed[] = {
         {EntryField::Name, "风管"},      {EntryField::Size, "500*320"},
         {EntryField::Location, "一层"},  {EntryField::System, "送风"},
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordEntryTest, anEmptyMultiplierIsCopiedAsZero)
 {
     RecordEntry entry;
-    entry.bind(document.get());
+    entry.bind(document);
     entry.setText(EntryField::Name, QStringLiteral("风管"));
     entry.setText(EntryField::Multiplier, QString());
     fill(entry, QStringLiteral("500"), QStringLiteral("4"));
@@ -120,7 +120,7 @@ TEST_F(RecordEntryTest, anEmptyMultiplierIsCopiedAsZero)
 TEST_F(RecordEntryTest, aMultiplierThatIsNoNumberIsRefused)
 {
     RecordEntry entry;
-    entry.bind(document.get());
+    entry.bind(document);
     entry.setText(EntryField::Name, QStringLiteral("风管"));
     entry.setText(EntryField::Multiplier, QStringLiteral("两"));
     fill(entry, QStringLiteral("500"), QStringLiteral("4"));
@@ -174,7 +174,7 @@ TEST_F(RecordEntryTest, typedTextIsUpperCasedAndFullWidthInLocationAndSystem)
 TEST_F(RecordEntryTest, settlingStoresOnlyWhatWasTyped)
 {
     RecordEntry entry;
-    entry.bind(document.get());
+    entry.bind(document);
     entry.setText(EntryField::Name, QStringLiteral("风管"));
     EXPECT_EQ(entry.settle(prompter, true), RecordEntry::Settled::Dropped);
     EXPECT_EQ(project->detail().viewSize(), 0);
@@ -214,7 +214,7 @@ TEST_F(RecordEntryTest, settlingStoresOnlyWhatWasTyped)
 TEST_F(RecordEntryTest, aChosenNameKeepsItsCategoryInOneParameterRow)
 {
     RecordEntry entry;
-    entry.bind(document.get());
+    entry.bind(document);
     entry.list(EntryField::Name) = {QStringLiteral("空调风管"), QStringLiteral("其他...")};
     EXPECT_FALSE(entry.chooseName(QStringLiteral("  "), QStringLiteral("静压箱")));
     EXPECT_TRUE(entry.chooseName(QStringLiteral(" 消声器 "), QStringLiteral("静压箱")));

@@ -7,6 +7,7 @@
 #include "core/excel/WorkbookWriter.h"
 #include "core/storage/Project.h"
 #include "core/storage/Templates.h"
+#include "support/TestDocuments.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,7 @@ TEST_F(ExcelImport, HeadingRowOutsideColumnAImportsAsZeroQuantityAndRowsFollow)
                             {2, ColumnRole::Size},
                             {3, ColumnRole::Size},
                             {4, ColumnRole::Quantity}});
-    EXPECT_EQ(importSheet(*project, bookOf(rows), 0, map), 5);
+    EXPECT_EQ(importSheet(documentOf(*project), bookOf(rows), 0, map), 5);
     EXPECT_EQ(detail(), (QList<Imported>{{S("名称"), S("规格"), S("0"), 16},
                                          {S("空调风管"), S("1000*630"), S("(5+6)*8"), 0},
                                          {S("排风管"), S("800"), S("2*3"), 0},
@@ -128,7 +129,7 @@ TEST_F(ExcelImport, ImportMarksTheProjectModified)
     const auto map =
         roles({{1, ColumnRole::Name}, {2, ColumnRole::Size}, {3, ColumnRole::Quantity}});
     ASSERT_FALSE(project->isModified());
-    EXPECT_EQ(importSheet(*project, bookOf(rows), 0, map), 4);
+    EXPECT_EQ(importSheet(documentOf(*project), bookOf(rows), 0, map), 4);
     EXPECT_TRUE(project->isModified());
 }
 
@@ -141,7 +142,7 @@ TEST_F(ExcelImport, NamesConcatenateAndThreeSizesJoin)
                             {3, ColumnRole::Size},
                             {4, ColumnRole::Size},
                             {5, ColumnRole::Quantity}});
-    importSheet(*project, bookOf(rows), 0, map);
+    importSheet(documentOf(*project), bookOf(rows), 0, map);
     EXPECT_EQ(detail(), (QList<Imported>{{S("风管A区"), S("1000*630*500"), S("2"), 0}}));
 }
 
@@ -151,7 +152,7 @@ TEST_F(ExcelImport, ColumnAQuantityThatDoesNotEvaluateStopsBeforeAnyRow)
     const auto map =
         roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Size}});
     try {
-        importSheet(*project, bookOf(rows), 0, map);
+        importSheet(documentOf(*project), bookOf(rows), 0, map);
         FAIL() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.message(), S("导入过程中出现错误，请重新编辑后再导入！"));
@@ -163,7 +164,7 @@ TEST_F(ExcelImport, ColumnAZeroOrEmptyQuantityIsMarked)
 {
     const Rows rows = {{{}, S("风管")}, {S("0"), S("弯头")}, {S("4"), S("三通")}};
     const auto map = roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}});
-    importSheet(*project, bookOf(rows), 0, map);
+    importSheet(documentOf(*project), bookOf(rows), 0, map);
     EXPECT_EQ(detail(), (QList<Imported>{{S("风管"), S(""), S("0"), 16},
                                          {S("弯头"), S(""), S("0"), 16},
                                          {S("三通"), S(""), S("4"), 0}}));
@@ -173,7 +174,7 @@ TEST_F(ExcelImport, RowsPostedBeforeAFailureStay)
 {
     const Rows rows = {{S("2"), S("风管")}, {S("x"), S("弯头")}};
     const auto map = roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}});
-    EXPECT_THROW(importSheet(*project, bookOf(rows), 0, map), Failure);
+    EXPECT_THROW(importSheet(documentOf(*project), bookOf(rows), 0, map), Failure);
     EXPECT_EQ(detail(), (QList<Imported>{{S("风管"), S(""), S("2"), 0}}));
     project->detail().refresh();
     EXPECT_EQ(detail().size(), 1);
@@ -182,7 +183,7 @@ TEST_F(ExcelImport, RowsPostedBeforeAFailureStay)
 TEST_F(ExcelImport, LongTextsAreCutToTheirColumns)
 {
     const Rows rows = {{S("1"), QString(30, QChar(0x98CE)), S("1000")}};
-    importSheet(*project, bookOf(rows), 0,
+    importSheet(documentOf(*project), bookOf(rows), 0,
                 roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Size}}));
     EXPECT_EQ(detail().first().name, QString(25, QChar(0x98CE)));
 }

@@ -1,4 +1,4 @@
-#include "core/editing/History.h"
+#include "core/storage/History.h"
 
 History::History(QObject* parent) : QObject(parent) {}
 

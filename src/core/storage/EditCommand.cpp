@@ -1,4 +1,4 @@
-#include "core/editing/EditCommand.h"
+#include "core/storage/EditCommand.h"
 
 #include "core/storage/Table.h"
 
@@ -39,4 +39,29 @@ bool RowChangeCommand::isEmpty() const
 {
     return std::all_of(m_changes.begin(), m_changes.end(),
                        [](const auto& change) { return change.second.isEmpty(); });
+}
+
+StepCommand::StepCommand(QString text, std::vector<std::unique_ptr<EditCommand>> parts)
+    : EditCommand(std::move(text)), m_parts(std::move(parts))
+{
+}
+
+void StepCommand::undo()
+{
+    for (auto it = m_parts.rbegin(); it != m_parts.rend(); ++it)
+        (*it)->undo();
+}
+
+void StepCommand::redo()
+{
+    for (auto& part : m_parts)
+        part->redo();
+}
+
+qint64 StepCommand::cost() const
+{
+    qint64 total = sizeof(*this);
+    for (const auto& part : m_parts)
+        total += part->cost();
+    return total;
 }

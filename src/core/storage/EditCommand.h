@@ -4,7 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <memory>
 #include <utility>
+#include <vector>
 
 class Table;
 
@@ -18,6 +20,7 @@ public:
     EditCommand& operator=(const EditCommand&) = delete;
 
     const QString& text() const { return m_text; }
+    void setText(const QString& text) { m_text = text; }
     virtual void undo() = 0;
     virtual void redo() = 0;
     // Memory the step holds, in bytes.
@@ -42,4 +45,17 @@ public:
 
 private:
     QList<std::pair<Table*, ChangeSet>> m_changes;
+};
+
+// A step made of parts done one after the other: undone in reverse order.
+class StepCommand : public EditCommand
+{
+public:
+    StepCommand(QString text, std::vector<std::unique_ptr<EditCommand>> parts);
+    void undo() override;
+    void redo() override;
+    qint64 cost() const override;
+
+private:
+    std::vector<std::unique_ptr<EditCommand>> m_parts;
 };

@@ -1,0 +1,226 @@
+#include "core/storage/Document.h"
+
+#include "core/storage/Project.h"
+
+#include <algorithm>
+
+// A table's writes recorded for the open step.
+struct Document::Recording
+{
+    explicit Recording(Table& t) : table(t) { table.addRecorder(&recorder); }
+    ~Recording() { table.removeRecorder(&recorder); }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+    Table& table;
+    ChangeRecorder recorder;
+};
+
+Document::Document(Project& project, QObject* parent) : QObject(parent), m_project(project)
+{
+    m_project.setCleanState(&m_history);
+    connect(&m_history, &History::changed, this, &Document::stateChanged);
+}
+
+Document::~Document()
+{
+    if (parent() != &m_project) // a project that owns its document is going already
+        m_project.setCleanState(nullptr);
+}
+
+// ---- edit scopes -------------------------------------------------------------
+
+Document::Edit::Edit(Document& document, const QString& text)
+    : m_document(document), m_outermost(document.m_depth == 0)
+{
+    if (m_outermost)
+        m_document.beginStep(text);
+    ++m_document.m_depth;
+}
+
+Document::Edit::~Edit()
+{
+    --m_document.m_depth;
+    if (m_outermost)
+        m_document.endStep();
+}
+
+void Document::Edit::setText(const QString& text)
+{
+    m_document.m_stepText = text;
+}
+
+QList<Table*> Document::recordedTables() const
+{
+    QList<Table*> tables;
+    for (Table* table : {&m_project.detail(), &m_project.categories(), &m_project.matchItems()}) {
+        if (table->isOpen())
+            tables.append(table);
+    }
+    return tables;
+}
+
+void Document::beginStep(const QString& text)
+{
+    m_stepText = text;
+    m_parts.clear();
+    for (Table* table : recordedTables())
+        m_recordings.push_back(std::make_unique<Recording>(*table));
+}
+
+// What the recorders hold becomes a part of the step, so that a change set
+// applied next is undone before it.
+void Document::flushRecordings()
+{
+    QList<std::pair<Table*, ChangeSet>> inverses;
+    for (const auto& recording : m_recordings) {
+        if (!recording->recorder.isEmpty())
+            inverses.append({&recording->table, recording->recorder.take()});
+    }
+    if (!inverses.isEmpty())
+        m_parts.push_back(std::make_unique<RowChangeCommand>(QString(), std::move(inverses)));
+}
+
+void Document::endStep()
+{
+    flushRecordings();
+    m_recordings.clear();
+    std::vector<std::unique_ptr<EditCommand>> parts = std::move(m_parts);
+    m_parts.clear();
+    if (parts.empty())
+        return;
+    if (parts.size() == 1) {
+        parts.front()->setText(m_stepText);
+        m_history.push(std::move(parts.front()));
+        return;
+    }
+    m_history.push(std::make_unique<StepCommand>(m_stepText, std::move(parts)));
+}
+
+void Document::apply(Table& table, const ChangeSet& changes, const QString& text)
+{
+    Edit scope(*this, text);
+    flushRecordings();
+    // The set's own inverse is the record: the recorder stays out of it.
+    auto found = std::find_if(m_recordings.begin(), m_recordings.end(),
+                              [&](const auto& r) { return &r->table == &table; });
+    if (found != m_recordings.end())
+        table.removeRecorder(&(*found)->recorder);
+    ChangeSet inverse;
+    try {
+        inverse = table.applyChanges(changes);
+    } catch (...) {
+        if (found != m_recordings.end())
+            table.addRecorder(&(*found)->recorder);
+        throw;
+    }
+    if (found != m_recordings.end())
+        table.addRecorder(&(*found)->recorder);
+    if (!inverse.isEmpty())
+        m_parts.push_back(std::make_unique<RowChangeCommand>(text, table, std::move(inverse)));
+}
+
+void Document::record(std::unique_ptr<EditCommand> step)
+{
+    if (!step)
+        return;
+    if (auto* rows = dynamic_cast<RowChangeCommand*>(step.get()); rows && rows->isEmpty())
+        return;
+    if (m_depth == 0) {
+        m_history.push(std::move(step));
+        return;
+    }
+    flushRecordings();
+    m_parts.push_back(std::move(step));
+}
+
+// ---- history and editors -----------------------------------------------------
+
+bool Document::undo()
+{
+    if (!commitPendingEdits())
+        return false;
+    m_history.undo();
+    return true;
+}
+
+bool Document::redo()
+{
+    if (!commitPendingEdits())
+        return false;
+    m_history.redo();
+    return true;
+}
+
+void Document::addEditor(PendingEditor* editor)
+{
+    if (std::find(m_editors.begin(), m_editors.end(), editor) == m_editors.end())
+        m_editors.push_back(editor);
+}
+
+void Document::removeEditor(PendingEditor* editor)
+{
+    m_editors.erase(std::remove(m_editors.begin(), m_editors.end(), editor), m_editors.end());
+}
+
+bool Document::commitPendingEdits()
+{
+    if (m_committing)
+        return true;
+    m_committing = true;
+    bool committed = true;
+    const std::vector<PendingEditor*> editors = m_editors; // one may leave while committing
+    for (PendingEditor* editor : editors) {
+        if (std::find(m_editors.begin(), m_editors.end(), editor) == m_editors.end())
+            continue;
+        try {
+            committed = editor->commitPending();
+        } catch (...) {
+            m_committing = false;
+            throw;
+        }
+        if (!committed)
+            break;
+    }
+    m_committing = false;
+    return committed;
+}
+
+// ---- state -------------------------------------------------------------------
+
+Document::BusyScope::BusyScope(Document& document)
+    : m_document(document), m_acquired(!document.m_busy)
+{
+    if (m_acquired)
+        m_document.setBusy(true);
+}
+
+Document::BusyScope::~BusyScope()
+{
+    if (m_acquired)
+        m_document.setBusy(false);
+}
+
+void Document::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit stateChanged();
+}
+
+void Document::setDuctCategory(int category)
+{
+    if (m_ductCategory == category)
+        return;
+    m_ductCategory = category;
+    emit stateChanged();
+}
+
+void Document::setSummaryAllowed(bool allowed)
+{
+    if (m_summaryAllowed == allowed)
+        return;
+    m_summaryAllowed = allowed;
+    emit stateChanged();
+}
