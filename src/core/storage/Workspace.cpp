@@ -28,17 +28,23 @@ QString folderOf(const QString& path)
     return QFileInfo(path).absolutePath();
 }
 
-// A stored file's key: its canonical path (symbolic links followed) hashed,
-// so that every spelling of one file finds the same lock.
+// One name per stored file, whatever spelling or link reached it: symbolic
+// links followed, the folder canonical, so that a file not written yet has
+// its name too.
+QString canonicalSpelling(const QString& path)
+{
+    const QFileInfo info(ProjectFile::resolvedTarget(path));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+// A stored file's key: its canonical spelling hashed, so that every spelling
+// of one file finds the same lock.
 QString sourceKey(const QString& source)
 {
-    const QString canonical = ProjectFile::resolvedTarget(source);
-    const QFileInfo info(canonical);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    const QString key =
-        (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
     return QString::fromLatin1(
-        QCryptographicHash::hash(QFile::encodeName(key), QCryptographicHash::Sha1)
+        QCryptographicHash::hash(QFile::encodeName(canonicalSpelling(source)),
+                                 QCryptographicHash::Sha1)
             .toHex()
             .left(24));
 }
@@ -125,7 +131,10 @@ bool Workspace::nameTooLong(const QString& path) const
 
 void Workspace::addRecentFile(const QString& path)
 {
-    m_recentFiles.removeAll(path);
+    // One entry per file, under the spelling it was reached by last.
+    const QString file = canonicalSpelling(path);
+    m_recentFiles.removeIf(
+        [&file](const QString& entry) { return canonicalSpelling(entry) == file; });
     m_recentFiles.prepend(path);
     emit recentFilesChanged();
 }
@@ -233,11 +242,24 @@ void Workspace::removeStaleLocks()
 
 Project* Workspace::openProjectFile(const QString& path)
 {
+    if (Project* open = projectOpenAt(path))
+        return open;
+    // Absolute, so that the recent list and the saves mean the same file
+    // whatever the working folder is later.
+    const QString source = QFileInfo(path).absoluteFilePath();
+    return openStored(source, QFileInfo(source).fileName());
+}
+
+// Our own lock on a file we have open is no other program's: the file named
+// again by another spelling or link is the project already open.
+Project* Workspace::projectOpenAt(const QString& path) const
+{
+    const QString file = canonicalSpelling(path);
     for (const auto& project : m_projects) {
-        if (project->sourcePath == path)
+        if (canonicalSpelling(project->sourcePath) == file)
             return project.get();
     }
-    return openStored(path, QFileInfo(path).fileName());
+    return nullptr;
 }
 
 Project* Workspace::newProject()

@@ -58,6 +58,9 @@ public:
     // Each returns the project (an already open one for a path opened twice)
     // or nullptr when nothing was opened; messages went to the prompter.
     Project* openProjectFile(const QString& path);
+    // The open project whose stored file `path` names, by any spelling or
+    // link; nullptr when none.
+    Project* projectOpenAt(const QString& path) const;
     Project* newProject();
     // Reopens the desktop's working copies that no live program holds, and
     // removes what killed runs left (command-line copies, stale locks).

@@ -599,6 +599,46 @@ TEST_F(WorkspaceTest, SavingThroughALinkWritesItsTargetAndKeepsModeAndLink)
     EXPECT_EQ(detailNames(*again), (QStringList{QStringLiteral("old"), QStringLiteral("new")}));
 }
 
+// The program's own lock on a file it has open is no other program: the file
+// named again, however spelled, is the project already open.
+TEST_F(WorkspaceTest, AFileOpenedAgainByAnySpellingIsTheOpenProject)
+{
+    QDir().mkpath(folder.file(QStringLiteral("dir/sub")));
+    const QString path = folder.file(QStringLiteral("dir/a.Vlt"));
+    makeProjectFile(path, {QStringLiteral("风管")});
+    ASSERT_TRUE(QFile::link(path, folder.file(QStringLiteral("link.Vlt"))));
+    ASSERT_TRUE(
+        QFile::link(folder.file(QStringLiteral("dir")), folder.file(QStringLiteral("linked"))));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.file(QStringLiteral("dir/sub")));
+    const QList<std::pair<const char*, QString>> spellings = {
+        {"plain", path},
+        {"dot", folder.file(QStringLiteral("dir/./a.Vlt"))},
+        {"dot-dot", folder.file(QStringLiteral("dir/sub/../a.Vlt"))},
+        {"doubled slash", folder.path() + QStringLiteral("//dir//a.Vlt")},
+        {"link", folder.file(QStringLiteral("link.Vlt"))},
+        {"linked folder", folder.file(QStringLiteral("linked/a.Vlt"))},
+        {"relative", QStringLiteral("../a.Vlt")},
+    };
+    prompter.shown.clear();
+    for (const auto& [firstName, first] : spellings) {
+        Project* project = workspace->openProjectFile(first);
+        ASSERT_NE(project, nullptr) << firstName;
+        EXPECT_EQ(project->sourcePath, QFileInfo(first).absoluteFilePath()) << firstName;
+        for (const auto& [againName, again] : spellings) {
+            EXPECT_EQ(workspace->openProjectFile(again), project) << firstName << " " << againName;
+        }
+        EXPECT_EQ(workspace->projects().size(), 1u) << firstName;
+        EXPECT_EQ(workingCopies().size(), 1) << firstName;
+        // One entry per file, under the spelling it was opened by last.
+        EXPECT_EQ(workspace->recentFiles(), QStringList{QFileInfo(first).absoluteFilePath()})
+            << firstName;
+        workspace->discardProject(*project);
+    }
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
 TEST_F(WorkspaceTest, AnAppendedRowWithNothingTypedIsNotSaved)
 {
     const QString path = folder.file(QStringLiteral("a.Vlt"));
