@@ -595,6 +595,8 @@ bool Workspace::saveProjectAsImpl(Project& project)
         m_prompter.error(QString(), saveFailedText(target));
         return false;
     }
+    if (refuseFileOfAnotherProject(project, target))
+        return false;
     // The new file is ours alone from now on; the old one is let go once saved.
     const bool sameFile = !isTemplateOrWorking(project.sourcePath) &&
                           sourceLockPath(project.sourcePath) == sourceLockPath(target) &&
@@ -620,6 +622,24 @@ bool Workspace::saveProjectAsImpl(Project& project)
     addRecentFile(target);
     project.markSaved();
     return true;
+}
+
+// Another of our projects holds `target` open, by our own lock: writing over
+// it would pull the file from under that window, and the user is told that
+// this program, not another one, has it. An untitled project holds nothing.
+bool Workspace::refuseFileOfAnotherProject(const Project& project, const QString& target)
+{
+    const QString file = canonicalSpelling(target);
+    for (const auto& other : m_projects) {
+        if (other.get() != &project && !isTemplateOrWorking(other->sourcePath) &&
+            canonicalSpelling(other->sourcePath) == file) {
+            m_prompter.error(QString(),
+                             QDir::toNativeSeparators(target) +
+                                 QStringLiteral(" 已在本程序的另一窗口中打开，无法保存!"));
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- closing -------------------------------------------------------------

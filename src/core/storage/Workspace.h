@@ -96,6 +96,7 @@ private:
     Project* openWorking(const QString& source, WorkingCopy& copy, const QString& caption,
                          bool isProtected);
     bool saveProjectAsImpl(Project& project);
+    bool refuseFileOfAnotherProject(const Project& project, const QString& target);
     bool writeBack(Project& project, const QString& target, bool compact);
     bool writeToSource(Project& project, bool compact);
     void addRecentFile(const QString& path);
