@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments().mid(1);
 
     SingleInstance instance;
-    if (instance.handOver(arguments.value(0)))
+    if (instance.handOver(SingleInstance::handOverText(arguments.value(0))))
         return 0;
 
     MessageBoxPrompter prompter;

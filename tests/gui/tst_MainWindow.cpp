@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -51,6 +52,22 @@ QStringList menuBarTitles(const MainWindow& window)
     return titles;
 }
 
+// The process's working folder for the life of the object.
+class CurrentFolder
+{
+public:
+    explicit CurrentFolder(const QString& path) : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(path);
+    }
+    ~CurrentFolder() { QDir::setCurrent(m_previous); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    QString m_previous;
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -78,6 +95,9 @@ private slots:
     void saveAsGivesFileNameCaptionAndOpenBringsItToFront();
     void exitWritesSettings();
     void laterStartHandsOverItsFile();
+    void openingAnOpenFileAgainBringsItsWindowForward_data();
+    void openingAnOpenFileAgainBringsItsWindowForward();
+    void laterStartInAnotherFolderHandsOverTheFileItNamed();
     void aboutBox();
 
 private:
@@ -472,6 +492,91 @@ void TestMainWindow::laterStartHandsOverItsFile()
     empty.join();
     QCOMPARE(m_gui.window->projectWindows().size(), 2);
     QVERIFY(m_gui.prompter->shown.isEmpty());
+}
+
+void TestMainWindow::openingAnOpenFileAgainBringsItsWindowForward_data()
+{
+    QTest::addColumn<QString>("spelling"); // inside the test folder, which is the working folder
+    QTest::addColumn<bool>("handedOver");  // else chosen in the open dialog
+    QTest::addColumn<bool>("maximised");   // else minimised and behind another window
+    QTest::newRow("dot, open dialog") << QStringLiteral("dir/./a.Vlt") << false << false;
+    QTest::newRow("dot-dot, hand-over") << QStringLiteral("dir/sub/../a.Vlt") << true << false;
+    QTest::newRow("link, open dialog") << QStringLiteral("link.Vlt") << false << false;
+    QTest::newRow("link, hand-over, maximised") << QStringLiteral("link.Vlt") << true << true;
+    QTest::newRow("relative, open dialog, maximised")
+        << QStringLiteral("./dir/a.Vlt") << false << true;
+}
+
+void TestMainWindow::openingAnOpenFileAgainBringsItsWindowForward()
+{
+    QFETCH(QString, spelling);
+    QFETCH(bool, handedOver);
+    QFETCH(bool, maximised);
+    const TestFolder& folder = *m_gui.folder;
+    QVERIFY(QDir().mkpath(folder.file(QStringLiteral("dir/sub"))));
+    const QString a = folder.file(QStringLiteral("dir/a.Vlt"));
+    const QString b = folder.file(QStringLiteral("b.Vlt"));
+    QVERIFY(QFile::copy(m_gui.workspace->templatePath(), a));
+    QVERIFY(QFile::copy(m_gui.workspace->templatePath(), b));
+    QVERIFY(QFile::link(a, folder.file(QStringLiteral("link.Vlt"))));
+    makeWindow();
+    m_gui.window->startUp({a, b});
+    QCOMPARE(subWindowTitles(*m_gui.window),
+             (QStringList{QStringLiteral("a.Vlt"), QStringLiteral("b.Vlt")}));
+    QMdiArea* area = m_gui.window->mdiArea();
+    QMdiSubWindow* first = area->subWindowList().first();
+    if (maximised) {
+        area->setActiveSubWindow(first);
+        first->showMaximized();
+    } else {
+        first->showMinimized();
+        area->setActiveSubWindow(area->subWindowList().last());
+    }
+    if (maximised)
+        QCOMPARE(area->currentSubWindow(), first);
+    else
+        QVERIFY(first->isMinimized() && area->currentSubWindow() != first);
+
+    CurrentFolder here(folder.path());
+    if (handedOver) {
+        m_gui.window->receiveHandOver(spelling);
+    } else {
+        m_gui.prompter->openFiles.push_back({spelling});
+        m_gui.window->menus().action(QStringLiteral("menopen"))->trigger();
+    }
+    QVERIFY(m_gui.prompter->shown.isEmpty());
+    QCOMPARE(subWindowTitles(*m_gui.window),
+             (QStringList{QStringLiteral("a.Vlt"), QStringLiteral("b.Vlt")}));
+    QCOMPARE(m_gui.workspace->projects().size(), size_t(2));
+    QCOMPARE(area->currentSubWindow(), first);
+    QCOMPARE(m_gui.window->activeProjectWindow()->windowTitle(), QStringLiteral("a.Vlt"));
+    QVERIFY(!first->isMinimized());
+    QCOMPARE(first->isMaximized(), maximised);
+    QCOMPARE(m_gui.window->menus().recentMenu()->actions().size(), 2);
+}
+
+// A later start passes a path the running program finds although its own
+// working folder is another.
+void TestMainWindow::laterStartInAnotherFolderHandsOverTheFileItNamed()
+{
+    const TestFolder& folder = *m_gui.folder;
+    QVERIFY(QDir().mkpath(folder.file(QStringLiteral("here"))));
+    QVERIFY(QDir().mkpath(folder.file(QStringLiteral("elsewhere"))));
+    const QString file = folder.file(QStringLiteral("here/a.Vlt"));
+    QVERIFY(QFile::copy(m_gui.workspace->templatePath(), file));
+    makeWindow();
+    m_gui.window->startUp({});
+    QString text;
+    {
+        CurrentFolder here(folder.file(QStringLiteral("here")));
+        text = SingleInstance::handOverText(QStringLiteral("a.Vlt"));
+        QCOMPARE(SingleInstance::handOverText(QString()), QString()); // only activates
+    }
+    CurrentFolder elsewhere(folder.file(QStringLiteral("elsewhere")));
+    m_gui.window->receiveHandOver(text);
+    QVERIFY(m_gui.prompter->shown.isEmpty());
+    QCOMPARE(m_gui.window->projectWindows().size(), 2);
+    QCOMPARE(activeProject()->sourcePath, file);
 }
 
 void TestMainWindow::aboutBox()

@@ -29,17 +29,23 @@ QString folderOf(const QString& path)
     return QFileInfo(path).absolutePath();
 }
 
-// A stored file's key: its canonical path (symbolic links followed) hashed,
-// so that every spelling of one file finds the same lock.
+// One name per stored file, whatever spelling or link reached it: symbolic
+// links followed, the folder canonical, so that a file not written yet has
+// its name too.
+QString canonicalSpelling(const QString& path)
+{
+    const QFileInfo info(ProjectFile::resolvedTarget(path));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+// A stored file's key: its canonical spelling hashed, so that every spelling
+// of one file finds the same lock.
 QString sourceKey(const QString& source)
 {
-    const QString canonical = ProjectFile::resolvedTarget(source);
-    const QFileInfo info(canonical);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    const QString key =
-        (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
     return QString::fromLatin1(
-        QCryptographicHash::hash(QFile::encodeName(key), QCryptographicHash::Sha1)
+        QCryptographicHash::hash(QFile::encodeName(canonicalSpelling(source)),
+                                 QCryptographicHash::Sha1)
             .toHex()
             .left(24));
 }
@@ -126,7 +132,10 @@ bool Workspace::nameTooLong(const QString& path) const
 
 void Workspace::addRecentFile(const QString& path)
 {
-    m_recentFiles.removeAll(path);
+    // One entry per file, under the spelling it was reached by last.
+    const QString file = canonicalSpelling(path);
+    m_recentFiles.removeIf(
+        [&file](const QString& entry) { return canonicalSpelling(entry) == file; });
     m_recentFiles.prepend(path);
     emit recentFilesChanged();
 }
@@ -234,11 +243,24 @@ void Workspace::removeStaleLocks()
 
 Project* Workspace::openProjectFile(const QString& path)
 {
+    if (Project* open = projectOpenAt(path))
+        return open;
+    // Absolute, so that the recent list and the saves mean the same file
+    // whatever the working folder is later.
+    const QString source = QFileInfo(path).absoluteFilePath();
+    return openStored(source, QFileInfo(source).fileName());
+}
+
+// Our own lock on a file we have open is no other program's: the file named
+// again by another spelling or link is the project already open.
+Project* Workspace::projectOpenAt(const QString& path) const
+{
+    const QString file = canonicalSpelling(path);
     for (const auto& project : m_projects) {
-        if (project->sourcePath == path)
+        if (canonicalSpelling(project->sourcePath) == file)
             return project.get();
     }
-    return openStored(path, QFileInfo(path).fileName());
+    return nullptr;
 }
 
 Project* Workspace::newProject()
@@ -579,6 +601,8 @@ bool Workspace::saveProjectAsImpl(Project& project)
         m_prompter.error(QString(), saveFailedText(target));
         return false;
     }
+    if (refuseFileOfAnotherProject(project, target))
+        return false;
     // The new file is ours alone from now on; the old one is let go once saved.
     const bool sameFile = !isTemplateOrWorking(project.sourcePath) &&
                           sourceLockPath(project.sourcePath) == sourceLockPath(target) &&
@@ -604,6 +628,24 @@ bool Workspace::saveProjectAsImpl(Project& project)
     addRecentFile(target);
     project.markSaved();
     return true;
+}
+
+// Another of our projects holds `target` open, by our own lock: writing over
+// it would pull the file from under that window, and the user is told that
+// this program, not another one, has it. An untitled project holds nothing.
+bool Workspace::refuseFileOfAnotherProject(const Project& project, const QString& target)
+{
+    const QString file = canonicalSpelling(target);
+    for (const auto& other : m_projects) {
+        if (other.get() != &project && !isTemplateOrWorking(other->sourcePath) &&
+            canonicalSpelling(other->sourcePath) == file) {
+            m_prompter.error(QString(),
+                             QDir::toNativeSeparators(target) +
+                                 QStringLiteral(" 已在本程序的另一窗口中打开，无法保存!"));
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- closing -------------------------------------------------------------

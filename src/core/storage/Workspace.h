@@ -62,6 +62,9 @@ public:
     // Each returns the project (an already open one for a path opened twice)
     // or nullptr when nothing was opened; messages went to the prompter.
     Project* openProjectFile(const QString& path);
+    // The open project whose stored file `path` names, by any spelling or
+    // link; nullptr when none.
+    Project* projectOpenAt(const QString& path) const;
     Project* newProject();
     // Reopens the desktop's working copies that no live program holds, and
     // removes what killed runs left (command-line copies, stale locks).
@@ -97,6 +100,7 @@ private:
     Project* openWorking(const QString& source, WorkingCopy& copy, const QString& caption,
                          bool isProtected);
     bool saveProjectAsImpl(Project& project);
+    bool refuseFileOfAnotherProject(const Project& project, const QString& target);
     bool writeBack(Project& project, const QString& target, bool compact);
     bool writeToSource(Project& project, bool compact);
     void addRecentFile(const QString& path);

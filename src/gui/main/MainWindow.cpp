@@ -192,7 +192,9 @@ void MainWindow::showProject(Project* project)
     if (!project)
         return;
     if (QMdiSubWindow* existing = subWindowOf(project)) {
-        existing->showNormal();
+        // Brought forward as it was left, only a minimised one restored.
+        if (existing->isMinimized())
+            existing->showNormal();
         m_mdi->setActiveSubWindow(existing);
         return;
     }

@@ -1,5 +1,6 @@
 #include "gui/main/SingleInstance.h"
 
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QVariant>
@@ -19,6 +20,12 @@ SingleInstance::SingleInstance(const QString& serverName, QObject* parent)
 QString SingleInstance::defaultServerName()
 {
     return QStringLiteral("Pylox.exe-") + QString::number(::getuid());
+}
+
+QString SingleInstance::handOverText(const QString& argument)
+{
+    // No argument stays none: it only brings the running program forward.
+    return argument.isEmpty() ? argument : QFileInfo(argument).absoluteFilePath();
 }
 
 bool SingleInstance::handOver(const QString& text, int timeoutMs) const

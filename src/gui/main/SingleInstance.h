@@ -15,6 +15,9 @@ public:
 
     // The user's own socket name for the frame's window class "Pylox.exe".
     static QString defaultServerName();
+    // What a later start hands over for its first argument: the path made
+    // absolute, since the running program's working folder may be another.
+    static QString handOverText(const QString& argument);
 
     // True when a running instance took the text.
     bool handOver(const QString& text, int timeoutMs = 30000) const;

@@ -599,6 +599,124 @@ TEST_F(WorkspaceTest, SavingThroughALinkWritesItsTargetAndKeepsModeAndLink)
     EXPECT_EQ(detailNames(*again), (QStringList{QStringLiteral("old"), QStringLiteral("new")}));
 }
 
+// The program's own lock on a file it has open is no other program: the file
+// named again, however spelled, is the project already open.
+TEST_F(WorkspaceTest, AFileOpenedAgainByAnySpellingIsTheOpenProject)
+{
+    QDir().mkpath(folder.file(QStringLiteral("dir/sub")));
+    const QString path = folder.file(QStringLiteral("dir/a.Vlt"));
+    makeProjectFile(path, {QStringLiteral("风管")});
+    ASSERT_TRUE(QFile::link(path, folder.file(QStringLiteral("link.Vlt"))));
+    ASSERT_TRUE(
+        QFile::link(folder.file(QStringLiteral("dir")), folder.file(QStringLiteral("linked"))));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.file(QStringLiteral("dir/sub")));
+    const QList<std::pair<const char*, QString>> spellings = {
+        {"plain", path},
+        {"dot", folder.file(QStringLiteral("dir/./a.Vlt"))},
+        {"dot-dot", folder.file(QStringLiteral("dir/sub/../a.Vlt"))},
+        {"doubled slash", folder.path() + QStringLiteral("//dir//a.Vlt")},
+        {"link", folder.file(QStringLiteral("link.Vlt"))},
+        {"linked folder", folder.file(QStringLiteral("linked/a.Vlt"))},
+        {"relative", QStringLiteral("../a.Vlt")},
+    };
+    prompter.shown.clear();
+    for (const auto& [firstName, first] : spellings) {
+        Project* project = workspace->openProjectFile(first);
+        ASSERT_NE(project, nullptr) << firstName;
+        EXPECT_EQ(project->sourcePath, QFileInfo(first).absoluteFilePath()) << firstName;
+        for (const auto& [againName, again] : spellings) {
+            EXPECT_EQ(workspace->openProjectFile(again), project) << firstName << " " << againName;
+        }
+        EXPECT_EQ(workspace->projects().size(), 1u) << firstName;
+        EXPECT_EQ(workingCopies().size(), 1) << firstName;
+        // One entry per file, under the spelling it was opened by last.
+        EXPECT_EQ(workspace->recentFiles(), QStringList{QFileInfo(first).absoluteFilePath()})
+            << firstName;
+        workspace->discardProject(*project);
+    }
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(prompter.shown.isEmpty());
+}
+
+// Saving over a file that another of the program's projects has open would
+// pull it from under that window; the user is told which program holds it.
+TEST_F(WorkspaceTest, SaveAsOntoAFileOpenInAnotherWindowIsRefusedAndWritesNothing)
+{
+    const QString mine = folder.file(QStringLiteral("mine.Vlt"));
+    const QString theirs = folder.file(QStringLiteral("theirs.Vlt"));
+    makeProjectFile(mine, {QStringLiteral("mine")});
+    makeProjectFile(theirs, {QStringLiteral("theirs")});
+    ASSERT_TRUE(QFile::link(theirs, folder.file(QStringLiteral("link.Vlt"))));
+    Project* project = workspace->openProjectFile(mine);
+    Project* other = workspace->openProjectFile(theirs);
+    Project* untitled = workspace->newProject();
+    ASSERT_TRUE(project && other && untitled);
+    project->detail().appendRecord({QVariant(), QVariant(), QVariant(), QStringLiteral("new")});
+    untitled->markModified();
+    const QByteArray before = readBytes(theirs);
+    const QStringList recent = workspace->recentFiles();
+
+    const QList<std::pair<const char*, QString>> spellings = {
+        {"plain", theirs},
+        {"dot", folder.file(QStringLiteral("./theirs.Vlt"))},
+        {"link", folder.file(QStringLiteral("link.Vlt"))},
+    };
+    const Shown closeQuestion{Icon::Question, QStringLiteral("关闭文件"),
+                              QStringLiteral("是否保存对 ") + untitled->caption +
+                                  QStringLiteral(" 的修改？")};
+    struct Save
+    {
+        const char* name;
+        std::function<bool()> run;
+        QList<Shown> before; // what comes ahead of the refusal
+    };
+    const QList<Save> saves = {
+        {"save-as", [&] { return workspace->saveProjectAs(*project); }, {}},
+        {"untitled save", [&] { return workspace->saveProject(*untitled); }, {}},
+        {"untitled close",
+         [&] {
+             prompter.answerNext(Prompter::Answer::Yes);
+             return workspace->closeProject(*untitled);
+         },
+         {closeQuestion}},
+    };
+    for (const Save& save : saves) {
+        for (const auto& [spellingName, spelling] : spellings) {
+            prompter.shown.clear();
+            prompter.chooseNext(spelling);
+            EXPECT_FALSE(save.run()) << save.name << " " << spellingName;
+            const Shown refused{Icon::Error, QString(),
+                                QFileInfo(spelling).absoluteFilePath() +
+                                    QStringLiteral(" 已在本程序的另一窗口中打开，无法保存!")};
+            EXPECT_EQ(prompter.shown, save.before + QList<Shown>{refused})
+                << save.name << " " << spellingName;
+            EXPECT_EQ(readBytes(theirs), before) << save.name << " " << spellingName;
+        }
+    }
+    EXPECT_EQ(workspace->projects().size(), 3u);
+    EXPECT_EQ(project->sourcePath, mine);
+    EXPECT_EQ(project->caption, QStringLiteral("mine.Vlt"));
+    EXPECT_TRUE(untitled->isModified());
+    EXPECT_EQ(workspace->recentFiles(), recent);
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden),
+              QStringList());
+
+    // The other window still owns its file and saves it.
+    other->markModified();
+    prompter.shown.clear();
+    EXPECT_TRUE(workspace->saveProject(*other));
+    // 另存为 onto the project's own file, by any spelling, saves it as before.
+    prompter.chooseNext(folder.file(QStringLiteral("./mine.Vlt")));
+    EXPECT_TRUE(workspace->saveProjectAs(*project));
+    EXPECT_TRUE(prompter.shown.isEmpty());
+    EXPECT_FALSE(project->isModified());
+    workspace->discardProject(*project);
+    Project* again = workspace->openProjectFile(mine);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(detailNames(*again), (QStringList{QStringLiteral("mine"), QStringLiteral("new")}));
+}
+
 TEST_F(WorkspaceTest, AnAppendedRowWithNothingTypedIsNotSaved)
 {
     const QString path = folder.file(QStringLiteral("a.Vlt"));
