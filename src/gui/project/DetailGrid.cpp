@@ -169,7 +169,9 @@ void DetailGrid::moveDownOrAppend()
         column = horizontalHeader()->logicalIndexAt(0);
     const int next = current.isValid() ? current.row() + 1 : 0;
     if (next >= m_model->rowCount()) {
-        if (m_model->isReadOnly())
+        // A row being appended holds nothing yet (what is typed into it posts
+        // it): Enter on it stays there rather than storing it blank.
+        if (m_model->isReadOnly() || m_model->table()->state() == Table::State::Insert)
             return;
         try {
             m_model->table()->append();

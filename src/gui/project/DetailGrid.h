@@ -24,7 +24,8 @@ public:
     bool hasSelectedRows() const;
     void selectAllRows();
     void invertSelection();
-    // Moves the current cell one row down; past the last row a row is appended.
+    // Moves the current cell one row down; past the last row a row is
+    // appended, unless the last row is an appended row nothing was typed into.
     void moveDownOrAppend();
     // Commits the value in an open cell editor, as leaving the cell would.
     void commitPendingEdit();
