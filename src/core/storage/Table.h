@@ -146,6 +146,9 @@ public:
     }
     // Field access on any row of the view, computed columns included.
     QVariant rowValue(const Row& row, int column) const;
+    // A value as the column would hold it once written: texts cut to the
+    // column's width, numbers converted; throws Failure when the column refuses it.
+    QVariant storedForm(int column, const QVariant& value) const { return coerce(column, value); }
 
     // Row number shown as `xh`: position in the view under a filter
     // expression, among all rows under a predicate, -1 for an unposted row.

@@ -172,6 +172,21 @@ TEST_F(BatchChangesTest, ReplacementChangesTheRowsItShouldAndCountsThem)
          {},
          4,
          {QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("3")}},
+        {"quantity expression that evaluates",
+         "Slmx",
+         QStringLiteral("(5+6)*8"),
+         std::nullopt,
+         {0, 2},
+         2,
+         {QStringLiteral("(5+6)*8"), QStringLiteral("2"), QStringLiteral("(5+6)*8"),
+          QStringLiteral("2")}},
+        {"empty quantity expression counts as 0",
+         "Slmx",
+         QString(),
+         std::nullopt,
+         {},
+         4,
+         {QStringLiteral("∅"), QStringLiteral("∅"), QStringLiteral("∅"), QStringLiteral("∅")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,13 +247,84 @@ TEST_F(BatchChangesTest, NumberColumnRefusesTextAndChangesNothing)
                                             {QString(), QString()},
                                             {QStringLiteral("x"), QStringLiteral("2")}}) {
         try {
-            BatchChanges::replace(detail(), BatchChanges::rowsToChange(detail(), {}, 1), cs, target,
+            BatchChanges::replace(*project, BatchChanges::rowsToChange(detail(), {}, 1), cs, target,
                                   condition);
             ADD_FAILURE() << "no failure for " << target.toStdString();
         } catch (const Failure& failure) {
             EXPECT_TRUE(failure.message().contains(QStringLiteral("不是有效的数字")));
         }
         EXPECT_EQ(everything(), before);
+    }
+}
+
+// A quantity expression the evaluator refuses is never stored: the first row
+// that would get one is named with the evaluator's message, and nothing changes.
+TEST_F(BatchChangesTest, QuantityExpressionThatDoesNotEvaluateChangesNothing)
+{
+    // 81 bytes that evaluate; the column keeps 80 of them, which do not
+    const QString tooLong =
+        QStringLiteral("(") + QStringLiteral("1+").repeated(39) + QStringLiteral("1)");
+    ASSERT_EQ(tooLong.size(), 81);
+    struct Case
+    {
+        const char* what;
+        QString target;
+        std::optional<QString> condition;
+        QList<int> selected;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"plain, every row",
+         QStringLiteral("abc"),
+         std::nullopt,
+         {},
+         QStringLiteral("序号 1 的数量表达式不能计算，没有修改任何记录：\n表达式错误. “abc”")},
+        {"plain, the selection in its order",
+         QStringLiteral("1+"),
+         std::nullopt,
+         {3, 1},
+         QStringLiteral("序号 4 的数量表达式不能计算，没有修改任何记录：\n表达式错误. “1+”")},
+        {"condition, a later row",
+         QStringLiteral("*"),
+         QStringLiteral("-"),
+         {},
+         QStringLiteral("序号 3 的数量表达式不能计算，没有修改任何记录：\n表达式错误. “*3”")},
+        {"cut to the column's width",
+         tooLong,
+         std::nullopt,
+         {},
+         QStringLiteral("序号 1 的数量表达式不能计算，没有修改任何记录：\n操作错误. “") +
+             tooLong.left(80) + QStringLiteral("”")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        document.reset();
+        openFreshProject();
+        document = std::make_unique<Document>(*project);
+        addLines({{QStringLiteral("甲")},
+                  {QStringLiteral("乙")},
+                  {QStringLiteral("丙")},
+                  {QStringLiteral("丁")}});
+        // rows 2 and 3 carry the condition's "-"; only row 3's new text fails
+        for (const auto& [position, expression] :
+             {std::pair{1, QStringLiteral("5-3")}, std::pair{2, QStringLiteral("-3")}}) {
+            detail().setCurrentIndex(position);
+            detail().setValue(QStringLiteral("Slmx"), expression);
+            detail().post();
+        }
+        project->markSaved();
+        const QStringList before = everything();
+        ScriptedPrompter prompter;
+        prompter.answerNext(Prompter::Answer::Yes);
+        EXPECT_EQ(BatchChanges::runBatchEdit(*document, prompter, keys(c.selected), field("Slmx"),
+                                             c.target, c.condition),
+                  std::nullopt);
+        EXPECT_EQ(prompter.shown, (QList<Shown>{{Icon::Question, QStringLiteral("批量修改"),
+                                                 QStringLiteral("是否确认进行修改?")},
+                                                {Icon::Error, QString(), c.message}}));
+        EXPECT_EQ(everything(), before);
+        EXPECT_FALSE(document->history().canUndo());
+        EXPECT_FALSE(project->isModified());
     }
 }
 
