@@ -117,8 +117,6 @@ DetailGrid* ProjectWindow::addTablePage(TableModel* model, const QString& title)
 
 void ProjectWindow::connectModel(TableModel* model)
 {
-    connect(model, &TableModel::valueFailed, this, &ProjectWindow::reportValueFailure,
-            Qt::QueuedConnection);
     connect(model, &TableModel::editFailed, this,
             [this](const QString& message) { m_prompter.error(QString(), message); });
     connect(model, &QAbstractItemModel::rowsInserted, this, &ProjectWindow::stateChanged);
