@@ -258,6 +258,8 @@ std::unique_ptr<RowChangeCommand> addDeletionMarks(Table& detail, const QList<qi
     ChangeSet changes = textChanges(detail, rows, code, [](const QString& old) {
         return std::optional<QString>(deletionMark() + old);
     });
+    // The mark goes in front of the whole code, so that taking it off gives the code back.
+    changes.wholeTexts = true;
     const int changed = int(changes.updates.size());
     return stepOf(QStringLiteral("为 ") + rowsText(changed) + QStringLiteral("添加删除标记"),
                   detail, detail.applyChanges(changes));
@@ -272,6 +274,8 @@ std::unique_ptr<RowChangeCommand> removeDeletionMarks(Table& detail, const QList
                 return std::nullopt;
             return old.mid(deletionMark().size());
         });
+    // A stored value made shorter: whatever the table held of the code stays.
+    changes.wholeTexts = true;
     const int changed = int(changes.updates.size());
     return stepOf(QStringLiteral("取消 ") + rowsText(changed) + QStringLiteral("的删除标记"),
                   detail, detail.applyChanges(changes));

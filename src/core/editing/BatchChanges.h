@@ -81,8 +81,9 @@ void runClearColumn(Document& document, Prompter& prompter, const QList<qint64>&
                     int field);
 std::unique_ptr<RowChangeCommand> clearColumn(Table& detail, const QList<qint64>& rows, int field);
 
-// The deletion mark: a "×" in front of `Isjs`. Removing it leaves rows
-// without the mark alone.
+// The deletion mark: a "×" in front of `Isjs`, kept whole even when the
+// marked code is then wider than the column, so that removing the mark gives
+// back the code exactly. Removing it leaves rows without the mark alone.
 std::unique_ptr<RowChangeCommand> addDeletionMarks(Table& detail, const QList<qint64>& rows);
 std::unique_ptr<RowChangeCommand> removeDeletionMarks(Table& detail, const QList<qint64>& rows);
 inline const QString& deletionMark()

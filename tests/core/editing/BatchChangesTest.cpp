@@ -6,7 +6,11 @@
 #include "core/Failure.h"
 #include "core/editing/Document.h"
 #include "core/editing/FindReplace.h"
+#include "core/editing/ValueText.h"
+#include "core/storage/Workspace.h"
 #include "support/ScriptedPrompter.h"
+
+#include <QDir>
 
 namespace {
 
@@ -442,6 +446,82 @@ TEST_F(BatchChangesTest, DeletionMarksComeAndGoOnMarkedRowsOnly)
     expectOneStepBack(marked, QStringLiteral("取消 2 条记录的删除标记"));
     // nothing to unmark: no step
     EXPECT_EQ(BatchChanges::removeDeletionMarks(detail(), keys({2})), nullptr);
+}
+
+// The mark goes in front of the whole code, even one that fills its column,
+// and taking it off gives back exactly the code that was marked, also after
+// the database is opened again.
+TEST_F(BatchChangesTest, DeletionMarkKeepsTheWholeCode)
+{
+    const QStringList codes = {
+        QString(),                                // nothing but the mark
+        QStringLiteral("A1"),                     // short
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUV"), // 22 bytes, the column's width
+        QStringLiteral("风管风管风管风管风管风"), // 11 characters, 22 bytes
+        QStringLiteral("A风管风管风管风管风管"),  // 21 bytes
+    };
+    QList<Line> lines;
+    QStringList stored, marked;
+    for (const QString& code : codes) {
+        lines.append({QStringLiteral("甲"), {}, code});
+        stored.append(code.isEmpty() ? QStringLiteral("∅") : code);
+        marked.append(QStringLiteral("×") + code);
+    }
+    addLines(lines);
+    ASSERT_EQ(column("Isjs"), stored); // every code fits as it is
+    const QList<int> all = {0, 1, 2, 3, 4};
+    const QStringList before = everything();
+    document->record(BatchChanges::addDeletionMarks(detail(), keys(all)));
+    EXPECT_EQ(column("Isjs"), marked);
+    expectOneStepBack(before, QStringLiteral("为 5 条记录添加删除标记"));
+
+    // what the file holds comes back the same
+    document.reset();
+    project.reset();
+    project = std::make_unique<Project>(path);
+    installQuantityEvaluator(*project);
+    document = std::make_unique<Document>(*project);
+    EXPECT_EQ(column("Isjs"), marked);
+    for (int i = 0; i < codes.size(); ++i)
+        EXPECT_EQ(valueText(detail().rowValue(detail().viewRow(i), field("Isjs"))), marked[i]);
+
+    const QStringList whole = everything();
+    document->record(BatchChanges::removeDeletionMarks(detail(), keys(all)));
+    EXPECT_EQ(column("Isjs"), stored);
+    expectOneStepBack(whole, QStringLiteral("取消 5 条记录的删除标记"));
+}
+
+// Saving copies what the working copy holds: the marked code opens whole.
+TEST(DeletionMarkSaving, FullCodeMarkedOpensWholeFromTheSavedFile)
+{
+    TestFolder folder;
+    const QString bin = folder.file(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    Templates::writeBlankTemplate(QDir(bin).filePath(QStringLiteral("new.tvb")));
+    ScriptedPrompter prompter;
+    Workspace workspace(bin, folder.file(QStringLiteral("state/veltrano/tvtmp")), prompter);
+    ASSERT_TRUE(workspace.prepareWorkFolder());
+    Project* project = workspace.newProject();
+    ASSERT_NE(project, nullptr);
+    const QString code = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUV");
+    Table& detail = project->detail();
+    detail.append();
+    detail.setValue(QStringLiteral("Isjs"), code);
+    detail.post();
+    ASSERT_NE(BatchChanges::addDeletionMarks(detail, {detail.bookmark()}), nullptr);
+    const QString file = folder.file(QStringLiteral("marked.Vlt"));
+    prompter.chooseNext(file);
+    ASSERT_TRUE(workspace.saveProjectAs(*project));
+    workspace.discardProject(*project);
+
+    Project* again = workspace.openProjectFile(file);
+    ASSERT_NE(again, nullptr);
+    Table& reopened = again->detail();
+    ASSERT_EQ(reopened.viewSize(), 1);
+    EXPECT_EQ(reopened.value(QStringLiteral("Isjs")).toString(), QStringLiteral("×") + code);
+    ASSERT_NE(BatchChanges::removeDeletionMarks(reopened, {reopened.bookmark()}), nullptr);
+    EXPECT_EQ(reopened.value(QStringLiteral("Isjs")).toString(), code);
+    workspace.discardProject(*again);
 }
 
 // "选定类别...": the row's name, its code unless "无" is chosen, and the
