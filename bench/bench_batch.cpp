@@ -68,8 +68,8 @@ void BM_BatchReplaceAllRows(benchmark::State& state)
     Table& detail = fixture.project->detail();
     const int mc = detail.requireField(QStringLiteral("Mc"));
     const QList<qint64> rows = BatchChanges::rowsToChange(detail, {}, 2);
-    timeStep(state, detail, [&](Table& table) {
-        return BatchChanges::replace(table, rows, mc, QStringLiteral("镀锌风管")).step;
+    timeStep(state, detail, [&](Table&) {
+        return BatchChanges::replace(*fixture.project, rows, mc, QStringLiteral("镀锌风管")).step;
     });
 }
 
@@ -79,8 +79,8 @@ void BM_BatchReplaceConditional(benchmark::State& state)
     Table& detail = fixture.project->detail();
     const int mc = detail.requireField(QStringLiteral("Mc"));
     const QList<qint64> rows = BatchChanges::rowsToChange(detail, {}, 2);
-    timeStep(state, detail, [&](Table& table) {
-        return BatchChanges::replace(table, rows, mc, QStringLiteral("管道"),
+    timeStep(state, detail, [&](Table&) {
+        return BatchChanges::replace(*fixture.project, rows, mc, QStringLiteral("管道"),
                                      QStringLiteral("风管"))
             .step;
     });

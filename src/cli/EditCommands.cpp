@@ -166,7 +166,7 @@ int runReplace(const QStringList& args, CliIo& io)
     }
     try {
         const BatchChanges::Replacement done =
-            BatchChanges::replace(detail, rows, field, target, condition.value_or(QString()));
+            BatchChanges::replace(*project, rows, field, target, condition.value_or(QString()));
         session.prompter().plain(QStringLiteral("共进行了 ") + QString::number(done.count) +
                                  QStringLiteral(" 处更改!"));
         if (done.step)

@@ -34,6 +34,7 @@ private slots:
     void entriesAreShownWhereUsersFindThem();
     void batchEditReplacesTheSelectionAndUndoes();
     void batchEditKeysFollowTheColumn();
+    void batchEditRefusesQuantityExpressionsThatDoNotEvaluate();
     void multiplierRefusesTextAndSetsNumbers();
     void quotaNumbersAndDeletionMarks();
     void chooseCategoryRenamesAndTagsTheCurrentRow();
@@ -188,6 +189,46 @@ void TestBatchEdit::batchEditKeysFollowTheColumn()
     QVERIFY(m_gui.prompter->shown.last().text.contains(QStringLiteral("不是有效的数字")));
     QCOMPARE(m_gui.column(window, "Cs"), (QStringList{QStringLiteral("1"), QStringLiteral("1")}));
     QCOMPARE(dialog->targetBox()->count(), 0);
+}
+
+// One error names the first row, nothing changes and no box comes later
+// from the grid showing the rows.
+void TestBatchEdit::batchEditRefusesQuantityExpressionsThatDoNotEvaluate()
+{
+    QStringList names;
+    for (int i = 1; i <= 40; ++i)
+        names.append(QStringLiteral("风管%1").arg(i));
+    ProjectWindow* window = openProject(names);
+    m_gui.action(window, "mainbatchedit")->trigger();
+    BatchEditDialog* dialog = batchDialog();
+    QVERIFY(dialog);
+    dialog->fieldBox()->setCurrentText(QStringLiteral("数量表达式"));
+    dialog->targetBox()->setEditText(QStringLiteral("abc"));
+    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnmodify")), Qt::LeftButton);
+    QCOMPARE(m_gui.prompter->shown.size(), 2);
+    QCOMPARE(m_gui.prompter->shown[0].text, QStringLiteral("是否确认进行修改?"));
+    QCOMPARE(m_gui.prompter->shown[1].icon, Prompter::Icon::Error);
+    QCOMPARE(m_gui.prompter->shown[1].title, QString());
+    QCOMPARE(m_gui.prompter->shown[1].text,
+             QStringLiteral("序号 1 的数量表达式不能计算，没有修改任何记录：\n表达式错误. “abc”"));
+    QCOMPARE(m_gui.column(window, "Slmx"), QStringList(40, QStringLiteral("2")));
+    QCOMPARE(dialog->targetBox()->count(), 0);
+    QVERIFY(!m_gui.action(window, "mainmenundo")->isEnabled());
+    QVERIFY(!window->project()->isModified());
+    DetailGrid* grid = window->detailGrid();
+    grid->scrollToBottom();
+    QVERIFY(!grid->grab().isNull());
+    QCoreApplication::processEvents();
+    QCOMPARE(m_gui.prompter->shown.size(), 2);
+
+    // an expression that evaluates goes into every row
+    dialog->targetBox()->setEditText(QStringLiteral("(5+6)*8"));
+    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    dialog->modify();
+    QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("共进行了 40 处更改!"));
+    QCOMPARE(m_gui.column(window, "Slmx"), QStringList(40, QStringLiteral("(5+6)*8")));
+    QCOMPARE(m_gui.column(window, "sl"), QStringList(40, QStringLiteral("88")));
 }
 
 void TestBatchEdit::multiplierRefusesTextAndSetsNumbers()

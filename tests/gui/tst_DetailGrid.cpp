@@ -51,7 +51,7 @@ private slots:
     void statusTextCountsRowsAndFilter();
     void rowCommandsFollowTheRows();
     void protectedProjectIsReadOnly();
-    void badQuantityIsReportedOnceAndGridKeepsWorking();
+    void badQuantityShowsInItsCellAndNoBoxComesFromPainting();
     void pickLists();
     void largeProjectOpensQuickly();
 
@@ -370,19 +370,69 @@ void TestDetailGrid::protectedProjectIsReadOnly()
     QCOMPARE(model->rowCount(), 1); // no row appended
 }
 
-void TestDetailGrid::badQuantityIsReportedOnceAndGridKeepsWorking()
+// Painting never raises a box: a stored expression that does not evaluate
+// shows as an error in its quantity cell, the reason in the cell's tooltip.
+void TestDetailGrid::badQuantityShowsInItsCellAndNoBoxComesFromPainting()
 {
-    addRows({{"a", "1", "(5+"}, {"b", "2", "4"}});
+    const QList<int> bad = {0, 17, 39};
+    for (int i = 0; i < 40; ++i) {
+        detail().append();
+        detail().setValue(QStringLiteral("Mc"), QStringLiteral("风管%1").arg(i));
+        detail().setValue(QStringLiteral("Slmx"),
+                          bad.contains(i) ? QStringLiteral("abc") : QStringLiteral("4"));
+        detail().post();
+    }
+    detail().setCurrentIndex(1);
+    detail().setValue(QStringLiteral("Slmx"), QStringLiteral("(5+"));
+    detail().post();
     makeWindow();
-    QVERIFY(!cell(0, QStringLiteral("sl")).isValid());
-    QCOMPARE(cell(1, QStringLiteral("sl")).toString(), QStringLiteral("4"));
-    m_window->detailGrid()->viewport()->repaint();
-    QTRY_COMPARE(m_gui.prompter->messages.size(), 1);
-    QVERIFY(m_gui.prompter->messages[0].contains(QStringLiteral("“(5+”")));
-    m_window->detailGrid()->viewport()->repaint();
-    QTest::qWait(0);
-    QCOMPARE(m_gui.prompter->messages.size(), 1);
-    QCOMPARE(cell(0, QStringLiteral("Mc")).toString(), QStringLiteral("a"));
+    DetailGrid* grid = m_window->detailGrid();
+    TableModel* model = grid->tableModel();
+    const int sl = model->columnOfField(QStringLiteral("sl"));
+    QVERIFY(!grid->grab().isNull());
+    grid->scrollToBottom();
+    QVERIFY(!grid->grab().isNull());
+    grid->scrollTo(model->index(17, sl));
+    grid->viewport()->repaint();
+    QCoreApplication::processEvents(); // anything queued by painting comes out now
+    QCOMPARE(m_gui.prompter->messages, QStringList());
+
+    struct Expected
+    {
+        int row;
+        QString shown;
+        QString tip;
+    };
+    const QList<Expected> cells = {
+        {0, QStringLiteral("表达式错误"), QStringLiteral("表达式错误. “abc”")},
+        {1, QStringLiteral("表达式错误"), QStringLiteral("表达式错误. “(5+”")},
+        {17, QStringLiteral("表达式错误"), QStringLiteral("表达式错误. “abc”")},
+        {39, QStringLiteral("表达式错误"), QStringLiteral("表达式错误. “abc”")},
+        {2, QStringLiteral("4"), QStringLiteral("4")},
+    };
+    for (const Expected& e : cells) {
+        const QModelIndex index = model->index(e.row, sl);
+        QCOMPARE(index.data(Qt::DisplayRole).toString(), e.shown);
+        QCOMPARE(index.data(Qt::ToolTipRole).toString(), e.tip);
+        const bool failed = e.shown != e.tip;
+        QCOMPARE(index.data(Qt::ForegroundRole).value<QColor>(),
+                 failed ? QColor(0xFF, 0x00, 0x00) : QColor());
+        if (failed) // nothing to take into an editor or onto the clipboard
+            QVERIFY(!index.data(Qt::EditRole).isValid());
+    }
+    // the rest of a failing row shows as it is, in the row's colour
+    QCOMPARE(cell(0, QStringLiteral("Mc")).toString(), QStringLiteral("风管0"));
+    QVERIFY(!model->index(0, model->columnOfField(QStringLiteral("Mc")))
+                 .data(Qt::ForegroundRole)
+                 .isValid());
+
+    // an expression typed into the grid that does not evaluate is shown the same way
+    QVERIFY(model->setData(model->index(2, model->columnOfField(QStringLiteral("Slmx"))),
+                           QStringLiteral("2*")));
+    QCOMPARE(cell(2, QStringLiteral("sl")).toString(), QStringLiteral("表达式错误"));
+    grid->viewport()->repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_gui.prompter->messages, QStringList());
 }
 
 void TestDetailGrid::pickLists()

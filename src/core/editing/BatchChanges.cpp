@@ -52,6 +52,17 @@ ChangeSet textChanges(const Table& detail, const QList<qint64>& rows, int field,
     return changes;
 }
 
+// The row is named by its number in the grid's "序号" column.
+void checkExpression(const Project& project, int rowNumber, const QString& text)
+{
+    try {
+        project.evaluate(text);
+    } catch (const Failure& failure) {
+        throw Failure(QStringLiteral("序号 %1 的数量表达式不能计算，没有修改任何记录：\n%2")
+                          .arg(QString::number(rowNumber), failure.message()));
+    }
+}
+
 } // namespace
 
 const QList<EditableColumn>& editableColumns()
@@ -100,10 +111,15 @@ std::optional<double> parseNumber(const QString& text)
     return value;
 }
 
-Replacement replace(Table& detail, const QList<qint64>& rows, int field, const QString& target,
+Replacement replace(Project& project, const QList<qint64>& rows, int field, const QString& target,
                     const QString& condition)
 {
+    Table& detail = project.detail();
     const bool number = isNumberColumn(detail.column(field));
+    // A stored expression that does not evaluate would fail every time the row is shown.
+    const bool expression =
+        detail.column(field).name.compare(QStringLiteral("Slmx"), Qt::CaseInsensitive) == 0;
+    std::optional<QString> checked; // the plain form gives every row the same text: checked once
     Replacement result;
     ChangeSet changes;
     changes.updates.reserve(rows.size());
@@ -133,6 +149,12 @@ Replacement replace(Table& detail, const QList<qint64>& rows, int field, const Q
             if (valueText(old) == text)
                 continue;
             value = text.isEmpty() ? QVariant() : QVariant(text);
+            if (expression) {
+                const QString stored = detail.storedForm(field, value).toString();
+                if (stored != checked)
+                    checkExpression(project, detail.rowNumber(*row), stored);
+                checked = stored;
+            }
         }
         changes.updates.append({rowid, {field}, {value}});
     }
@@ -157,7 +179,13 @@ std::optional<int> runBatchEdit(Document& document, Prompter& prompter,
         return std::nullopt;
     Table& detail = document.project().detail();
     const QList<qint64> rows = rowsToChange(detail, selected, 2);
-    Replacement done = replace(detail, rows, field, target, condition.value_or(QString()));
+    Replacement done;
+    try {
+        done = replace(document.project(), rows, field, target, condition.value_or(QString()));
+    } catch (const Failure& failure) {
+        prompter.error(QString(), failure.message());
+        return std::nullopt;
+    }
     // A batch edit that finds rows marks the project, even when it changed nothing.
     if (!rows.isEmpty())
         document.project().markModified();
@@ -230,6 +258,8 @@ std::unique_ptr<RowChangeCommand> addDeletionMarks(Table& detail, const QList<qi
     ChangeSet changes = textChanges(detail, rows, code, [](const QString& old) {
         return std::optional<QString>(deletionMark() + old);
     });
+    // The mark goes in front of the whole code, so that taking it off gives the code back.
+    changes.wholeTexts = true;
     const int changed = int(changes.updates.size());
     return stepOf(QStringLiteral("为 ") + rowsText(changed) + QStringLiteral("添加删除标记"),
                   detail, detail.applyChanges(changes));
@@ -244,6 +274,8 @@ std::unique_ptr<RowChangeCommand> removeDeletionMarks(Table& detail, const QList
                 return std::nullopt;
             return old.mid(deletionMark().size());
         });
+    // A stored value made shorter: whatever the table held of the code stays.
+    changes.wholeTexts = true;
     const int changed = int(changes.updates.size());
     return stepOf(QStringLiteral("取消 ") + rowsText(changed) + QStringLiteral("的删除标记"),
                   detail, detail.applyChanges(changes));

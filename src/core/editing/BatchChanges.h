@@ -38,19 +38,22 @@ struct Replacement
     int count = 0;                          // the changes the message reports
 };
 
-// Without a condition every row gets `target` in the field; with one, each
-// row whose text contains the condition (letter case counts) gets its first
-// occurrence replaced by `target`. In a number column every new text must
-// be a number, else Failure and nothing changes. When the rows left the
-// filtered view, filtering is switched off.
-Replacement replace(Table& detail, const QList<qint64>& rows, int field, const QString& target,
+// Without a condition every detail row gets `target` in the field; with one,
+// each row whose text contains the condition (letter case counts) gets its
+// first occurrence replaced by `target`. In a number column every new text
+// must be a number, and every new quantity expression must evaluate with the
+// project's evaluator, else Failure naming the first row that fails and
+// nothing changes. When the rows left the filtered view, filtering is
+// switched off.
+Replacement replace(Project& project, const QList<qint64>& rows, int field, const QString& target,
                     const QString& condition = QString());
 
 // "修改(&E)" of the batch edit dialog on the selected rows (on the whole view
 // when fewer than two are selected): asks, replaces, records the step and
 // shows the count. Nothing happens, and nothing is asked, for a condition
-// that is empty or equal to the target. Returns the count, or nothing when
-// the replacement did not run.
+// that is empty or equal to the target. A replacement refused for a value
+// the column cannot take shows why and changes nothing. Returns the count,
+// or nothing when the replacement did not run.
 std::optional<int> runBatchEdit(Document& document, Prompter& prompter,
                                 const QList<qint64>& selected, int field, const QString& target,
                                 const std::optional<QString>& condition);
@@ -78,8 +81,9 @@ void runClearColumn(Document& document, Prompter& prompter, const QList<qint64>&
                     int field);
 std::unique_ptr<RowChangeCommand> clearColumn(Table& detail, const QList<qint64>& rows, int field);
 
-// The deletion mark: a "×" in front of `Isjs`. Removing it leaves rows
-// without the mark alone.
+// The deletion mark: a "×" in front of `Isjs`, kept whole even when the
+// marked code is then wider than the column, so that removing the mark gives
+// back the code exactly. Removing it leaves rows without the mark alone.
 std::unique_ptr<RowChangeCommand> addDeletionMarks(Table& detail, const QList<qint64>& rows);
 std::unique_ptr<RowChangeCommand> removeDeletionMarks(Table& detail, const QList<qint64>& rows);
 inline const QString& deletionMark()

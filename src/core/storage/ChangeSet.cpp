@@ -92,6 +92,7 @@ void ChangeRecorder::rowDeleted(qint64 rowid, const QList<QVariant>& values)
 ChangeSet ChangeRecorder::take()
 {
     ChangeSet result = std::move(m_inverse);
+    result.wholeTexts = true;
     result.updates.removeIf([](const ChangeSet::Update& u) { return u.columns.isEmpty(); });
     result.deletes.removeIf([this](qint64 rowid) { return !m_inserted.value(rowid, true); });
     m_inverse = ChangeSet();

@@ -29,6 +29,10 @@ struct ChangeSet
     // Rows inserted as a table of the same columns held them (rows deleted by
     // a change, given back by its inverse); a key of 0 gets a new key.
     PackedRows packed;
+    // Texts are written whole, even past their column's width: values that
+    // were in the table before (every inverse holds only those) and the
+    // deletion mark, whose "×" must not push the end of a full code out.
+    bool wholeTexts = false;
 
     bool isEmpty() const
     {

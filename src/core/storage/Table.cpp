@@ -802,9 +802,10 @@ std::vector<Table::DeletedRow> Table::rowsToDelete(const QList<qint64>& rowids) 
 
 // The cells a change set really changes, with their values before; rows
 // being deleted and values written over themselves are left out.
-std::vector<Table::UpdatedRow> Table::rowsToUpdate(const QList<ChangeSet::Update>& updates,
+std::vector<Table::UpdatedRow> Table::rowsToUpdate(const ChangeSet& changes,
                                                    const std::vector<DeletedRow>& deleted) const
 {
+    const QList<ChangeSet::Update>& updates = changes.updates;
     QSet<const Row*> deleting;
     for (const DeletedRow& d : deleted)
         deleting.insert(d.row);
@@ -827,7 +828,7 @@ std::vector<Table::UpdatedRow> Table::rowsToUpdate(const QList<ChangeSet::Update
             const int c = update.columns[i];
             if (c < 0 || c >= columnCount() || !m_columns[c].isStored() || c == m_keyColumn)
                 continue;
-            QVariant after = coerce(c, update.values[i]);
+            QVariant after = coerce(c, update.values[i], !changes.wholeTexts);
             if (const qsizetype known = pending->columns.indexOf(c); known >= 0) {
                 pending->after[known] = std::move(after);
                 continue;
@@ -879,7 +880,7 @@ std::vector<Table::InsertedRow> Table::rowsToInsert(const ChangeSet& changes)
             const quint32 slot = add(insert.rowid);
             for (int c : m_storedColumns) {
                 if (c < insert.values.size())
-                    m_store.setValue(slot, c, coerce(c, insert.values[c]));
+                    m_store.setValue(slot, c, coerce(c, insert.values[c], !changes.wholeTexts));
             }
         }
         // Packed rows came out of this table: their cells need no check.
@@ -997,6 +998,7 @@ ChangeSet Table::recordChanges(const std::vector<DeletedRow>& deleted,
             recorder->rowInserted(row->rowid);
     }
     ChangeSet inverse;
+    inverse.wholeTexts = true;
     inverse.deletes.reserve(qsizetype(inserted.size()));
     for (const InsertedRow& row : inserted)
         inverse.deletes.append(row->rowid);
@@ -1062,7 +1064,7 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
     // Everything is checked and written first: a failure leaves memory as it was
     // and the transaction rolls the file back.
     const std::vector<DeletedRow> deleted = rowsToDelete(changes.deletes);
-    const std::vector<UpdatedRow> updated = rowsToUpdate(changes.updates, deleted);
+    const std::vector<UpdatedRow> updated = rowsToUpdate(changes, deleted);
     std::vector<InsertedRow> inserted = rowsToInsert(changes);
     if (deleted.empty() && updated.empty() && inserted.empty())
         return ChangeSet();
@@ -1186,7 +1188,7 @@ void Table::setValue(int column, const QVariant& value)
     m_buffer[column] = coerce(column, value);
 }
 
-QVariant Table::coerce(int column, const QVariant& value) const
+QVariant Table::coerce(int column, const QVariant& value, bool cutTexts) const
 {
     const ColumnDef& def = m_columns[column];
     if (!value.isValid() || value.isNull())
@@ -1207,6 +1209,8 @@ QVariant Table::coerce(int column, const QVariant& value) const
                 return value;
         }
         const QString text = value.toString();
+        if (!cutTexts)
+            return text;
         if (m_countsBytes)
             return truncateToGbkBytes(text, def.width);
         return text.size() > def.width ? text.left(def.width) : text;

@@ -146,6 +146,9 @@ public:
     }
     // Field access on any row of the view, computed columns included.
     QVariant rowValue(const Row& row, int column) const;
+    // A value as the column would hold it once written: texts cut to the
+    // column's width, numbers converted; throws Failure when the column refuses it.
+    QVariant storedForm(int column, const QVariant& value) const { return coerce(column, value); }
 
     // Row number shown as `xh`: position in the view under a filter
     // expression, among all rows under a predicate, -1 for an unposted row.
@@ -197,7 +200,7 @@ private:
     // it joins the order only once the file has it.
     using InsertedRow = std::unique_ptr<Row>;
     std::vector<DeletedRow> rowsToDelete(const QList<qint64>& rowids) const;
-    std::vector<UpdatedRow> rowsToUpdate(const QList<ChangeSet::Update>& updates,
+    std::vector<UpdatedRow> rowsToUpdate(const ChangeSet& changes,
                                          const std::vector<DeletedRow>& deleted) const;
     std::vector<InsertedRow> rowsToInsert(const ChangeSet& changes);
     void releaseRows(const std::vector<InsertedRow>& rows);
@@ -217,7 +220,8 @@ private:
     bool lessThan(const Row& a, const Row& b) const;
     void checkBrowse(); // posts a pending edit or append
     void setCurrent(int index);
-    QVariant coerce(int column, const QVariant& value) const;
+    // `cutTexts` false keeps a text whole past the column's width.
+    QVariant coerce(int column, const QVariant& value, bool cutTexts = true) const;
     qint64 writeInsert(QList<QVariant>& values); // sets the key column; returns the key
     void prepareInsert();
     QString insertSql(bool withKey, int rows) const;

@@ -117,8 +117,6 @@ DetailGrid* ProjectWindow::addTablePage(TableModel* model, const QString& title)
 
 void ProjectWindow::connectModel(TableModel* model)
 {
-    connect(model, &TableModel::valueFailed, this, &ProjectWindow::reportValueFailure,
-            Qt::QueuedConnection);
     connect(model, &TableModel::editFailed, this,
             [this](const QString& message) { m_prompter.error(QString(), message); });
     connect(model, &QAbstractItemModel::rowsInserted, this, &ProjectWindow::stateChanged);
@@ -514,20 +512,6 @@ bool ProjectWindow::commitPending()
     }
     m_detailGrid->dropBlankAppend();
     return true;
-}
-
-// A quantity expression that does not evaluate is reported once per row and
-// text; the grid shows the cell empty and keeps working.
-void ProjectWindow::reportValueFailure(qint64 rowid, const QString& expression,
-                                       const QString& message)
-{
-    const QPair<qint64, QString> key(rowid, expression);
-    if (m_reporting || m_reportedFailures.contains(key))
-        return;
-    m_reportedFailures.insert(key);
-    m_reporting = true;
-    m_prompter.error(QString(), message);
-    m_reporting = false;
 }
 
 // The calculation pass, the summary, the import and the entry dialog are

@@ -138,7 +138,6 @@ private:
     void connectCommands();
     void connectModel(TableModel* model);
     void detachProject(Project* closing);
-    void reportValueFailure(qint64 rowid, const QString& expression, const QString& message);
     void markModified();
     void updateCopyCut();
     bool commitPending() override; // the grids' cell editors and appended row
@@ -168,7 +167,5 @@ private:
     QPushButton* m_importButton = nullptr;
     QPushButton* m_calculateButton = nullptr;
     QPushButton* m_summarizeButton = nullptr;
-    QSet<QPair<qint64, QString>> m_reportedFailures;
-    bool m_reporting = false;
     int m_lastRowCount = -1; // the count the command states were computed for
 };

@@ -88,20 +88,20 @@ int TableModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_columns.size());
 }
 
-QVariant TableModel::displayValue(const Row& row, int field) const
+QString TableModel::failedValueText()
 {
-    QVariant value;
+    return QStringLiteral("表达式错误");
+}
+
+// Painting asks for values: a value that fails is shown in its cell, never
+// raised, so that a bad row cannot stop the grid from drawing.
+TableModel::CellValue TableModel::cellValue(const Row& row, int field) const
+{
     try {
-        value = m_table->rowValue(row, field);
+        return {m_table->rowValue(row, field), std::nullopt};
     } catch (const Failure& failure) {
-        const int slmx = m_table->fieldIndex(QStringLiteral("Slmx"));
-        emit valueFailed(row.rowid, slmx >= 0 ? m_table->rowValue(row, slmx).toString() : QString(),
-                         failure.message());
-        return QVariant();
+        return {QVariant(), failure.message()};
     }
-    if (value.typeId() == QMetaType::Double)
-        return formatNumber(value.toDouble());
-    return value;
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const
@@ -114,18 +114,22 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
     const Row& row = m_table->viewRow(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return displayValue(row, field);
+    case Qt::EditRole: {
+        const CellValue cell = cellValue(row, field);
+        if (cell.failure)
+            return role == Qt::DisplayRole ? QVariant(failedValueText()) : QVariant();
+        if (cell.value.typeId() == QMetaType::Double)
+            return formatNumber(cell.value.toDouble());
+        return cell.value;
+    }
     case Qt::ToolTipRole: {
-        // the whole number, for a column too narrow to show it
-        QVariant value;
-        try {
-            value = m_table->rowValue(row, field);
-        } catch (const Failure&) {
-            return QVariant(); // reported with the cell's display
-        }
-        return value.typeId() == QMetaType::Double ? QVariant(formatNumber(value.toDouble()))
-                                                   : QVariant();
+        // the whole number, for a column too narrow to show it; why a value failed
+        const CellValue cell = cellValue(row, field);
+        if (cell.failure)
+            return *cell.failure;
+        return cell.value.typeId() == QMetaType::Double
+                   ? QVariant(formatNumber(cell.value.toDouble()))
+                   : QVariant();
     }
     case Qt::TextAlignmentRole: {
         // Numbers stand right, as estimators read columns of figures.
@@ -136,6 +140,9 @@ QVariant TableModel::data(const QModelIndex& index, int role) const
                       : QVariant();
     }
     case Qt::ForegroundRole: {
+        // Only computed values can fail; stored ones are not read again for the colour.
+        if (m_table->column(field).type == ColumnType::Computed && cellValue(row, field).failure)
+            return QColor(0xFF, 0x00, 0x00);
         const QColor colour = rowForeground(row);
         return colour.isValid() ? QVariant(colour) : QVariant();
     }

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <optional>
 
 class Document;
 class Table;
@@ -40,9 +41,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // What a cell shows when its value cannot be computed (a stored quantity
+    // expression that does not evaluate); its tooltip gives the reason.
+    static QString failedValueText();
+
 signals:
-    // A value could not be computed (an invalid quantity expression).
-    void valueFailed(qint64 rowid, const QString& expression, const QString& message) const;
     // An edit was refused by the table; the row keeps its old values.
     void editFailed(const QString& message);
     // An edit was posted.
@@ -55,7 +58,13 @@ protected:
 private:
     void connectTable();
     void refreshFrom(int row);
-    QVariant displayValue(const Row& row, int field) const;
+    // A cell's value, or the failure's message when it cannot be computed.
+    struct CellValue
+    {
+        QVariant value;
+        std::optional<QString> failure;
+    };
+    CellValue cellValue(const Row& row, int field) const;
 
     Table* m_table;
     Document* m_document = nullptr;

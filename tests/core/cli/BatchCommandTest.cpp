@@ -98,6 +98,36 @@ TEST_F(BatchCommand, MultiplierSetsNumbersAndRefusesText)
     EXPECT_EQ(column("Cs"), QStringList(4, QStringLiteral("3")));
 }
 
+// A quantity expression that does not evaluate is refused before any row changes.
+TEST_F(BatchCommand, ReplaceRefusesAnExpressionThatDoesNotEvaluate)
+{
+    struct Case
+    {
+        QStringList args;
+        QString error;
+    };
+    const QList<Case> cases = {
+        {{QStringLiteral("数量表达式"), QStringLiteral("abc")},
+         QStringLiteral("[Veltrano] 序号 1 的数量表达式不能计算，没有修改任何记录：\n"
+                        "表达式错误. “abc”\n")},
+        {{QStringLiteral("Slmx"), QStringLiteral("2*"), QStringLiteral("--rows"),
+          QStringLiteral("3-4")},
+         QStringLiteral("[Veltrano] 序号 3 的数量表达式不能计算，没有修改任何记录：\n"
+                        "表达式错误. “2*”\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(run(QStringList{QStringLiteral("replace"), file} + c.args), 1);
+        EXPECT_EQ(errors, c.error);
+        EXPECT_EQ(column("Slmx"), QStringList(4, QStringLiteral("2")));
+    }
+    ASSERT_EQ(run({QStringLiteral("replace"), file, QStringLiteral("数量表达式"),
+                   QStringLiteral("(5+6)*8")}),
+              0)
+        << errors.toStdString();
+    EXPECT_EQ(column("sl"), QStringList(4, QStringLiteral("88")));
+}
+
 TEST_F(BatchCommand, BadInputSaysWhyAndChangesNothing)
 {
     const QStringList before = column("Mc");

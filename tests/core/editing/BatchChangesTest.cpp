@@ -5,9 +5,13 @@
 #include "../calc/CalcProjectFixture.h"
 #include "core/Failure.h"
 #include "core/editing/FindReplace.h"
+#include "core/editing/ValueText.h"
 #include "core/storage/Document.h"
+#include "core/storage/Workspace.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDocuments.h"
+
+#include <QDir>
 
 namespace {
 
@@ -172,6 +176,21 @@ TEST_F(BatchChangesTest, ReplacementChangesTheRowsItShouldAndCountsThem)
          {},
          4,
          {QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("3")}},
+        {"quantity expression that evaluates",
+         "Slmx",
+         QStringLiteral("(5+6)*8"),
+         std::nullopt,
+         {0, 2},
+         2,
+         {QStringLiteral("(5+6)*8"), QStringLiteral("2"), QStringLiteral("(5+6)*8"),
+          QStringLiteral("2")}},
+        {"empty quantity expression counts as 0",
+         "Slmx",
+         QString(),
+         std::nullopt,
+         {},
+         4,
+         {QStringLiteral("∅"), QStringLiteral("∅"), QStringLiteral("∅"), QStringLiteral("∅")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,13 +250,83 @@ TEST_F(BatchChangesTest, NumberColumnRefusesTextAndChangesNothing)
                                             {QString(), QString()},
                                             {QStringLiteral("x"), QStringLiteral("2")}}) {
         try {
-            BatchChanges::replace(detail(), BatchChanges::rowsToChange(detail(), {}, 1), cs, target,
+            BatchChanges::replace(*project, BatchChanges::rowsToChange(detail(), {}, 1), cs, target,
                                   condition);
             ADD_FAILURE() << "no failure for " << target.toStdString();
         } catch (const Failure& failure) {
             EXPECT_TRUE(failure.message().contains(QStringLiteral("不是有效的数字")));
         }
         EXPECT_EQ(everything(), before);
+    }
+}
+
+// A quantity expression the evaluator refuses is never stored: the first row
+// that would get one is named with the evaluator's message, and nothing changes.
+TEST_F(BatchChangesTest, QuantityExpressionThatDoesNotEvaluateChangesNothing)
+{
+    // 81 bytes that evaluate; the column keeps 80 of them, which do not
+    const QString tooLong =
+        QStringLiteral("(") + QStringLiteral("1+").repeated(39) + QStringLiteral("1)");
+    ASSERT_EQ(tooLong.size(), 81);
+    struct Case
+    {
+        const char* what;
+        QString target;
+        std::optional<QString> condition;
+        QList<int> selected;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"plain, every row",
+         QStringLiteral("abc"),
+         std::nullopt,
+         {},
+         QStringLiteral("序号 1 的数量表达式不能计算，没有修改任何记录：\n表达式错误. “abc”")},
+        {"plain, the selection in its order",
+         QStringLiteral("1+"),
+         std::nullopt,
+         {3, 1},
+         QStringLiteral("序号 4 的数量表达式不能计算，没有修改任何记录：\n表达式错误. “1+”")},
+        {"condition, a later row",
+         QStringLiteral("*"),
+         QStringLiteral("-"),
+         {},
+         QStringLiteral("序号 3 的数量表达式不能计算，没有修改任何记录：\n表达式错误. “*3”")},
+        {"cut to the column's width",
+         tooLong,
+         std::nullopt,
+         {},
+         QStringLiteral("序号 1 的数量表达式不能计算，没有修改任何记录：\n操作错误. “") +
+             tooLong.left(80) + QStringLiteral("”")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openFreshProject();
+        document = &documentOf(*project);
+        addLines({{QStringLiteral("甲")},
+                  {QStringLiteral("乙")},
+                  {QStringLiteral("丙")},
+                  {QStringLiteral("丁")}});
+        // rows 2 and 3 carry the condition's "-"; only row 3's new text fails
+        for (const auto& [position, expression] :
+             {std::pair{1, QStringLiteral("5-3")}, std::pair{2, QStringLiteral("-3")}}) {
+            detail().setCurrentIndex(position);
+            detail().setValue(QStringLiteral("Slmx"), expression);
+            detail().post();
+        }
+        project->markSaved();
+        const QStringList before = everything();
+        ScriptedPrompter prompter;
+        prompter.answerNext(Prompter::Answer::Yes);
+        EXPECT_EQ(BatchChanges::runBatchEdit(*document, prompter, keys(c.selected), field("Slmx"),
+                                             c.target, c.condition),
+                  std::nullopt);
+        EXPECT_EQ(prompter.shown, (QList<Shown>{{Icon::Question, QStringLiteral("批量修改"),
+                                                 QStringLiteral("是否确认进行修改?")},
+                                                {Icon::Error, QString(), c.message}}));
+        EXPECT_EQ(everything(), before);
+        EXPECT_FALSE(document->history().canUndo());
+        EXPECT_FALSE(project->isModified());
     }
 }
 
@@ -355,6 +444,81 @@ TEST_F(BatchChangesTest, DeletionMarksComeAndGoOnMarkedRowsOnly)
     expectOneStepBack(marked, QStringLiteral("取消 2 条记录的删除标记"));
     // nothing to unmark: no step
     EXPECT_EQ(BatchChanges::removeDeletionMarks(detail(), keys({2})), nullptr);
+}
+
+// The mark goes in front of the whole code, even one that fills its column,
+// and taking it off gives back exactly the code that was marked, also after
+// the database is opened again.
+TEST_F(BatchChangesTest, DeletionMarkKeepsTheWholeCode)
+{
+    const QStringList codes = {
+        QString(),                                // nothing but the mark
+        QStringLiteral("A1"),                     // short
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUV"), // 22 bytes, the column's width
+        QStringLiteral("风管风管风管风管风管风"), // 11 characters, 22 bytes
+        QStringLiteral("A风管风管风管风管风管"),  // 21 bytes
+    };
+    QList<Line> lines;
+    QStringList stored, marked;
+    for (const QString& code : codes) {
+        lines.append({QStringLiteral("甲"), {}, code});
+        stored.append(code.isEmpty() ? QStringLiteral("∅") : code);
+        marked.append(QStringLiteral("×") + code);
+    }
+    addLines(lines);
+    ASSERT_EQ(column("Isjs"), stored); // every code fits as it is
+    const QList<int> all = {0, 1, 2, 3, 4};
+    const QStringList before = everything();
+    document->record(BatchChanges::addDeletionMarks(detail(), keys(all)));
+    EXPECT_EQ(column("Isjs"), marked);
+    expectOneStepBack(before, QStringLiteral("为 5 条记录添加删除标记"));
+
+    // what the file holds comes back the same
+    project.reset();
+    project = std::make_unique<Project>(path);
+    installQuantityEvaluator(*project);
+    document = &documentOf(*project);
+    EXPECT_EQ(column("Isjs"), marked);
+    for (int i = 0; i < codes.size(); ++i)
+        EXPECT_EQ(valueText(detail().rowValue(detail().viewRow(i), field("Isjs"))), marked[i]);
+
+    const QStringList whole = everything();
+    document->record(BatchChanges::removeDeletionMarks(detail(), keys(all)));
+    EXPECT_EQ(column("Isjs"), stored);
+    expectOneStepBack(whole, QStringLiteral("取消 5 条记录的删除标记"));
+}
+
+// Saving copies what the working copy holds: the marked code opens whole.
+TEST(DeletionMarkSaving, FullCodeMarkedOpensWholeFromTheSavedFile)
+{
+    TestFolder folder;
+    const QString bin = folder.file(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    Templates::writeBlankTemplate(QDir(bin).filePath(QStringLiteral("new.tvb")));
+    ScriptedPrompter prompter;
+    Workspace workspace(bin, folder.file(QStringLiteral("state/veltrano/tvtmp")), prompter);
+    ASSERT_TRUE(workspace.prepareWorkFolder());
+    Project* project = workspace.newProject();
+    ASSERT_NE(project, nullptr);
+    const QString code = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUV");
+    Table& detail = project->detail();
+    detail.append();
+    detail.setValue(QStringLiteral("Isjs"), code);
+    detail.post();
+    ASSERT_NE(BatchChanges::addDeletionMarks(detail, {detail.bookmark()}), nullptr);
+    const QString file = folder.file(QStringLiteral("marked.Vlt"));
+    prompter.chooseNext(file);
+    ASSERT_TRUE(workspace.saveProjectAs(*project));
+    workspace.discardProject(*project);
+
+    Project* again = workspace.openProjectFile(file);
+    ASSERT_NE(again, nullptr);
+    Table& reopened = again->detail();
+    ASSERT_EQ(reopened.viewSize(), 1);
+    EXPECT_EQ(reopened.value(QStringLiteral("Isjs")).toString(), QStringLiteral("×") + code);
+    ASSERT_NE(BatchChanges::removeDeletionMarks(reopened, {reopened.bookmark()}), nullptr);
+    EXPECT_EQ(reopened.value(QStringLiteral("Isjs")).toString(), code);
+    workspace.discardProject(*again);
 }
 
 // "选定类别...": the row's name, its code unless "无" is chosen, and the

@@ -246,6 +246,52 @@ TEST_F(ProjectTables, TextWidthsCountGbkBytesInDetailAndCharactersElsewhere)
     EXPECT_EQ(categories.value(QStringLiteral("Dh")).toString(), QString(20, QChar(0x98CE)));
 }
 
+// A change set cuts texts to their column like any write unless it keeps
+// them whole; an inverse gives back exactly what the table held.
+TEST_F(ProjectTables, ChangeSetsCutTextsUnlessTheyKeepThemWhole)
+{
+    Table& t = project->detail();
+    const int isjs = t.requireField(QStringLiteral("Isjs"));
+    const QString full = QStringLiteral("风管风管风管风管风管风"); // 22 bytes, the width
+    t.append();
+    t.setValue(isjs, full);
+    t.post();
+    const qint64 row = t.bookmark();
+    const QString wider = QStringLiteral("×") + full;
+    struct Case
+    {
+        const char* what;
+        bool whole;
+        QString stored;
+    };
+    for (const Case& c : {Case{"cut", false, QStringLiteral("×风管风管风管风管风管")},
+                          Case{"whole", true, wider}}) {
+        SCOPED_TRACE(c.what);
+        ChangeSet changes;
+        changes.updates.append({row, {isjs}, {wider}});
+        changes.wholeTexts = c.whole;
+        ChangeSet inverse = t.applyChanges(changes);
+        EXPECT_EQ(t.value(isjs).toString(), c.stored);
+        ChangeSet again = t.applyChanges(inverse);
+        EXPECT_EQ(t.value(isjs).toString(), full);
+        t.applyChanges(again);
+        EXPECT_EQ(t.value(isjs).toString(), c.stored);
+        // a post over the value is undone to it as it was
+        ChangeSet undo;
+        {
+            ChangeRecording recording(t);
+            t.edit();
+            t.setValue(isjs, QStringLiteral("A1"));
+            t.post();
+            undo = recording.take();
+        }
+        t.applyChanges(undo);
+        EXPECT_EQ(t.value(isjs).toString(), c.stored);
+        t.applyChanges(inverse); // the code as it was before the case
+        EXPECT_EQ(t.value(isjs).toString(), full);
+    }
+}
+
 TEST(GbkText, CountsAndCutsAtCharacterBoundaries)
 {
     struct Case
