@@ -29,9 +29,11 @@ QMessageBox::Icon boxIcon(Prompter::Icon icon)
 }
 
 // The box's buttons carry the captions the user knows from Chinese Windows.
-void addButton(QMessageBox& box, QMessageBox::StandardButton button, const QString& text)
+QPushButton* addButton(QMessageBox& box, QMessageBox::StandardButton button, const QString& text)
 {
-    box.addButton(button)->setText(text);
+    QPushButton* added = box.addButton(button);
+    added->setText(text);
+    return added;
 }
 
 void labelFileDialog(QFileDialog& dialog, const QString& acceptText)
@@ -69,17 +71,26 @@ void MessageBoxPrompter::message(Icon icon, const QString& title, const QString&
 }
 
 Prompter::Answer MessageBoxPrompter::ask(Icon icon, const QString& title, const QString& text,
-                                         int buttons)
+                                         int buttons, std::optional<Answer> defaultAnswer)
 {
     QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::NoButton, m_parent);
-    if (buttons & YesButton)
-        addButton(box, QMessageBox::Yes, QStringLiteral("是(&Y)"));
-    if (buttons & NoButton)
-        addButton(box, QMessageBox::No, QStringLiteral("否(&N)"));
-    if (buttons & CancelButton)
-        addButton(box, QMessageBox::Cancel, QStringLiteral("取消"));
-    if (buttons & OkButton)
-        addButton(box, QMessageBox::Ok, QStringLiteral("确定"));
+    const struct
+    {
+        Button button;
+        Answer answer;
+        QMessageBox::StandardButton standard;
+        const char16_t* caption;
+    } offered[] = {{YesButton, Answer::Yes, QMessageBox::Yes, u"是(&Y)"},
+                   {NoButton, Answer::No, QMessageBox::No, u"否(&N)"},
+                   {CancelButton, Answer::Cancel, QMessageBox::Cancel, u"取消"},
+                   {OkButton, Answer::Ok, QMessageBox::Ok, u"确定"}};
+    for (const auto& o : offered) {
+        if (!(buttons & o.button))
+            continue;
+        QPushButton* added = addButton(box, o.standard, QString::fromUtf16(o.caption));
+        if (defaultAnswer == o.answer)
+            box.setDefaultButton(added);
+    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
