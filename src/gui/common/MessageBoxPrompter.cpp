@@ -1,5 +1,6 @@
 #include "gui/common/MessageBoxPrompter.h"
 
+#include "gui/common/BoxParent.h"
 #include "gui/common/InputBox.h"
 #include "gui/common/ProgressWindow.h"
 #include "gui/passwords/PasswordDialog.h"
@@ -65,7 +66,9 @@ QString MessageBoxPrompter::boxTitle(const QString& title)
 
 void MessageBoxPrompter::message(Icon icon, const QString& title, const QString& text)
 {
-    QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::NoButton, m_parent);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::NoButton, parent);
     addButton(box, QMessageBox::Ok, QStringLiteral("确定"));
     box.exec();
 }
@@ -73,7 +76,9 @@ void MessageBoxPrompter::message(Icon icon, const QString& title, const QString&
 Prompter::Answer MessageBoxPrompter::ask(Icon icon, const QString& title, const QString& text,
                                          int buttons, std::optional<Answer> defaultAnswer)
 {
-    QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::NoButton, m_parent);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::NoButton, parent);
     const struct
     {
         Button button;
@@ -125,7 +130,9 @@ std::optional<QString> MessageBoxPrompter::chooseSaveFile(const QString& title,
                                                           const QString& filter,
                                                           const QString& suggestedName)
 {
-    QFileDialog dialog(m_parent, title);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(filter));
@@ -150,7 +157,9 @@ std::optional<QString> MessageBoxPrompter::chooseSaveFile(const QString& title,
 
 QStringList MessageBoxPrompter::chooseOpenFiles(const QString& title, const QString& filter)
 {
-    QFileDialog dialog(m_parent, title);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(nameFilters(filter));
@@ -167,13 +176,17 @@ std::unique_ptr<Progress> MessageBoxPrompter::createProgress()
 
 std::optional<QString> MessageBoxPrompter::inputSecret(const QString& title, const QString& prompt)
 {
-    return PasswordDialog::askSecret(m_parent, title, prompt);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    return PasswordDialog::askSecret(parent, title, prompt);
 }
 
 std::optional<PasswordEntry> MessageBoxPrompter::askPasswords(const QString& caption,
                                                               const QString& note, bool oldEnabled)
 {
-    PasswordDialog dialog(*this, m_parent);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    PasswordDialog dialog(*this, parent);
     dialog.prepare(caption, note, oldEnabled);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -183,5 +196,7 @@ std::optional<PasswordEntry> MessageBoxPrompter::askPasswords(const QString& cap
 std::optional<QString> MessageBoxPrompter::input(const QString& title, const QString& prompt,
                                                  const QString& text)
 {
-    return InputBox::ask(m_parent, boxTitle(title), prompt, text, false);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    return InputBox::ask(parent, boxTitle(title), prompt, text, false);
 }

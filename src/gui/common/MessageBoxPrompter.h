@@ -6,7 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
-// Answers the interaction seam with message boxes and file dialogs.
+// Answers the interaction seam with message boxes and file dialogs, each over
+// the window that asked (see boxParent), the frame given here standing in.
 class MessageBoxPrompter : public GuiPrompter, public PasswordPrompts
 {
 public:
