@@ -1,14 +1,20 @@
 // The real boxes of the interaction seam on a real main window, offscreen:
 // every box opens over the window that asked (a modal dialog, the stay-on-top
-// entry dialog) rather than the frame, and Enter presses the default button a
-// question names.
+// entry dialog) rather than the frame, and Enter on a question that destroys
+// answers 否.
 #include "GuiFixture.h"
+#include "core/storage/CategoryLibrary.h"
+#include "core/storage/Table.h"
 #include "gui/common/MessageBoxPrompter.h"
+#include "gui/dialogs/LibraryDialog.h"
+#include "gui/dialogs/SetupDialogs.h"
 #include "gui/entry/RecordEntryDialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -75,6 +81,7 @@ private slots:
     void boxesOpenOverTheWindowThatAsked_data();
     void boxesOpenOverTheWindowThatAsked();
     void aWrongQuantityIsReportedOverTheEntryDialog();
+    void enterOnTheLibraryDeleteQuestionDeletesNothing();
     void questionsOfferTheirDefaultButton_data();
     void questionsOfferTheirDefaultButton();
 
@@ -87,7 +94,10 @@ private:
 
 void TestRealBoxes::init()
 {
-    QVERIFY(m_gui.start());
+    // the category library of this user lives in the test's folder
+    QVERIFY(m_gui.start(QSize(1000, 700), [](const TestFolder& folder) {
+        qputenv("XDG_DATA_HOME", folder.file(QStringLiteral("data")).toUtf8());
+    }));
     m_gui.prompter->setParentWidget(m_gui.window.get());
 }
 
@@ -232,6 +242,45 @@ void TestRealBoxes::aWrongQuantityIsReportedOverTheEntryDialog()
         QVERIFY(entry->isAncestorOf(QApplication::focusWidget()));
     }
     QCOMPARE(window->rowCount(), 0);
+}
+
+// Enter on the library's delete question answers 否: the category stays, in
+// the dialog and in the library's file.
+void TestRealBoxes::enterOnTheLibraryDeleteQuestionDeletesNothing()
+{
+    int before = -1;
+    SeenBox shown;
+    QString code;
+    m_gui.whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<LibraryDialog*>(modal);
+        QVERIFY(dialog);
+        QAbstractItemModel* model = dialog->grid()->model();
+        before = model->rowCount();
+        QVERIFY(before > 0);
+        dialog->grid()->setCurrentIndex(model->index(0, 0));
+        code = model->index(0, 0).data().toString();
+        onNextBox(dialog, [&shown](QWidget* box) {
+            shown = seen(box);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        dialog->button(QStringLiteral("btndelete"))->click();
+        QVERIFY(!shown.text.isEmpty());
+        QCOMPARE(model->rowCount(), before);
+        QCOMPARE(shown.parent.data(), dialog);
+        dialog->button(QStringLiteral("btnclose"))->click();
+    });
+    QTest::keyClick(m_gui.window.get(), Qt::Key_L, Qt::ControlModifier);
+    QVERIFY(before > 0);
+    QCOMPARE(shown.title, QStringLiteral("删除"));
+    QCOMPARE(shown.text, QStringLiteral("警告:本操作将从模板库中删除编码代号“") + code +
+                             QStringLiteral("”和此代号的匹配项列表,且不可恢复，确实要删除吗?"));
+    QCOMPARE(shown.defaultButton, QStringLiteral("否(&N)"));
+    CategoryLibrary& library = m_gui.window->setupDialogs().library();
+    QCOMPARE(library.categories().viewSize(), before);
+    CategoryLibrary reread(QDir(binaryFolder()).filePath(CategoryLibrary::fileName()),
+                           CategoryLibrary::defaultUserPath());
+    reread.open();
+    QCOMPARE(reread.categories().viewSize(), before);
 }
 
 void TestRealBoxes::questionsOfferTheirDefaultButton_data()
