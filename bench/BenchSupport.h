@@ -31,7 +31,8 @@ class QuietPrompter : public Prompter
 {
 public:
     void message(Icon, const QString&, const QString& text) override { messages.append(text); }
-    Answer ask(Icon, const QString&, const QString& text, int) override
+    Answer ask(Icon, const QString&, const QString& text, int,
+               std::optional<Answer> = std::nullopt) override
     {
         messages.append(text);
         return answer;

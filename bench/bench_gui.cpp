@@ -30,7 +30,11 @@ class BenchGuiPrompter : public GuiPrompter
 {
 public:
     void message(Icon, const QString&, const QString&) override {}
-    Answer ask(Icon, const QString&, const QString&, int) override { return answer; }
+    Answer ask(Icon, const QString&, const QString&, int,
+               std::optional<Answer> = std::nullopt) override
+    {
+        return answer;
+    }
     std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
     {
         return target.isEmpty() ? std::nullopt : std::optional<QString>(target);

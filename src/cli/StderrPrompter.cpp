@@ -36,7 +36,9 @@ void StderrPrompter::message(Icon, const QString& title, const QString& text)
     m_err.flush();
 }
 
-Prompter::Answer StderrPrompter::ask(Icon icon, const QString& title, const QString& text, int)
+// The command chose the answer beforehand; a default button means nothing here.
+Prompter::Answer StderrPrompter::ask(Icon icon, const QString& title, const QString& text, int,
+                                     std::optional<Answer>)
 {
     message(icon, title, text);
     return m_answer;

@@ -22,7 +22,8 @@ public:
     void setInput(std::optional<QString> text) { m_input = std::move(text); }
 
     void message(Icon icon, const QString& title, const QString& text) override;
-    Answer ask(Icon icon, const QString& title, const QString& text, int buttons) override;
+    Answer ask(Icon icon, const QString& title, const QString& text, int buttons,
+               std::optional<Answer> defaultAnswer = std::nullopt) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                           const QString& suggestedName) override;
     std::optional<QString> inputSecret(const QString& title, const QString& prompt) override;

@@ -38,7 +38,10 @@ public:
     // A message box with one OK button. An empty title means the program title.
     virtual void message(Icon icon, const QString& title, const QString& text) = 0;
     // A question with the icon of its kind; `buttons` is a combination of Button values.
-    virtual Answer ask(Icon icon, const QString& title, const QString& text, int buttons) = 0;
+    // `defaultAnswer` is the button that Enter presses; without one the box takes its
+    // first of 是 and 确定. Questions that destroy or overwrite default to Answer::No.
+    virtual Answer ask(Icon icon, const QString& title, const QString& text, int buttons,
+                       std::optional<Answer> defaultAnswer = std::nullopt) = 0;
     // An input box with `text` as the initial value; nothing when the user cancels.
     // Prompters that never take input cancel.
     virtual std::optional<QString> input(const QString& title, const QString& prompt,

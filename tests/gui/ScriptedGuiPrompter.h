@@ -18,7 +18,8 @@ public:
         QString text;
     };
     QList<Shown> shown;
-    QStringList dialogs; // "title|filter" of every file dialog
+    QList<std::optional<Answer>> defaults; // the default answer of every question, in order
+    QStringList dialogs;                   // "title|filter" of every file dialog
     QStringList unexpected;
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> saveFiles;
@@ -30,9 +31,11 @@ public:
     {
         shown.append({icon, title, text});
     }
-    Answer ask(Icon icon, const QString& title, const QString& text, int) override
+    Answer ask(Icon icon, const QString& title, const QString& text, int,
+               std::optional<Answer> defaultAnswer = std::nullopt) override
     {
         shown.append({icon, title, text});
+        defaults.append(defaultAnswer);
         if (answers.empty()) {
             unexpected.append(text);
             return Answer::Cancel;

@@ -51,7 +51,8 @@ public:
     {
         shown.append({title, text, icon});
     }
-    Answer ask(Icon icon, const QString& title, const QString& text, int) override
+    Answer ask(Icon icon, const QString& title, const QString& text, int,
+               std::optional<Answer> = std::nullopt) override
     {
         shown.append({title, text, icon});
         if (answers.empty()) {

@@ -14,9 +14,11 @@ void ScriptedPrompter::message(Icon icon, const QString& title, const QString& t
     shown.append({icon, title, text});
 }
 
-Prompter::Answer ScriptedPrompter::ask(Icon icon, const QString& title, const QString& text, int)
+Prompter::Answer ScriptedPrompter::ask(Icon icon, const QString& title, const QString& text, int,
+                                       std::optional<Answer> defaultAnswer)
 {
     shown.append({icon, title, text});
+    defaults.append(defaultAnswer);
     if (m_answers.empty()) {
         ADD_FAILURE() << "unexpected question: " << text.toStdString();
         return Answer::Cancel;

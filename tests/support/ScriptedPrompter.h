@@ -32,15 +32,17 @@ public:
     void inputNext(std::optional<QString> text) { m_inputs.push_back(std::move(text)); }
 
     void message(Icon icon, const QString& title, const QString& text) override;
-    Answer ask(Icon icon, const QString& title, const QString& text, int buttons) override;
+    Answer ask(Icon icon, const QString& title, const QString& text, int buttons,
+               std::optional<Answer> defaultAnswer = std::nullopt) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                           const QString& suggestedName) override;
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& text) override;
 
-    QList<Shown> shown;          // messages and questions in the order they appeared
-    QStringList saveSuggestions; // suggested names of the save dialogs
-    QStringList inputTexts;      // initial texts of the input boxes
+    QList<Shown> shown;                    // messages and questions in the order they appeared
+    QList<std::optional<Answer>> defaults; // the default answer of every question, in order
+    QStringList saveSuggestions;           // suggested names of the save dialogs
+    QStringList inputTexts;                // initial texts of the input boxes
 
 private:
     std::deque<Answer> m_answers;

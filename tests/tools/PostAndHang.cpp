@@ -19,7 +19,11 @@ public:
     {
         QTextStream(stderr) << text << '\n';
     }
-    Answer ask(Icon, const QString&, const QString&, int) override { return Answer::No; }
+    Answer ask(Icon, const QString&, const QString&, int,
+               std::optional<Answer> = std::nullopt) override
+    {
+        return Answer::No;
+    }
     std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
     {
         return std::nullopt;

@@ -208,7 +208,8 @@ bool insertSnapshot(const Snapshot& snapshot, Table& categories, Table& matchIte
                              QStringLiteral("选择“取消”不执行任何操作。");
         const Prompter::Answer answer =
             prompter.ask(Prompter::Icon::Information, QStringLiteral("增加代号"), text,
-                         Prompter::YesButton | Prompter::NoButton | Prompter::CancelButton);
+                         Prompter::YesButton | Prompter::NoButton | Prompter::CancelButton,
+                         Prompter::Answer::No);
         if (answer == Prompter::Answer::Yes) {
             deleteCategory(categories, matchItems, code);
             break;

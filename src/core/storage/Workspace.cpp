@@ -547,9 +547,10 @@ bool Workspace::writeToSource(Project& project, bool compact)
     const ProjectFile::Identity now =
         ProjectFile::identityOf(ProjectFile::resolvedTarget(project.sourcePath));
     if (now.exists && project.sourceIdentity.exists && !(now == project.sourceIdentity)) {
-        const auto answer = m_prompter.ask(Prompter::Icon::Question, QStringLiteral("保存文件"),
-                                           shown + QStringLiteral(" 已被其他程序修改，是否覆盖？"),
-                                           Prompter::YesButton | Prompter::NoButton);
+        const auto answer =
+            m_prompter.ask(Prompter::Icon::Question, QStringLiteral("保存文件"),
+                           shown + QStringLiteral(" 已被其他程序修改，是否覆盖？"),
+                           Prompter::YesButton | Prompter::NoButton, Prompter::Answer::No);
         if (answer != Prompter::Answer::Yes)
             return false;
     }

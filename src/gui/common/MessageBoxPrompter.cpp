@@ -1,5 +1,6 @@
 #include "gui/common/MessageBoxPrompter.h"
 
+#include "gui/common/BoxParent.h"
 #include "gui/common/InputBox.h"
 #include "gui/common/ProgressWindow.h"
 #include "gui/passwords/PasswordDialog.h"
@@ -29,9 +30,11 @@ QMessageBox::Icon boxIcon(Prompter::Icon icon)
 }
 
 // The box's buttons carry the captions the user knows from Chinese Windows.
-void addButton(QMessageBox& box, QMessageBox::StandardButton button, const QString& text)
+QPushButton* addButton(QMessageBox& box, QMessageBox::StandardButton button, const QString& text)
 {
-    box.addButton(button)->setText(text);
+    QPushButton* added = box.addButton(button);
+    added->setText(text);
+    return added;
 }
 
 void labelFileDialog(QFileDialog& dialog, const QString& acceptText)
@@ -63,23 +66,36 @@ QString MessageBoxPrompter::boxTitle(const QString& title)
 
 void MessageBoxPrompter::message(Icon icon, const QString& title, const QString& text)
 {
-    QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::NoButton, m_parent);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::NoButton, parent);
     addButton(box, QMessageBox::Ok, QStringLiteral("确定"));
     box.exec();
 }
 
 Prompter::Answer MessageBoxPrompter::ask(Icon icon, const QString& title, const QString& text,
-                                         int buttons)
+                                         int buttons, std::optional<Answer> defaultAnswer)
 {
-    QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::NoButton, m_parent);
-    if (buttons & YesButton)
-        addButton(box, QMessageBox::Yes, QStringLiteral("是(&Y)"));
-    if (buttons & NoButton)
-        addButton(box, QMessageBox::No, QStringLiteral("否(&N)"));
-    if (buttons & CancelButton)
-        addButton(box, QMessageBox::Cancel, QStringLiteral("取消"));
-    if (buttons & OkButton)
-        addButton(box, QMessageBox::Ok, QStringLiteral("确定"));
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::NoButton, parent);
+    const struct
+    {
+        Button button;
+        Answer answer;
+        QMessageBox::StandardButton standard;
+        const char16_t* caption;
+    } offered[] = {{YesButton, Answer::Yes, QMessageBox::Yes, u"是(&Y)"},
+                   {NoButton, Answer::No, QMessageBox::No, u"否(&N)"},
+                   {CancelButton, Answer::Cancel, QMessageBox::Cancel, u"取消"},
+                   {OkButton, Answer::Ok, QMessageBox::Ok, u"确定"}};
+    for (const auto& o : offered) {
+        if (!(buttons & o.button))
+            continue;
+        QPushButton* added = addButton(box, o.standard, QString::fromUtf16(o.caption));
+        if (defaultAnswer == o.answer)
+            box.setDefaultButton(added);
+    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -114,7 +130,9 @@ std::optional<QString> MessageBoxPrompter::chooseSaveFile(const QString& title,
                                                           const QString& filter,
                                                           const QString& suggestedName)
 {
-    QFileDialog dialog(m_parent, title);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(nameFilters(filter));
@@ -139,7 +157,9 @@ std::optional<QString> MessageBoxPrompter::chooseSaveFile(const QString& title,
 
 QStringList MessageBoxPrompter::chooseOpenFiles(const QString& title, const QString& filter)
 {
-    QFileDialog dialog(m_parent, title);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(nameFilters(filter));
@@ -156,13 +176,17 @@ std::unique_ptr<Progress> MessageBoxPrompter::createProgress()
 
 std::optional<QString> MessageBoxPrompter::inputSecret(const QString& title, const QString& prompt)
 {
-    return PasswordDialog::askSecret(m_parent, title, prompt);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    return PasswordDialog::askSecret(parent, title, prompt);
 }
 
 std::optional<PasswordEntry> MessageBoxPrompter::askPasswords(const QString& caption,
                                                               const QString& note, bool oldEnabled)
 {
-    PasswordDialog dialog(*this, m_parent);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    PasswordDialog dialog(*this, parent);
     dialog.prepare(caption, note, oldEnabled);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -172,5 +196,7 @@ std::optional<PasswordEntry> MessageBoxPrompter::askPasswords(const QString& cap
 std::optional<QString> MessageBoxPrompter::input(const QString& title, const QString& prompt,
                                                  const QString& text)
 {
-    return InputBox::ask(m_parent, boxTitle(title), prompt, text, false);
+    QWidget* parent = boxParent(m_parent);
+    const KeyboardReturn keyboard(parent);
+    return InputBox::ask(parent, boxTitle(title), prompt, text, false);
 }

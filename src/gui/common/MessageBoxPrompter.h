@@ -6,7 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
-// Answers the interaction seam with message boxes and file dialogs.
+// Answers the interaction seam with message boxes and file dialogs, each over
+// the window that asked (see boxParent), the frame given here standing in.
 class MessageBoxPrompter : public GuiPrompter, public PasswordPrompts
 {
 public:
@@ -14,7 +15,8 @@ public:
     void setParentWidget(QWidget* parent) { m_parent = parent; }
 
     void message(Icon icon, const QString& title, const QString& text) override;
-    Answer ask(Icon icon, const QString& title, const QString& text, int buttons) override;
+    Answer ask(Icon icon, const QString& title, const QString& text, int buttons,
+               std::optional<Answer> defaultAnswer = std::nullopt) override;
     std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                           const QString& suggestedName) override;
     std::optional<QString> inputSecret(const QString& title, const QString& prompt) override;

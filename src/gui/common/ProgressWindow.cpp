@@ -1,5 +1,7 @@
 #include "gui/common/ProgressWindow.h"
 
+#include "gui/common/BoxParent.h"
+
 #include <QApplication>
 #include <QProgressDialog>
 
@@ -13,8 +15,12 @@ ProgressWindow::~ProgressWindow() = default;
 
 void ProgressWindow::start(const QString& caption, int total)
 {
+    // A window still open from an unfinished pass must not become the new one's parent.
+    finish();
+    QWidget* parent = boxParent(m_parent);
+    m_keyboard = std::make_unique<KeyboardReturn>(parent);
     m_dialog = std::make_unique<QProgressDialog>(caption, QStringLiteral("取消(&C)"), 0,
-                                                 std::max(total, 0), m_parent);
+                                                 std::max(total, 0), parent);
     m_dialog->setWindowTitle(QStringLiteral("Veltrano"));
     m_dialog->setWindowModality(Qt::WindowModal);
     m_dialog->setMinimumDuration(0);
@@ -45,4 +51,5 @@ bool ProgressWindow::step()
 void ProgressWindow::finish()
 {
     m_dialog.reset();
+    m_keyboard.reset();
 }

@@ -246,7 +246,8 @@ void CategoryManager::deleteCategory()
     const QString text = QStringLiteral("本操作将删除编码代号“") + code +
                          QStringLiteral("”和此代号的匹配项列表，确实要删除吗?");
     if (m_prompter.ask(Prompter::Icon::Question, QStringLiteral("删除"), text,
-                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+                       Prompter::YesButton | Prompter::NoButton,
+                       Prompter::Answer::No) != Prompter::Answer::Yes)
         return;
     try {
         if (!project->categories().isEmpty())

@@ -166,7 +166,8 @@ void LibraryDialog::deleteCategory()
     const QString text = QStringLiteral("警告:本操作将从模板库中删除编码代号“") + code +
                          QStringLiteral("”和此代号的匹配项列表,且不可恢复，确实要删除吗?");
     if (m_prompter.ask(Prompter::Icon::Warning, QStringLiteral("删除"), text,
-                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+                       Prompter::YesButton | Prompter::NoButton,
+                       Prompter::Answer::No) != Prompter::Answer::Yes)
         return;
     try {
         CategoryEditing::deleteCategory(categories, m_library.matchItems(), code);

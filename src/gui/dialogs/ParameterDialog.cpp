@@ -356,7 +356,8 @@ void ParameterDialog::deleteItem()
         return;
     if (m_prompter.ask(Prompter::Icon::Question, QStringLiteral("参数删除"),
                        QStringLiteral("确实要删除当前记录吗?"),
-                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+                       Prompter::YesButton | Prompter::NoButton,
+                       Prompter::Answer::No) != Prompter::Answer::Yes)
         return;
     if (m_items->currentIndex() < 0)
         return;
@@ -468,7 +469,8 @@ bool ParameterDialog::finishEditing()
     } catch (const Failure&) {
         if (m_prompter.ask(Prompter::Icon::Question, QStringLiteral("错误"),
                            QStringLiteral("类别编码代号,参数设置有误!是否删除?"),
-                           Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+                           Prompter::YesButton | Prompter::NoButton,
+                           Prompter::Answer::No) != Prompter::Answer::Yes)
             return false;
         try {
             m_items->cancel();

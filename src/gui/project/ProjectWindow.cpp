@@ -459,7 +459,8 @@ void ProjectWindow::deleteRows()
         if (m_prompter.ask(Prompter::Icon::Warning, QStringLiteral("删除"),
                            QStringLiteral("是否确认删除当前选择的 ") +
                                QString::number(marks.size()) + QStringLiteral(" 条记录?"),
-                           Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes ||
+                           Prompter::YesButton | Prompter::NoButton,
+                           Prompter::Answer::No) != Prompter::Answer::Yes ||
             rowCount() == 0)
             return;
         runRowCommand([&] { m_document->record(RowCommands::deleteRows(detail, marks)); });
@@ -467,7 +468,8 @@ void ProjectWindow::deleteRows()
     }
     if (m_prompter.ask(Prompter::Icon::Warning, QStringLiteral("删除"),
                        QStringLiteral("是否确认删除当前记录?"),
-                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes ||
+                       Prompter::YesButton | Prompter::NoButton,
+                       Prompter::Answer::No) != Prompter::Answer::Yes ||
         rowCount() == 0)
         return;
     if (detail.state() == Table::State::Insert) {
@@ -486,7 +488,8 @@ void ProjectWindow::deleteAllRows()
         return;
     if (m_prompter.ask(Prompter::Icon::Warning, QStringLiteral("清空数据"),
                        QStringLiteral("是否确认删除当前风管工程量明细表中的全部数据?"),
-                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+                       Prompter::YesButton | Prompter::NoButton,
+                       Prompter::Answer::No) != Prompter::Answer::Yes)
         return;
     showDetailPage();
     if (rowCount() == 0)

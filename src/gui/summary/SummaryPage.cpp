@@ -229,7 +229,8 @@ void SummaryPage::deleteRows()
                                        QString::number(selected.size()) + QStringLiteral(" 条记录?")
                                  : QStringLiteral("是否确认删除当前记录?");
     if (m_prompter.ask(Prompter::Icon::Warning, QStringLiteral("删除"), question,
-                       Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
+                       Prompter::YesButton | Prompter::NoButton,
+                       Prompter::Answer::No) != Prompter::Answer::Yes)
         return;
     try {
         Transaction transaction(m_project.database());

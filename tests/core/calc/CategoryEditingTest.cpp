@@ -106,6 +106,8 @@ TEST_F(CategoryCopy, ConflictYesReplacesCategoryAndAllItsItems)
     ASSERT_EQ(prompter.shown.size(), 1);
     EXPECT_EQ(prompter.shown[0].title, QStringLiteral("增加代号"));
     EXPECT_EQ(prompter.shown[0].text, kConflict);
+    // Replacing drops the old category: Enter must not do it.
+    EXPECT_EQ(prompter.defaults, QList<std::optional<A>>{A::No});
     EXPECT_EQ(destinationState(), QStringList{QStringLiteral("K:空调-送风:0.5,0.75")});
 }
 

@@ -30,7 +30,8 @@ public:
     {
         shown.append(QLatin1Char('[') + title + QStringLiteral("] ") + text);
     }
-    Answer ask(Icon icon, const QString& title, const QString& text, int) override
+    Answer ask(Icon icon, const QString& title, const QString& text, int,
+               std::optional<Answer> = std::nullopt) override
     {
         message(icon, title, text);
         ADD_FAILURE() << "unexpected question " << text.toStdString();

@@ -550,6 +550,8 @@ TEST_F(WorkspaceTest, SaveAsksBeforeOverwritingAFileChangedByAnotherProgram)
     prompter.answerNext(Prompter::Answer::No);
     EXPECT_FALSE(workspace->saveProject(*project));
     EXPECT_EQ(prompter.shown, asked);
+    // Overwriting loses the other program's work: Enter answers No.
+    EXPECT_EQ(prompter.defaults.last(), Prompter::Answer::No);
     EXPECT_EQ(readBytes(path), theirs);
     prompter.shown.clear();
     prompter.answerNext(Prompter::Answer::Yes);
