@@ -31,6 +31,8 @@ private slots:
     void ctrlSSavesTheValueInTheCellEditor();
     void exitAsksWhileAValueIsInTheCellEditor();
     void appendedRowLeftEmptyIsDropped();
+    void enterPastTheLastRowStoresNoBlankRows();
+    void undoTakesBackARowStillBeingTyped();
 
 private:
     QString makeFile(const QStringList& quantities);
@@ -172,6 +174,52 @@ void TestPendingEdits::appendedRowLeftEmptyIsDropped()
     QCOMPARE(storedQuantities(path), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
     QCOMPARE(grid->model()->rowCount(), 2);
     QCOMPARE(project->detail().recordCount(), 2);
+}
+
+// Enter on the last row appends one row; more Enters stay on it, and the
+// calculation after them finds no blank row.
+void TestPendingEdits::enterPastTheLastRowStoresNoBlankRows()
+{
+    ProjectWindow* window = m_gui.newProject(
+        {{{"Mc", QStringLiteral("空调风管")}, {"Gg", QStringLiteral("1000*630")}, {"Slmx", 5}},
+         {{"Mc", QStringLiteral("空调风管")}, {"Gg", QStringLiteral("500*320")}, {"Slmx", 3}}});
+    QVERIFY(window);
+    DetailGrid* grid = window->detailGrid();
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(1, 3));
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(grid->model()->rowCount(), 3); // the one row being appended
+    QCOMPARE(grid->currentIndex().row(), 2);
+    window->menus().action(QStringLiteral("mainmenjs"))->trigger();
+    QCOMPARE(m_gui.prompter->messages, QStringList());
+    QCOMPARE(window->project()->detail().recordCount(), 2);
+    QVERIFY(!m_gui.column(window, "Jssl1").contains(QString())); // both rows computed
+    QCOMPARE(window->document()->history().count(), 1);
+    QCOMPARE(window->document()->history().undoText(), QStringLiteral("计算工程量"));
+}
+
+// A row appended in the grid with a value still in its cell editor is stored
+// as its own step before undo, which then takes it back; redo brings it again.
+void TestPendingEdits::undoTakesBackARowStillBeingTyped()
+{
+    ProjectWindow* window = m_gui.newProject({{{"Mc", QStringLiteral("甲")}, {"Slmx", 1}}});
+    QVERIFY(window);
+    DetailGrid* grid = window->detailGrid();
+    const int name = grid->tableModel()->columnOfField(QStringLiteral("Mc"));
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, name));
+    QTest::keyClick(grid, Qt::Key_Return); // appends
+    QTest::keyClicks(grid, QStringLiteral("N"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("EW"));
+    QVERIFY(grid->indexWidget(grid->currentIndex()));
+    window->undo();
+    QCOMPARE(m_gui.column(window, "Mc"), QStringList{QStringLiteral("甲")});
+    QVERIFY(!window->project()->isModified());
+    window->redo();
+    QCOMPARE(m_gui.column(window, "Mc"),
+             (QStringList{QStringLiteral("甲"), QStringLiteral("NEW")}));
+    QCOMPARE(window->document()->history().undoText(), QStringLiteral("增加记录"));
 }
 
 QTEST_MAIN(TestPendingEdits)

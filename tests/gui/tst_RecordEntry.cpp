@@ -38,6 +38,7 @@ private slots:
     void doubleClickTogglesAStop();
     void closingDropsAnEmptyNewRowAndKeepsATypedOne();
     void undoRemovesATypedRow();
+    void historyMovesAndSavingStoreTheRowInHand();
     void editingTheCurrentRowChangesOnlyWhatChanged();
     void newValuesJoinTheDropDownsAndPickLists();
     void aNewNameIsGivenItsCategory();
@@ -398,6 +399,63 @@ void TestRecordEntry::undoRemovesATypedRow()
     QVERIFY(!window->project()->isModified());
     window->menus().action(QStringLiteral("mainmenredo"))->trigger();
     QCOMPARE(column(window, "Gg"), QStringList{QStringLiteral("500")});
+}
+
+// What is typed in the dialog is stored as its own step before the history
+// moves or the project is saved, so undo takes it back and redo brings it
+// again; the dialog stays open. A row that cannot be stored stops the move.
+void TestRecordEntry::historyMovesAndSavingStoreTheRowInHand()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    auto typeRow = [&](const char* size, const char* quantity) {
+        edit(EntryField::Name)->setText(QStringLiteral("风管"));
+        edit(EntryField::Size)->setText(QString::fromLatin1(size));
+        edit(EntryField::Expression)->setText(QString::fromLatin1(quantity));
+    };
+    QAction* undo = window->menus().action(QStringLiteral("mainmenundo"));
+    QAction* redo = window->menus().action(QStringLiteral("mainmenredo"));
+
+    typeRow("500", "2");
+    window->undo();
+    QCOMPARE(window->rowCount(), 0);
+    QVERIFY(!window->project()->isModified());
+    QCOMPARE(window->document()->history().redoText(), QStringLiteral("增加记录"));
+    redo->trigger();
+    QCOMPARE(column(window, "Gg"), QStringList{QStringLiteral("500")});
+    QVERIFY(m_dialog->isVisible());
+
+    // A row being edited: the change is its own step.
+    typeRow("630", "3");
+    QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);
+    window->detailGrid()->setCurrentIndex(window->detailGrid()->model()->index(0, 3));
+    QVERIFY(openEntry(window, true));
+    edit(EntryField::Size)->setText(QStringLiteral("800"));
+    undo->trigger();
+    QCOMPARE(column(window, "Gg"), (QStringList{QStringLiteral("500"), QStringLiteral("630")}));
+    redo->trigger();
+    QCOMPARE(column(window, "Gg"), (QStringList{QStringLiteral("800"), QStringLiteral("630")}));
+
+    // Saving stores the row in hand and leaves the dialog where it was.
+    QVERIFY(openEntry(window));
+    typeRow("320", "4");
+    m_gui.prompter->saveFiles.push_back(m_gui.folder->file(QStringLiteral("saved.Vlt")));
+    m_gui.window->saveProject();
+    QCOMPARE(column(window, "Gg"),
+             (QStringList{QStringLiteral("800"), QStringLiteral("630"), QStringLiteral("320")}));
+    QVERIFY(!window->project()->isModified());
+    QVERIFY(m_dialog->isVisible());
+
+    // A wrong expression is refused, and the history stays where it was.
+    typeRow("250", "(5+6*8");
+    const int steps = window->document()->history().index();
+    const qsizetype messages = m_gui.prompter->shown.size();
+    undo->trigger();
+    QCOMPARE(m_gui.prompter->shown.size(), messages + 1);
+    QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("操作错误. “(5+6*8”"));
+    QCOMPARE(window->document()->history().index(), steps);
+    QCOMPARE(window->rowCount(), 3);
+    QCOMPARE(edit(EntryField::Expression)->text(), QStringLiteral("(5+6*8"));
 }
 
 // "编辑记录(&E)" opens on the current row; closing without a change leaves the

@@ -284,13 +284,62 @@ QWidget* RecordEntryDialog::buildButtons()
     return panel;
 }
 
+RecordEntryDialog::~RecordEntryDialog()
+{
+    bindDocument(nullptr);
+}
+
 // ---- binding and showing ------------------------------------------------------
 
 void RecordEntryDialog::bindTo(ProjectWindow& window)
 {
     m_window = &window;
-    m_entry.bind(window.document());
+    bindDocument(window.document());
     loadLists();
+}
+
+void RecordEntryDialog::bindDocument(Document* document)
+{
+    if (Document* old = m_entry.document()) {
+        old->removeEditor(this);
+        disconnect(old, nullptr, this, nullptr);
+    }
+    m_entry.bind(document);
+    if (!document)
+        return;
+    document->addEditor(this);
+    connect(document, &Document::stateChanged, this, &RecordEntryDialog::followHistory);
+}
+
+bool RecordEntryDialog::commitPending()
+{
+    if (!isVisible() || !m_window)
+        return true;
+    syncTexts();
+    if (m_entry.isAppending() && m_entry.text(EntryField::Expression).trimmed().isEmpty())
+        return true;
+    RecordEntry::Settled settled = RecordEntry::Settled::Refused;
+    try {
+        settled = m_entry.settle(m_prompter, true);
+    } catch (const Failure& failure) {
+        m_prompter.error(QString(), failure.message());
+    }
+    if (settled == RecordEntry::Settled::Refused)
+        return false;
+    loadFields();
+    return true;
+}
+
+void RecordEntryDialog::followHistory()
+{
+    Document* document = m_entry.document();
+    if (!document || !isVisible() || m_entry.isAppending() || m_entry.isChanged())
+        return;
+    if (document->project().detail().rowByRowid(m_entry.rowid()))
+        m_entry.startEdit(m_entry.rowid());
+    else
+        m_entry.startAppend();
+    loadFields();
 }
 
 void RecordEntryDialog::loadLists()
@@ -378,7 +427,7 @@ void RecordEntryDialog::release(ProjectWindow& window)
     m_closing = true;
     hide();
     m_closing = false;
-    m_entry.bind(nullptr);
+    bindDocument(nullptr);
     m_window = nullptr;
 }
 
@@ -732,7 +781,7 @@ void RecordEntryDialog::closeEvent(QCloseEvent* event)
     }
     copyNamesToWindow();
     ProjectWindow* window = m_window;
-    m_entry.bind(nullptr);
+    bindDocument(nullptr);
     m_window = nullptr;
     event->accept();
     window->requestRefresh();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/editing/RecordEntry.h"
+#include "core/storage/Document.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -19,22 +20,22 @@ class QToolButton;
 // "工程量输入": the one modeless, stay-on-top dialog in which rows are typed
 // by keyboard, bound to one project window at a time. What it does lives in
 // RecordEntry; this class shows the fields and passes keys and clicks on.
-class RecordEntryDialog : public QDialog
+class RecordEntryDialog : public QDialog, private PendingEditor
 {
     Q_OBJECT
 public:
     // The frame's dialog, made on first use.
     static RecordEntryDialog& of(QWidget* frame, GuiPrompter& prompter);
     static RecordEntryDialog* existing(QWidget* frame);
+    ~RecordEntryDialog() override;
 
     // Binds the dialog to the window and shows it: on a new row ("增加记录")
     // or on the window's current row ("编辑记录").
     void showFor(ProjectWindow& window, bool editCurrent);
     // Re-binds an open dialog to the window that became active.
     void follow(ProjectWindow& window);
-    // The window goes away or saves: the row being entered is stored as it
-    // stands (a new row without a quantity expression is dropped) and the
-    // dialog closes.
+    // The window goes away: the row being entered is stored as it stands (a
+    // new row without a quantity expression is dropped) and the dialog closes.
     void release(ProjectWindow& window);
     ProjectWindow* boundWindow() const { return m_window; }
 
@@ -61,6 +62,14 @@ private:
     void buildFields();
     QWidget* buildButtons();
     void bindTo(ProjectWindow& window);
+    void bindDocument(Document* document);
+    // Before the history moves, the project is saved or a pass runs: the row
+    // typed so far is stored as its own step; the dialog stays open on the
+    // next row. A new row without an expression waits in the dialog.
+    bool commitPending() override;
+    // After an undo or redo: a row being edited that is gone leaves the
+    // dialog on a new row; one left as it was shows its values anew.
+    void followHistory();
     void loadLists();
     void loadFields();
     void focusField(EntryField field);

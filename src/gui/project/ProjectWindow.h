@@ -4,7 +4,6 @@
 #include "gui/common/CommandStates.h"
 #include "gui/project/PickLists.h"
 
-#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>

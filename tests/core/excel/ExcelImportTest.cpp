@@ -1,12 +1,16 @@
 #include "core/excel/ExcelImport.h"
 #include "core/Failure.h"
+#include "core/calc/CalculationPass.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelExport.h"
 #include "core/excel/Workbook.h"
 #include "core/excel/WorkbookReader.h"
 #include "core/excel/WorkbookWriter.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Templates.h"
+#include "core/storage/Workspace.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TestDocuments.h"
 #include "support/TestFolder.h"
 
@@ -249,6 +253,45 @@ TEST_F(ExcelImport, ExportHeadsTheProgressSummarysQuantityAsTheCurrentOne)
         ASSERT_TRUE(reader.open(path));
         EXPECT_EQ(reader.workbook().plainText(0, 0, 1), heading) << name.toStdString();
     }
+}
+
+// An import and a calculation are one step each: undone, the project is as
+// it was saved and closing it asks nothing (the prompter fails on a question).
+TEST(ImportHistory, UndoneImportOrCalculationLeavesTheProjectUnmodified)
+{
+    TestFolder folder;
+    ScriptedPrompter prompter;
+    Workspace workspace(binaryFolder(), folder.file(QStringLiteral("tvtmp")), prompter);
+    ASSERT_TRUE(workspace.prepareWorkFolder());
+    installQuantityEvaluator(workspace);
+    Project* project = workspace.newProject();
+    ASSERT_TRUE(project);
+    Document& document = *workspace.document(*project);
+    const Rows rows = {{S("空调风管"), S("1000*630"), S("5")},
+                       {S("空调风管"), S("500*320"), S("3")},
+                       {S("风管"), S("320"), S("2")},
+                       {S("风管"), S("630*400"), S("(5+6)*8")}};
+    const auto map =
+        roles({{0, ColumnRole::Name}, {1, ColumnRole::Size}, {2, ColumnRole::Quantity}});
+
+    EXPECT_EQ(importSheet(document, bookOf(rows), 0, map), 4);
+    EXPECT_TRUE(project->isModified());
+    EXPECT_EQ(document.history().undoText(), S("导入 4 条记录"));
+    ASSERT_TRUE(document.undo());
+    EXPECT_EQ(project->detail().recordCount(), 0);
+    EXPECT_FALSE(project->isModified());
+
+    ASSERT_TRUE(document.redo());
+    prompter.chooseNext(folder.file(QStringLiteral("bill.Vlt")));
+    ASSERT_TRUE(workspace.saveProjectAs(*project));
+    SilentProgress progress;
+    EXPECT_EQ(RunCalculationPass(document, S("空调风管"), prompter, progress),
+              CalculationResult::Completed);
+    EXPECT_TRUE(project->isModified());
+    ASSERT_TRUE(document.undo());
+    EXPECT_FALSE(project->isModified());
+    EXPECT_TRUE(workspace.closeProject(*project));
+    EXPECT_TRUE(prompter.shown.isEmpty());
 }
 
 } // namespace
