@@ -3,6 +3,7 @@
 #include "core/storage/Project.h"
 
 #include <algorithm>
+#include <functional>
 
 // A table's writes recorded for the open step.
 struct Document::Recording
@@ -15,6 +16,30 @@ struct Document::Recording
     Table& table;
     ChangeRecorder recorder;
 };
+
+namespace {
+
+// An option or parameter set to a new value; undoing sets the old one again.
+class ValueCommand : public EditCommand
+{
+public:
+    using Setter = std::function<void(const QVariant&)>;
+    ValueCommand(const QString& text, Setter set, QVariant before, QVariant after)
+        : EditCommand(text), m_set(std::move(set)), m_before(std::move(before)),
+          m_after(std::move(after))
+    {
+    }
+    void undo() override { m_set(m_before); }
+    void redo() override { m_set(m_after); }
+    qint64 cost() const override { return sizeof(*this); }
+
+private:
+    Setter m_set;
+    QVariant m_before;
+    QVariant m_after;
+};
+
+} // namespace
 
 Document::Document(Project& project, QObject* parent) : QObject(parent), m_project(project)
 {
@@ -132,6 +157,31 @@ void Document::record(std::unique_ptr<EditCommand> step)
     }
     flushRecordings();
     m_parts.push_back(std::move(step));
+}
+
+void Document::setOption(const QString& name, bool on)
+{
+    const bool before = m_project.option(name);
+    if (before == on)
+        return;
+    m_project.setOption(name, on);
+    Project& project = m_project;
+    record(std::make_unique<ValueCommand>(
+        QStringLiteral("设置选项"),
+        [&project, name](const QVariant& v) { project.setOption(name, v.toBool()); }, before, on));
+}
+
+void Document::setParam(const QString& name, const QString& value)
+{
+    const QString before = m_project.param(name);
+    if (before == value)
+        return;
+    m_project.setParam(name, value);
+    Project& project = m_project;
+    record(std::make_unique<ValueCommand>(
+        QStringLiteral("设置参数"),
+        [&project, name](const QVariant& v) { project.setParam(name, v.toString()); }, before,
+        value));
 }
 
 // ---- history and editors -----------------------------------------------------

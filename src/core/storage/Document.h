@@ -69,6 +69,11 @@ public:
     void apply(Table& table, const ChangeSet& changes, const QString& text = QString());
     // A step a command already did joins the open step, or is pushed as it is.
     void record(std::unique_ptr<EditCommand> step);
+    // Options (`userset`) and parameters (`prjparam`) that change results or
+    // reports are undoable like rows: each joins the open step, or is a step
+    // "设置选项" / "设置参数" of its own. Setting the value a name has does nothing.
+    void setOption(const QString& name, bool on);
+    void setParam(const QString& name, const QString& value);
     bool isEditing() const { return m_depth > 0; }
 
     // Pending edits are committed first; false when an editor refused.
