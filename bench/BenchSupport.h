@@ -1,6 +1,7 @@
 #pragma once
 // Fixtures shared by the benchmark programs.
 #include "core/Interaction.h"
+#include "core/calc/LiveResults.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelImport.h"
 #include "core/storage/Database.h"
@@ -134,9 +135,10 @@ struct CalculatedProject
 // The whole import of a bill as 导入 runs it, once per iteration: the workbook at `bill` read
 // by a `Reader`, its first sheet (name, size and quantity in the first three columns) imported
 // with every quantity evaluated, and the project saved. Each iteration starts from a fresh,
-// saved project; making and discarding it is not timed.
+// saved project; making and discarding it is not timed. With `live` the rows' results are
+// computed as they come in.
 template <typename Reader>
-void timeBillImport(benchmark::State& state, const QString& bill, int rows)
+void timeBillImport(benchmark::State& state, const QString& bill, int rows, bool live = false)
 {
     BenchWorkspace fixture;
     Workspace& workspace = fixture.workspace;
@@ -150,11 +152,14 @@ void timeBillImport(benchmark::State& state, const QString& bill, int rows)
         Project* project = workspace.newProject();
         fixture.prompter.target = fixture.dir.filePath(QStringLiteral("p%1.Vlt").arg(n++));
         workspace.saveProjectAs(*project);
+        Document& document = *workspace.document(*project);
+        if (live)
+            installLiveResults(document);
         state.ResumeTiming();
 
         Reader reader(kImportColumns);
         reader.open(bill);
-        const int added = importSheet(documentOf(*project), reader.workbook(), 0, roles);
+        const int added = importSheet(document, reader.workbook(), 0, roles);
         workspace.saveProject(*project);
         if (added != rows) {
             state.SkipWithError("the bill was not imported");

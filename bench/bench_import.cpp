@@ -1,6 +1,6 @@
 // The whole import of a full-height bill: a 65,536-row workbook of name, size
 // and quantity read, every quantity evaluated, the rows stored and the project
-// saved.
+// saved; with argument 1 the rows' results are computed as they come in.
 #include "BenchSupport.h"
 #include "core/excel/WorkbookReader.h"
 #include "core/excel/WorkbookWriter.h"
@@ -36,9 +36,9 @@ void BM_Import65536Rows(benchmark::State& state)
 {
     const QTemporaryDir folder;
     timeBillImport<WorkbookReader>(state, writeBill(folder.filePath(QStringLiteral("bill.xls"))),
-                                   kRows);
+                                   kRows, state.range(0) != 0);
 }
 
 } // namespace
 
-BENCHMARK(BM_Import65536Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Import65536Rows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

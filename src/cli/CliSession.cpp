@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/MessageText.h"
+#include "core/calc/LiveResults.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/ExeFolder.h"
@@ -14,6 +15,7 @@ CliSession::CliSession(CliIo& io)
       m_workspace(exeFolder(), Workspace::defaultWorkFolder(), m_prompter)
 {
     installQuantityEvaluator(m_workspace);
+    installLiveResults(m_workspace);
     m_prompter.setPassword(io.password);
     m_workspace.setFront(Workspace::Front::CommandLine);
 }

@@ -84,3 +84,19 @@ public:
     bool step() override { return false; }
     void finish() override {}
 };
+
+// A prompter for work that speaks to nobody (live results): messages are
+// dropped, questions answered No, file choices cancelled.
+class SilentPrompter : public Prompter
+{
+public:
+    void message(Icon, const QString&, const QString&) override {}
+    Answer ask(Icon, const QString&, const QString&, int, std::optional<Answer>) override
+    {
+        return Answer::No;
+    }
+    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+};

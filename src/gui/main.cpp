@@ -1,3 +1,4 @@
+#include "core/calc/LiveResults.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/ExeFolder.h"
 #include "core/storage/Workspace.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
         return 1;
     }
     installQuantityEvaluator(workspace);
+    installLiveResults(workspace);
 
     MainWindow window(workspace, prompter);
     prompter.setParentWidget(&window);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/calc/LiveResults.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Workspace.h"
 #include "support/TestFolder.h"
@@ -15,5 +16,6 @@ inline std::unique_ptr<Workspace> makeTestWorkspace(const TestFolder& folder, Pr
     if (!workspace->prepareWorkFolder())
         return nullptr;
     installQuantityEvaluator(*workspace);
+    installLiveResults(*workspace);
     return workspace;
 }

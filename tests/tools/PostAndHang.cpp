@@ -12,7 +12,8 @@
 
 namespace {
 
-class SilentPrompter : public Prompter
+// Messages go to stderr, where the test that kills this program reads them.
+class StderrPrompter : public Prompter
 {
 public:
     void message(Icon, const QString&, const QString& text) override
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
     const bool saveLoop = !args.isEmpty() && args.first() == QLatin1String("--save-loop");
     if (saveLoop)
         args.removeFirst();
-    SilentPrompter prompter;
+    StderrPrompter prompter;
     Workspace workspace(app.applicationDirPath(), Workspace::defaultWorkFolder(), prompter);
     if (args.isEmpty() || !workspace.prepareWorkFolder())
         return 2;

@@ -34,8 +34,13 @@ public:
     }
 
     CalculationResult run();
+    // The rows with these keys, without a word: a row that cannot be
+    // computed keeps empty results, a row without a match item is marked.
+    // Returns the rows marked.
+    int recalculate(const QList<qint64>& rowids);
 
 private:
+    void loadCategory();
     CalculationResult calculateRows();
     void startProgress();
     bool calculateRow();
@@ -64,6 +69,7 @@ private:
     const bool m_actualUse;         // `fgde` off: insulation by the shape formulas
     const bool m_computesExtension; // `jsext`
     bool m_showsProgress = false;
+    bool m_quiet = false; // live results: no question, no stop
     std::optional<Category> m_category;
     QList<MatchItem> m_items;
     RowContext m_context;
@@ -106,15 +112,46 @@ CalculationResult CalculationPass::run()
     return result;
 }
 
-CalculationResult CalculationPass::calculateRows()
+int CalculationPass::recalculate(const QList<qint64>& rowids)
 {
-    m_detail.post(); // a row being typed joins the pass
-    startProgress();
+    m_quiet = true;
+    loadCategory();
+    int unmatched = 0;
+    m_writes.updates.reserve(rowids.size());
+    for (qint64 rowid : rowids) {
+        const Row* row = m_detail.rowByRowid(rowid);
+        if (!row)
+            continue; // deleted in the same step
+        takeRow(*row);
+        try {
+            calculateRow();
+        } catch (const Failure&) {
+            takeRow(*row); // a quantity or formula that does not evaluate
+            clearResults();
+            clearUnmatchedMark();
+        }
+        if (value(m_columns.color).toInt() == kUnmatchedColor)
+            ++unmatched;
+        keepRow();
+    }
+    applyWrites();
+    return unmatched;
+}
+
+void CalculationPass::loadCategory()
+{
     m_category = FindCategory(m_project.categories(), m_categoryCode);
     if (m_category) {
         m_project.matchItems().post();
         m_items = LoadMatchItems(m_project.database(), m_category->code);
     }
+}
+
+CalculationResult CalculationPass::calculateRows()
+{
+    m_detail.post(); // a row being typed joins the pass
+    startProgress();
+    loadCategory();
     // The rows as the user sees them when the pass starts; writes wait until the end.
     std::vector<const Row*> rows;
     rows.reserve(size_t(m_detail.viewSize()));
@@ -191,12 +228,16 @@ bool CalculationPass::calculateRow()
         return true;
     }
     const double value = MatchValue(m_project, *m_category, m_context);
+    if (value == 0 && m_quiet)
+        return true;
     if (value == 0) {
         m_prompter.plain(QStringLiteral("参数") + m_category->code +
                          QStringLiteral("\"的匹配错误!"));
         return false;
     }
     const std::optional<double> area = ductArea();
+    if (!area && m_quiet)
+        return true;
     if (!area) {
         m_prompter.error(QStringLiteral("计算"),
                          QStringLiteral("规格“") + m_context.size +
@@ -209,6 +250,8 @@ bool CalculationPass::calculateRow()
         return true;
     }
     writeUnmatched(*area);
+    if (m_quiet)
+        return true;
     const Prompter::Answer answer =
         m_prompter.ask(Prompter::Icon::Question, QStringLiteral("计算"),
                        QStringLiteral("在匹配项列表中没有匹配到 ") + formatNumber(value) +
@@ -325,6 +368,16 @@ void CalculationPass::clearUnmatchedMark()
 }
 
 } // namespace
+
+int RecalculateRows(Document& document, const QString& categoryCode, const QList<qint64>& rowids)
+{
+    if (rowids.isEmpty())
+        return 0;
+    SilentProgress progress;
+    SilentPrompter prompter;
+    Document::Edit step(document, QStringLiteral("计算工程量"));
+    return CalculationPass(document, categoryCode, prompter, progress).recalculate(rowids);
+}
 
 CalculationResult RunCalculationPass(Document& document, const QString& categoryCode,
                                      Prompter& prompter, Progress& progress)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class Document;
@@ -25,5 +26,11 @@ enum class CalculationResult
 // rows; messages, questions and errors go to the prompter. What it writes is
 // one undoable step of the document, "计算工程量"; a completed pass allows
 // the summary.
+// Live results: computes the rows with these keys by the same rules, quietly
+// (no progress, no question; a row that cannot be computed keeps empty
+// results, one without a match item is marked 18), as part of the open step.
+// Returns the number of rows without a match item.
+int RecalculateRows(Document& document, const QString& categoryCode, const QList<qint64>& rowids);
+
 CalculationResult RunCalculationPass(Document& document, const QString& categoryCode,
                                      Prompter& prompter, Progress& progress);

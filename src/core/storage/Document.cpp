@@ -2,7 +2,9 @@
 
 #include "core/storage/Project.h"
 
+#include <QSet>
 #include <algorithm>
+#include <exception>
 #include <functional>
 
 // A table's writes recorded for the open step.
@@ -109,17 +111,77 @@ void Document::flushRecordings()
 void Document::endStep()
 {
     flushRecordings();
+    std::exception_ptr failure;
+    try {
+        runStepHook();
+    } catch (...) {
+        failure = std::current_exception(); // the step keeps what was written
+    }
     m_recordings.clear();
     std::vector<std::unique_ptr<EditCommand>> parts = std::move(m_parts);
     m_parts.clear();
-    if (parts.empty())
-        return;
     if (parts.size() == 1) {
         parts.front()->setText(m_stepText);
         m_history.push(std::move(parts.front()));
-        return;
+    } else if (!parts.empty()) {
+        m_history.push(std::make_unique<StepCommand>(m_stepText, std::move(parts)));
     }
-    m_history.push(std::make_unique<StepCommand>(m_stepText, std::move(parts)));
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Document::runStepHook()
+{
+    if (!m_stepHook || m_parts.empty())
+        return;
+    const QList<qint64> rows = changedDetailRows();
+    if (rows.isEmpty())
+        return;
+    ++m_depth; // what the hook writes joins the step
+    try {
+        m_stepHook(*this, rows);
+    } catch (...) {
+        --m_depth;
+        flushRecordings();
+        throw;
+    }
+    --m_depth;
+    flushRecordings();
+}
+
+// Rows the step inserted, and rows whose inputs it changed: a change of
+// results, colours or codes alone asks for no new results.
+QList<qint64> Document::changedDetailRows() const
+{
+    const Table& detail = m_project.detail();
+    QSet<int> outputs;
+    for (const char* name : {"Deh", "Jslb", "Jssl1", "Jssl2", "Jssl3", "Ext", "color", "Isjs"})
+        outputs.insert(detail.fieldIndex(QLatin1String(name)));
+    QList<qint64> rows;
+    QSet<qint64> seen;
+    auto add = [&](qint64 rowid) {
+        if (!seen.contains(rowid)) {
+            seen.insert(rowid);
+            rows.append(rowid);
+        }
+    };
+    for (const auto& part : m_parts) {
+        const auto* changes = dynamic_cast<const RowChangeCommand*>(part.get());
+        if (!changes)
+            continue;
+        for (const auto& [table, inverse] : changes->changes()) {
+            if (table != &detail)
+                continue;
+            for (qint64 rowid : inverse.deletes) // the inverse deletes what was inserted
+                add(rowid);
+            for (const ChangeSet::Update& update : inverse.updates) {
+                if (std::any_of(update.columns.begin(), update.columns.end(),
+                                [&](int column) { return !outputs.contains(column); }))
+                    add(update.rowid);
+            }
+        }
+    }
+    return rows;
 }
 
 void Document::apply(Table& table, const ChangeSet& changes, const QString& text)
@@ -151,10 +213,7 @@ void Document::record(std::unique_ptr<EditCommand> step)
         return;
     if (auto* rows = dynamic_cast<RowChangeCommand*>(step.get()); rows && rows->isEmpty())
         return;
-    if (m_depth == 0) {
-        m_history.push(std::move(step));
-        return;
-    }
+    Edit scope(*this, step->text()); // its own step, unless one is open
     flushRecordings();
     m_parts.push_back(std::move(step));
 }

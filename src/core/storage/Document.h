@@ -3,6 +3,7 @@
 #include "core/storage/History.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,12 @@ public:
     void setParam(const QString& name, const QString& value);
     bool isEditing() const { return m_depth > 0; }
 
+    // Runs when a step is about to go onto the history, with the keys of the
+    // detail rows the step inserted or whose inputs it changed (results and
+    // colours aside); what it writes joins the step. Live results use it.
+    using StepHook = std::function<void(Document&, const QList<qint64>& changedRows)>;
+    void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }
+
     // Pending edits are committed first; false when an editor refused.
     bool undo();
     bool redo();
@@ -119,6 +126,8 @@ private:
     void beginStep(const QString& text);
     void endStep();
     void flushRecordings();
+    void runStepHook();
+    QList<qint64> changedDetailRows() const;
     QList<Table*> recordedTables() const;
     void setBusy(bool busy);
 
@@ -130,6 +139,7 @@ private:
     QString m_stepText;
     std::vector<std::unique_ptr<Recording>> m_recordings;
     std::vector<std::unique_ptr<EditCommand>> m_parts; // of the open step, in order
+    StepHook m_stepHook;
     bool m_busy = false;
     int m_ductCategory = 0;
     bool m_summaryAllowed = true; // a change of results takes it back until a pass completes

@@ -42,6 +42,8 @@ public:
     void redo() override;
     qint64 cost() const override;
     bool isEmpty() const;
+    // Per table, the change set that leads the other way.
+    const QList<std::pair<Table*, ChangeSet>>& changes() const { return m_changes; }
 
 private:
     QList<std::pair<Table*, ChangeSet>> m_changes;

@@ -24,6 +24,15 @@ OptionDef radio(Option id, const char* key, const QString& page, const QString& 
             items, OptionDef::Radio,         true, true,  std::nullopt};
 }
 
+// On for every project, also those stored before the option was known.
+OptionDef liveResults()
+{
+    OptionDef d = check(Option::zdjs, "zdjs", kGeneral, QString(), QStringLiteral("修改后自动重算"),
+                        true, true);
+    d.whenMissing = true;
+    return d;
+}
+
 QList<OptionDef> buildTable()
 {
     const QString area = QStringLiteral("风管面积汇总");
@@ -102,6 +111,7 @@ QList<OptionDef> buildTable()
               false, false),
         check(O::qtzjzlfmc, "qtzjzlfmc", kOther, otherSupports, QStringLiteral("分名称汇总重量"),
               false, false),
+        liveResults(),
     };
 }
 

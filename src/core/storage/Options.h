@@ -57,6 +57,7 @@ enum class Option
     mchzall,
     qtzjslfmc,
     qtzjzlfmc,
+    zdjs, // "修改后自动重算": results follow every change of rows
 };
 
 // One row of the table of options.
@@ -77,6 +78,7 @@ struct OptionDef
     bool shown;                     // shown in the dialog; hidden controls keep their values
     bool defaultValue;              // what "默认" sets
     std::optional<Option> excludes; // checking this option unchecks that one
+    bool whenMissing = false;       // what a project without the row reads (older files)
 };
 
 namespace Options {

@@ -45,7 +45,10 @@ public:
     Table* tableByName(const QString& name);
 
     // Options (`userset`): a missing row reads as false.
-    bool option(Option id) const { return m_optionValues.value(Options::key(id), false); }
+    bool option(Option id) const
+    {
+        return m_optionValues.value(Options::key(id), Options::def(id).whenMissing);
+    }
     void setOption(Option id, bool on) { m_optionValues.insert(Options::key(id), on); }
     // The same by `userset` name; an unknown name throws Failure listing the valid ones.
     bool option(const QString& name) const;

@@ -467,6 +467,8 @@ Project* Workspace::openWorking(const QString& source, WorkingCopy& copy, const 
     if (!isTemplateOrWorking(source))
         addRecentFile(source);
     m_documents.push_back(std::make_unique<Document>(*project));
+    if (m_documentSetup)
+        m_documentSetup(*m_documents.back());
     m_projects.push_back(std::move(project));
     return m_projects.back().get();
 }

@@ -58,6 +58,9 @@ public:
     // Gives every project opened from now on its quantity evaluator.
     using EvaluatorFactory = std::function<std::function<double(const QString&)>()>;
     void setEvaluatorFactory(EvaluatorFactory factory) { m_evaluatorFactory = std::move(factory); }
+    // Runs on the document of every project opened from now on.
+    using DocumentSetup = std::function<void(Document&)>;
+    void setDocumentSetup(DocumentSetup setup) { m_documentSetup = std::move(setup); }
 
     // Each returns the project (an already open one for a path opened twice)
     // or nullptr when nothing was opened; messages went to the prompter.
@@ -116,4 +119,5 @@ private:
     std::vector<std::unique_ptr<Project>> m_projects;
     std::vector<std::unique_ptr<Document>> m_documents; // one per project, in the same order
     EvaluatorFactory m_evaluatorFactory;
+    DocumentSetup m_documentSetup;
 };

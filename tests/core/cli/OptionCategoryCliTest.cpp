@@ -56,7 +56,8 @@ TEST_F(CliCommands, OptionsListsEveryOptionWithItsValueInSavingOrder)
     EXPECT_EQ(lines[int(Option::fgde)],
               QStringLiteral("fgde=true\t风管类 / 风管保温量计算方法   (常用算量＜实际用量) / "
                              "常用算法用量|实际材料用量"));
-    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("qtzjzlfmc=false\t")));
+    EXPECT_TRUE(lines[int(Option::qtzjzlfmc)].startsWith(QStringLiteral("qtzjzlfmc=false\t")));
+    EXPECT_EQ(lines.last(), QStringLiteral("zdjs=true\t常规 / 修改后自动重算"));
 }
 
 TEST_F(CliCommands, OptionAcceptsEveryNameAndRefusesUnknownOnes)

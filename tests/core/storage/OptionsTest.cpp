@@ -21,7 +21,7 @@ const QString kSavingOrder = QStringLiteral(
     "fgzlall fgzlfhd fgzlfmc fgzlfmchd sgbmjall sgbmjfgg sgbmjfmc sgbmjfmcgg sgbwcball sgbwcbfgg "
     "sgbwcbfmc sgbwcbfmcgg sgdwyl sggdzlall sggdzlfgg sggdzlfmc sggdzlfmcgg sgwaterall sgwaterfgg "
     "sgwaterfmc sgzjslall sgzjslfgg sgzjslfmcgg sgzjzlall sgzjzlfgg sgde fgde sgzjzlfmc jsext "
-    "hzextall hzextfmc isbfs mcgghzall mchzall qtzjslfmc qtzjzlfmc end");
+    "hzextall hzextfmc isbfs mcgghzall mchzall qtzjslfmc qtzjzlfmc zdjs end");
 
 TEST(OptionTable, EveryRowStandsAtItsOwnPositionAndPage)
 {
@@ -49,10 +49,10 @@ TEST(OptionTable, ShownControlsAndDefaultsAreTheDialogs)
         shown.join(u' '),
         QStringLiteral("fgmjall fgmjfhd fgmjfmc fgmjfmchd fgbwfmc fgbwall fgzjslall fgzjslfmc "
                        "fgzjzlall fgzjzlfmc fgzlall fgzlfhd fgzlfmc fgzlfmchd sgde fgde jsext "
-                       "hzextall hzextfmc isbfs mcgghzall mchzall"));
+                       "hzextall hzextfmc isbfs mcgghzall mchzall zdjs"));
     EXPECT_EQ(onByDefault.join(u' '),
               QStringLiteral("fgmjall fgmjfhd fgbwall fgzjzlall fgzlall sgbmjall sgbwcball "
-                             "sggdzlall sgwaterall sgzjzlall sgde fgde jsext"));
+                             "sggdzlall sgwaterall sgzjzlall sgde fgde jsext zdjs"));
 }
 
 class ProjectOptions : public ::testing::Test
@@ -86,6 +86,7 @@ TEST_F(ProjectOptions, SavingWritesEveryOptionInOrderThenEnd)
         Project project(path);
         EXPECT_TRUE(project.option(Option::fgde));
         EXPECT_FALSE(project.option(Option::fgmjall)); // missing row reads false
+        EXPECT_TRUE(project.option(Option::zdjs));     // except for live results
         project.setOption(Option::isbfs, true);
         project.savePendingEdits();
     }
@@ -110,7 +111,7 @@ TEST_F(ProjectOptions, UnknownNamesAreRefusedWithTheValidOnes)
         EXPECT_TRUE(failure.message().startsWith(
             QStringLiteral("未知的选项名称: fgmjal\n可用的选项: fgmjall, ")))
             << failure.message().toStdString();
-        EXPECT_TRUE(failure.message().endsWith(QStringLiteral("qtzjslfmc, qtzjzlfmc")));
+        EXPECT_TRUE(failure.message().endsWith(QStringLiteral("qtzjslfmc, qtzjzlfmc, zdjs")));
     }
     EXPECT_THROW(project.option(QStringLiteral("end")), Failure);
     project.setOption(QStringLiteral("hzextall"), true);
