@@ -17,8 +17,10 @@
 #include "gui/main/WindowArrangement.h"
 #include "gui/passwords/PasswordCommands.h"
 #include "gui/print/PrintCommands.h"
+#include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
+#include "gui/summary/DistributionPage.h"
 #include "gui/summary/SummaryPage.h"
 
 #include <QApplication>
@@ -141,12 +143,20 @@ void MainWindow::connectCommands()
     };
     on(QStringLiteral("EXCELC1"),
        [this, exportCommand] { exportCommand().exportDetail(activeProjectWindow()); });
-    on(QStringLiteral("EXCELZ1"),
-       [this, exportCommand] { exportCommand().exportSummary(activeProjectWindow()); });
-    PrintCommands::connectTo(*m_menus, this, [this] { return activeProjectWindow(); });
-    PasswordCommands::connectTo(
-        *m_menus, this, m_prompter, [this] { return activeProjectWindow(); },
-        [this] { updateMenus(); });
+    on(QStringLiteral("EXCELZ1"), [this, exportCommand] {
+        if (ProjectWindow* window = activeProjectWindow())
+            exportCommand().exportSummary(window->summaryPage()->grid(), window->project());
+    });
+    const auto activeDocument = [this] {
+        ProjectWindow* window = activeProjectWindow();
+        return window ? window->document() : nullptr;
+    };
+    PrintCommands::connectTo(*m_menus, this, activeDocument, [this] {
+        if (ProjectWindow* window = activeProjectWindow())
+            window->distributionPage()->preview();
+    });
+    PasswordCommands::connectTo(*m_menus, this, m_prompter, activeDocument,
+                                [this] { updateMenus(); });
     on(QStringLiteral("menoption"), [this] {
         m_setup->showOptions(activeProjectWindow());
         for (ProjectWindow* window : projectWindows())
@@ -160,6 +170,11 @@ void MainWindow::connectCommands()
 }
 
 // ---- project windows -----------------------------------------------------------
+
+ProjectView* MainWindow::activeProjectView() const
+{
+    return activeProjectWindow();
+}
 
 QList<ProjectWindow*> MainWindow::projectWindows() const
 {

@@ -6,6 +6,7 @@
 class FrameMenus;
 class GuiPrompter;
 class Project;
+class ProjectView;
 class ProjectWindow;
 class QLabel;
 class RowClipboard;
@@ -29,6 +30,7 @@ public:
     QMdiArea* mdiArea() const { return m_mdi; }
     QList<ProjectWindow*> projectWindows() const;
     ProjectWindow* activeProjectWindow() const;
+    ProjectView* activeProjectView() const;
     QString statusPanelText(int panel) const;
     static QString restingText();
     // The user guide shipped in the program's folder.

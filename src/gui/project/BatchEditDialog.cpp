@@ -5,7 +5,7 @@
 #include "gui/common/GuiPrompter.h"
 #include "gui/main/MainWindow.h"
 #include "gui/project/DetailGrid.h"
-#include "gui/project/ProjectWindow.h"
+#include "gui/project/ProjectView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -113,9 +113,9 @@ BatchEditDialog::BatchEditDialog(GuiPrompter& prompter, QWidget* frame)
     connect(m_field, &QComboBox::currentIndexChanged, this, &BatchEditDialog::fieldChanged);
 }
 
-void BatchEditDialog::showFor(ProjectWindow* window)
+void BatchEditDialog::showFor(ProjectView* window)
 {
-    m_window = window;
+    m_view = window;
     updateTitle();
     show();
     raise();
@@ -124,18 +124,18 @@ void BatchEditDialog::showFor(ProjectWindow* window)
     m_target->lineEdit()->selectAll();
 }
 
-ProjectWindow* BatchEditDialog::target() const
+ProjectView* BatchEditDialog::target() const
 {
     if (auto* frame = qobject_cast<MainWindow*>(parentWidget())) {
-        if (ProjectWindow* active = frame->activeProjectWindow())
+        if (ProjectView* active = frame->activeProjectView())
             return active;
     }
-    return m_window;
+    return m_view;
 }
 
 void BatchEditDialog::updateTitle()
 {
-    ProjectWindow* window = target();
+    ProjectView* window = target();
     const int selected = window && window->project() ? int(window->selectedBookmarks().size()) : 0;
     setWindowTitle(selected < 2 ? QStringLiteral("批量修改、替换(针对工程量明细表中所有记录)")
                                 : QStringLiteral("批量修改、替换(针对工程量明细表中选择的 ") +
@@ -194,7 +194,7 @@ void BatchEditDialog::remember(QComboBox* box, const QString& text)
 
 void BatchEditDialog::modify()
 {
-    ProjectWindow* window = target();
+    ProjectView* window = target();
     if (!window || !window->project() || !window->document() || window->project()->isProtected)
         return;
     Table& detail = window->project()->detail();

@@ -4,7 +4,7 @@
 #include <QPointer>
 
 class GuiPrompter;
-class ProjectWindow;
+class ProjectView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -22,7 +22,7 @@ public:
     static BatchEditDialog& of(QWidget* frame, GuiPrompter& prompter);
 
     // Shows the dialog for this window (and later for whichever is active).
-    void showFor(ProjectWindow* window);
+    void showFor(ProjectView* view);
     // The title by the selection of the active project window.
     void updateTitle();
     // "修改(&E)".
@@ -39,7 +39,7 @@ protected:
 
 private:
     BatchEditDialog(GuiPrompter& prompter, QWidget* frame);
-    ProjectWindow* target() const;
+    ProjectView* target() const;
     void fieldChanged();
     static void remember(QComboBox* box, const QString& text);
 
@@ -51,7 +51,7 @@ private:
     };
 
     GuiPrompter& m_prompter;
-    QPointer<ProjectWindow> m_window;
+    QPointer<ProjectView> m_view;
     QComboBox* m_field = nullptr;
     QCheckBox* m_useCondition = nullptr;
     QWidget* m_conditionRow = nullptr;
