@@ -7,6 +7,7 @@
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/entry/CategoryChoiceDialog.h"
 #include "gui/entry/RecordEntryDialog.h"
+#include "gui/main/ModelessWindows.h"
 #include "gui/project/FilterPanel.h"
 
 #include <QAction>
@@ -106,7 +107,7 @@ RecordEntryDialog* TestRecordEntry::openEntry(ProjectWindow* window, bool edit)
     if (!action->isEnabled())
         return nullptr;
     action->trigger();
-    m_dialog = RecordEntryDialog::existing(m_gui.window.get());
+    m_dialog = m_gui.window->modelessWindows().existingEntry();
     if (!m_dialog || !QTest::qWaitForWindowActive(m_dialog))
         return nullptr;
     // The window system tells the widgets a little after the window.

@@ -71,21 +71,8 @@ void setBase(QWidget* widget, const QColor& colour)
 
 } // namespace
 
-RecordEntryDialog& RecordEntryDialog::of(QWidget* frame, GuiPrompter& prompter)
-{
-    if (RecordEntryDialog* dialog = existing(frame))
-        return *dialog;
-    return *new RecordEntryDialog(prompter, frame);
-}
-
-RecordEntryDialog* RecordEntryDialog::existing(QWidget* frame)
-{
-    return frame ? frame->findChild<RecordEntryDialog*>(QString(), Qt::FindDirectChildrenOnly)
-                 : nullptr;
-}
-
-RecordEntryDialog::RecordEntryDialog(GuiPrompter& prompter, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
+RecordEntryDialog::RecordEntryDialog(GuiPrompter& prompter, QWidget* frame)
+    : QDialog(frame, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
       m_prompter(prompter)
 {
     setObjectName(QStringLiteral("tpgclinput"));

@@ -24,9 +24,8 @@ class RecordEntryDialog : public QDialog, private PendingEditor
 {
     Q_OBJECT
 public:
-    // The frame's dialog, made on first use.
-    static RecordEntryDialog& of(QWidget* frame, GuiPrompter& prompter);
-    static RecordEntryDialog* existing(QWidget* frame);
+    // One per frame, which makes it on first use.
+    RecordEntryDialog(GuiPrompter& prompter, QWidget* frame);
     ~RecordEntryDialog() override;
 
     // Binds the dialog to the window and shows it: on a new row ("增加记录")
@@ -58,7 +57,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    RecordEntryDialog(GuiPrompter& prompter, QWidget* parent);
     void buildFields();
     QWidget* buildButtons();
     void bindTo(ProjectView& view);

@@ -73,13 +73,6 @@ ImportDialog::ImportDialog(GuiPrompter& prompter, QWidget* parent)
 
 ImportDialog::~ImportDialog() = default;
 
-ImportDialog& ImportDialog::of(QWidget* frame, GuiPrompter& prompter)
-{
-    if (auto* dialog = frame->findChild<ImportDialog*>(QString(), Qt::FindDirectChildrenOnly))
-        return *dialog;
-    return *new ImportDialog(prompter, frame);
-}
-
 QString ImportDialog::fileFilter()
 {
     return QStringLiteral("Excel files (*.xlsx *.xls)|*.xlsx *.xls|All files (*.*)|*.*");

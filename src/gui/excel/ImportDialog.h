@@ -33,8 +33,6 @@ public:
     explicit ImportDialog(GuiPrompter& prompter, QWidget* parent = nullptr);
     ~ImportDialog() override;
 
-    // The frame's dialog, made on first use.
-    static ImportDialog& of(QWidget* frame, GuiPrompter& prompter);
     static QString fileFilter();
 
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }

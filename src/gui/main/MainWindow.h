@@ -13,6 +13,7 @@ class RowClipboard;
 class QMdiArea;
 class QMdiSubWindow;
 class QUrl;
+class ModelessWindows;
 class SetupDialogs;
 class Workspace;
 
@@ -27,6 +28,7 @@ public:
 
     FrameMenus& menus() const { return *m_menus; }
     SetupDialogs& setupDialogs() const { return *m_setup; }
+    ModelessWindows& modelessWindows() const { return *m_windows; }
     QMdiArea* mdiArea() const { return m_mdi; }
     QList<ProjectWindow*> projectWindows() const;
     ProjectWindow* activeProjectWindow() const;
@@ -95,4 +97,5 @@ private:
     bool m_clipboardHasRows = false;
     std::unique_ptr<RowClipboard> m_rowClipboard; // shared by all project windows
     SetupDialogs* m_setup = nullptr;
+    ModelessWindows* m_windows = nullptr;
 };

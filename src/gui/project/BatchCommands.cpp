@@ -8,7 +8,6 @@
 #include "core/storage/Table.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/entry/CategoryChoiceDialog.h"
-#include "gui/project/BatchEditDialog.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/FindDialog.h"
 #include "gui/project/ProjectMenus.h"
@@ -44,7 +43,7 @@ void BatchCommands::batchEdit()
 {
     if (!m_view.project() || m_view.project()->isProtected)
         return;
-    BatchEditDialog::of(m_view.window(), m_prompter).showFor(&m_view);
+    emit batchEditRequested();
 }
 
 void BatchCommands::multiplier()

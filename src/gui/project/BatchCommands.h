@@ -25,6 +25,10 @@ public:
     void find();                    // "查找替换(&L)..."
     FindDialog* findDialog() const; // nullptr until find is first used
 
+signals:
+    // The frame holds the batch-edit dialog.
+    void batchEditRequested();
+
 private:
     void clearColumn(const QString& field);
 

@@ -3,7 +3,6 @@
 #include "core/editing/BatchChanges.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/main/MainWindow.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectView.h"
 
@@ -32,15 +31,9 @@ QComboBox* historyBox(QWidget* parent, const QString& name)
 
 } // namespace
 
-BatchEditDialog& BatchEditDialog::of(QWidget* frame, GuiPrompter& prompter)
-{
-    if (auto* dialog = frame->findChild<BatchEditDialog*>(QString(), Qt::FindDirectChildrenOnly))
-        return *dialog;
-    return *new BatchEditDialog(prompter, frame);
-}
-
-BatchEditDialog::BatchEditDialog(GuiPrompter& prompter, QWidget* frame)
-    : QDialog(frame, Qt::Tool), m_prompter(prompter)
+BatchEditDialog::BatchEditDialog(GuiPrompter& prompter, QWidget* frame,
+                                 std::function<ProjectView*()> activeView)
+    : QDialog(frame, Qt::Tool), m_prompter(prompter), m_activeView(std::move(activeView))
 {
     setObjectName(QStringLiteral("batcheditform"));
     setWindowTitle(QStringLiteral("批量修改、替换"));
@@ -126,11 +119,8 @@ void BatchEditDialog::showFor(ProjectView* window)
 
 ProjectView* BatchEditDialog::target() const
 {
-    if (auto* frame = qobject_cast<MainWindow*>(parentWidget())) {
-        if (ProjectView* active = frame->activeProjectView())
-            return active;
-    }
-    return m_view;
+    ProjectView* active = m_activeView ? m_activeView() : nullptr;
+    return active ? active : m_view.data();
 }
 
 void BatchEditDialog::updateTitle()

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 class GuiPrompter;
 class ProjectView;
@@ -18,8 +19,10 @@ class BatchEditDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // The frame's dialog, made at its first use.
-    static BatchEditDialog& of(QWidget* frame, GuiPrompter& prompter);
+    // One per frame, which makes it on first use; the dialog works on the
+    // active view, or on the one it was shown for when none is active.
+    BatchEditDialog(GuiPrompter& prompter, QWidget* frame,
+                    std::function<ProjectView*()> activeView);
 
     // Shows the dialog for this window (and later for whichever is active).
     void showFor(ProjectView* view);
@@ -38,7 +41,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    BatchEditDialog(GuiPrompter& prompter, QWidget* frame);
     ProjectView* target() const;
     void fieldChanged();
     static void remember(QComboBox* box, const QString& text);
@@ -51,6 +53,7 @@ private:
     };
 
     GuiPrompter& m_prompter;
+    std::function<ProjectView*()> m_activeView;
     QPointer<ProjectView> m_view;
     QComboBox* m_field = nullptr;
     QCheckBox* m_useCondition = nullptr;

@@ -10,8 +10,6 @@
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/entry/RecordEntryDialog.h"
-#include "gui/excel/ImportDialog.h"
 #include "gui/project/BatchCommands.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
@@ -97,6 +95,7 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     connect(m_pages, &QTabWidget::currentChanged, this, &ProjectWindow::stateChanged);
     connectCommands();
     m_batch = new BatchCommands(*this, *m_menus, prompter);
+    connect(m_batch, &BatchCommands::batchEditRequested, this, &ProjectWindow::batchEditRequested);
     rebuildPickLists();
 }
 
@@ -544,7 +543,7 @@ void ProjectWindow::summarize(bool byName)
 void ProjectWindow::importFromExcel()
 {
     if (m_project)
-        ImportDialog::of(window(), m_prompter).execFor(*this);
+        emit importRequested();
 }
 
 void ProjectWindow::addRecords()
@@ -554,7 +553,7 @@ void ProjectWindow::addRecords()
     m_detailGrid->commitPendingEdit();
     m_detailGrid->dropBlankAppend();
     m_detailGrid->clearSelection();
-    RecordEntryDialog::of(window(), m_prompter).showFor(*this, false);
+    emit entryRequested(false);
 }
 
 // The row is marked modified only when a value of it changes.
@@ -565,7 +564,7 @@ void ProjectWindow::editRecord()
     m_detailGrid->commitPendingEdit();
     m_detailGrid->dropBlankAppend();
     m_detailGrid->clearSelection();
-    RecordEntryDialog::of(window(), m_prompter).showFor(*this, true);
+    emit entryRequested(true);
 }
 
 void ProjectWindow::addPickValue(const QString& column, const QString& value)
@@ -706,8 +705,7 @@ void ProjectWindow::detachProject(Project* closing)
 {
     if (closing != m_project)
         return;
-    if (RecordEntryDialog* entry = RecordEntryDialog::existing(window()))
-        entry->release(*this);
+    emit detaching();
     for (TableModel* model : {static_cast<TableModel*>(m_detailModel), m_summaryModel})
         model->detach();
     m_distributionPage->detach();

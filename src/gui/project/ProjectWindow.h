@@ -113,6 +113,11 @@ signals:
     void optionsRequested();
     void parametersRequested();
     void categoryManagerRequested();
+    void entryRequested(bool editCurrent);
+    void batchEditRequested();
+    void importRequested();
+    // The project closes: the frame's dialogs store what they hold of it.
+    void detaching();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
