@@ -1,5 +1,6 @@
 #include "gui/main/ModelessWindows.h"
 
+#include "gui/dialogs/CategoryManager.h"
 #include "gui/dialogs/SetupDialogs.h"
 #include "gui/entry/RecordEntryDialog.h"
 #include "gui/excel/ImportDialog.h"
@@ -44,14 +45,29 @@ void ModelessWindows::showEntry(ProjectView& view, bool editCurrent)
     entry().showFor(view, editCurrent);
 }
 
+bool ModelessWindows::closeEntry()
+{
+    if (!m_entry || !m_entry->isVisible())
+        return true;
+    m_entry->close(); // stores the row as closing it by hand does, or refuses
+    return !m_entry->isVisible();
+}
+
 void ModelessWindows::showBatchEdit(ProjectView& view)
 {
-    if (view.project())
-        batchEdit().showFor(&view);
+    if (!view.project() || !closeEntry())
+        return;
+    if (m_setup.hasCategoryManager())
+        m_setup.categoryManager().close();
+    batchEdit().showFor(&view);
 }
 
 void ModelessWindows::showCategoryManager(ProjectView& view)
 {
+    if (!view.project() || !closeEntry())
+        return;
+    if (m_batchEdit)
+        m_batchEdit->close();
     m_setup.showCategoryManager(&view);
 }
 

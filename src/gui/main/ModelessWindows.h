@@ -14,7 +14,9 @@ class QWidget;
 
 // The frame's windows that serve whichever project view is active, made once
 // when first needed: the entry dialog, the batch-edit dialog and the import
-// dialog, beside the setup dialogs' category management window.
+// dialog, beside the setup dialogs' category management window. The entry
+// dialog keeps the user on one row, so the batch-edit dialog and the
+// management window, which change many rows, close it before they open.
 class ModelessWindows : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,9 @@ public:
 
     // "增加记录" / "编辑记录".
     void showEntry(ProjectView& view, bool editCurrent);
+    // The batch-edit dialog and the management window close the entry dialog
+    // and each other first; nothing opens when the entry dialog's row is
+    // refused (what was typed stays for the user).
     void showBatchEdit(ProjectView& view);
     void showCategoryManager(ProjectView& view);
     // "从excel导入(X)...", modal.
@@ -41,6 +46,9 @@ public:
     void release(ProjectView& view);
 
 private:
+    // False when the entry dialog stayed open.
+    bool closeEntry();
+
     SetupDialogs& m_setup;
     GuiPrompter& m_prompter;
     QWidget* m_frame;
