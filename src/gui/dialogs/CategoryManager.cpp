@@ -56,16 +56,16 @@ CategoryManager::CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, Q
         buttons->addWidget(b);
         return b;
     };
-    QPushButton* tag = addButton("btntag", QStringLiteral("标识代号(&A)"),
-                                 QStringLiteral("对工程量明细表所有(或选择)的记录标识代号"));
-    QPushButton* edit = addButton("btnedit", QStringLiteral("修改类别设置.."),
-                                  QStringLiteral("修改类别的具体参数设置"));
-    QPushButton* create =
+    m_tag = addButton("btntag", QStringLiteral("标识代号(&A)"),
+                      QStringLiteral("对工程量明细表所有(或选择)的记录标识代号"));
+    m_edit = addButton("btnedit", QStringLiteral("修改类别设置.."),
+                       QStringLiteral("修改类别的具体参数设置"));
+    m_create =
         addButton("btnnew", QStringLiteral("新建类别(&N).."), QStringLiteral("从模板引进一个类别"));
-    QPushButton* remove =
+    m_remove =
         addButton("btndelete", QStringLiteral("删除类别(&D).."), QStringLiteral("删除一个类别"));
-    QPushButton* save = addButton("btnsave", QStringLiteral("保存到模板"),
-                                  QStringLiteral("将类别保存到模板,以便使用到其它工程"));
+    m_save = addButton("btnsave", QStringLiteral("保存到模板"),
+                       QStringLiteral("将类别保存到模板,以便使用到其它工程"));
     buttons->addStretch(1);
     QPushButton* close = addButton("btnclose", QStringLiteral("关闭(&C)"), QString());
 
@@ -94,14 +94,14 @@ CategoryManager::CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, Q
             [this](const QPoint& pos) { m_menu->popup(m_grid->viewport()->mapToGlobal(pos)); });
 
     connect(refresh, &QPushButton::clicked, this, &CategoryManager::refreshTree);
-    connect(tag, &QPushButton::clicked, this, &CategoryManager::tagRows);
-    connect(edit, &QPushButton::clicked, this, &CategoryManager::editCategory);
-    connect(create, &QPushButton::clicked, this, &CategoryManager::newCategory);
-    connect(remove, &QPushButton::clicked, this, &CategoryManager::deleteCategory);
-    connect(save, &QPushButton::clicked, this, &CategoryManager::saveToLibrary);
+    connect(m_tag, &QPushButton::clicked, this, &CategoryManager::tagRows);
+    connect(m_edit, &QPushButton::clicked, this, &CategoryManager::editCategory);
+    connect(m_create, &QPushButton::clicked, this, &CategoryManager::newCategory);
+    connect(m_remove, &QPushButton::clicked, this, &CategoryManager::deleteCategory);
+    connect(m_save, &QPushButton::clicked, this, &CategoryManager::saveToLibrary);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
-        if (button(QStringLiteral("btntag"))->isEnabled())
+        if (m_tag->isEnabled())
             tagRows();
     });
     connect(m_grid, &QAbstractItemView::pressed, this, &CategoryManager::updateCurrent);
@@ -158,8 +158,8 @@ void CategoryManager::bindProject()
     m_grid->setReadOnly(true);
     m_tree->rebuild(project.categories());
     const bool writable = !project.isProtected;
-    for (const char* name : {"btntag", "btndelete", "btnnew"})
-        button(QLatin1String(name))->setEnabled(writable);
+    for (QPushButton* b : {m_tag, m_remove, m_create})
+        b->setEnabled(writable);
     updateCurrent();
 }
 
@@ -185,10 +185,10 @@ void CategoryManager::updateCurrent()
         m_label->clear();
     const bool any = !code.isEmpty();
     const bool writable = any && project && !project->isProtected;
-    button(QStringLiteral("btnedit"))->setEnabled(any);
-    button(QStringLiteral("btnsave"))->setEnabled(any);
-    button(QStringLiteral("btntag"))->setEnabled(writable);
-    button(QStringLiteral("btndelete"))->setEnabled(writable);
+    m_edit->setEnabled(any);
+    m_save->setEnabled(any);
+    m_tag->setEnabled(writable);
+    m_remove->setEnabled(writable);
     m_editAction->setEnabled(any);
     m_deleteAction->setEnabled(writable);
 }

@@ -33,7 +33,7 @@ public:
     CategoryTree* tree() const { return m_tree; }
     DetailGrid* grid() const { return m_grid; }
     QLabel* label() const { return m_label; }
-    QPushButton* button(const QString& objectName) const;
+    QPushButton* button(const QString& objectName) const; // for tests
 
 public slots:
     int tagRows();
@@ -60,6 +60,11 @@ private:
     DetailGrid* m_grid = nullptr;
     TableModel* m_model = nullptr;
     QLabel* m_label = nullptr;
+    QPushButton* m_tag = nullptr;
+    QPushButton* m_edit = nullptr;
+    QPushButton* m_create = nullptr;
+    QPushButton* m_remove = nullptr;
+    QPushButton* m_save = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_editAction = nullptr;
     QAction* m_deleteAction = nullptr;
