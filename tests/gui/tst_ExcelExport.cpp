@@ -301,7 +301,7 @@ void TestExcelExport::withoutWindowNothingHappens()
         return false;
     });
     command.exportDetail(nullptr);
-    command.exportSummary(nullptr);
+    command.exportSummary(nullptr, nullptr);
     QVERIFY(m_opened.isEmpty());
     QVERIFY(m_gui.prompter->messages.isEmpty());
 }

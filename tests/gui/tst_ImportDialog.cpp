@@ -9,8 +9,10 @@
 #include "core/excel/XlsxWriter.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
+#include "gui/dialogs/SetupDialogs.h"
 #include "gui/excel/ImportDialog.h"
 #include "gui/excel/SheetPreviewModel.h"
+#include "gui/main/ModelessWindows.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectWindow.h"
 #include "support/TestFolder.h"
@@ -485,11 +487,14 @@ void TestImportDialog::keepsItsStateAndRefreshesTheWindowOnClosing()
 void TestImportDialog::oneDialogPerFrame()
 {
     QWidget frame;
-    ImportDialog& dialog = ImportDialog::of(&frame, *m_gui.prompter);
-    QCOMPARE(&ImportDialog::of(&frame, *m_gui.prompter), &dialog);
+    SetupDialogs setup(QString(), *m_gui.prompter, &frame);
+    ModelessWindows windows(setup, *m_gui.prompter, &frame, [] { return nullptr; });
+    ImportDialog& dialog = windows.import();
+    QCOMPARE(&windows.import(), &dialog);
     QCOMPARE(dialog.parentWidget(), &frame);
     QWidget other;
-    QVERIFY(&ImportDialog::of(&other, *m_gui.prompter) != &dialog);
+    ModelessWindows otherWindows(setup, *m_gui.prompter, &other, [] { return nullptr; });
+    QVERIFY(&otherWindows.import() != &dialog);
 }
 
 QTEST_MAIN(TestImportDialog)

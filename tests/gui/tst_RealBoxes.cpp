@@ -9,6 +9,7 @@
 #include "gui/dialogs/LibraryDialog.h"
 #include "gui/dialogs/SetupDialogs.h"
 #include "gui/entry/RecordEntryDialog.h"
+#include "gui/main/ModelessWindows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -103,7 +104,7 @@ void TestRealBoxes::init()
 
 void TestRealBoxes::cleanup()
 {
-    if (RecordEntryDialog* entry = RecordEntryDialog::existing(m_gui.window.get()))
+    if (RecordEntryDialog* entry = m_gui.window->modelessWindows().existingEntry())
         entry->hide();
     m_gui.finish();
 }
@@ -111,7 +112,7 @@ void TestRealBoxes::cleanup()
 RecordEntryDialog* TestRealBoxes::openEntry(ProjectWindow* window)
 {
     window->menus().action(QStringLiteral("mainmenadd"))->trigger();
-    RecordEntryDialog* entry = RecordEntryDialog::existing(m_gui.window.get());
+    RecordEntryDialog* entry = m_gui.window->modelessWindows().existingEntry();
     if (!entry || !QTest::qWaitForWindowActive(entry))
         return nullptr;
     // The window system tells the widgets a little after the window.

@@ -5,8 +5,12 @@
 #include "core/storage/Document.h"
 #include "gui/common/InputBox.h"
 #include "gui/common/MessageBoxPrompter.h"
+#include "gui/dialogs/CategoryManager.h"
+#include "gui/dialogs/SetupDialogs.h"
 #include "gui/entry/CategoryChoiceDialog.h"
 #include "gui/entry/RecordEntryDialog.h"
+#include "gui/main/ModelessWindows.h"
+#include "gui/project/BatchEditDialog.h"
 #include "gui/project/FilterPanel.h"
 
 #include <QAction>
@@ -44,6 +48,9 @@ private slots:
     void aNewNameIsGivenItsCategory();
     void otherOpensTheCategoryChoiceForTheRowBeingEntered();
     void theDialogFollowsTheActiveProject();
+    void batchEditAndCategoryWindowCloseTheDialogFirst_data();
+    void batchEditAndCategoryWindowCloseTheDialogFirst();
+    void batchEditAndCategoryWindowCloseEachOther();
     void inputMethodFollowsTheFields();
     void inputBoxReturnsTheTypedTextOrNothing();
 
@@ -106,7 +113,7 @@ RecordEntryDialog* TestRecordEntry::openEntry(ProjectWindow* window, bool edit)
     if (!action->isEnabled())
         return nullptr;
     action->trigger();
-    m_dialog = RecordEntryDialog::existing(m_gui.window.get());
+    m_dialog = m_gui.window->modelessWindows().existingEntry();
     if (!m_dialog || !QTest::qWaitForWindowActive(m_dialog))
         return nullptr;
     // The window system tells the widgets a little after the window.
@@ -635,6 +642,80 @@ void TestRecordEntry::theDialogFollowsTheActiveProject()
 
 // The name takes Chinese input, the size and the expression Latin;
 // the switch is asked for only when the wanted state differs.
+// The batch-edit dialog and the category management window change many rows:
+// the entry dialog closes first, storing its row as closing it by hand does.
+// A wrong expression keeps it open, and the other window does not open.
+void TestRecordEntry::batchEditAndCategoryWindowCloseTheDialogFirst_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<bool>("opens");
+    for (const char* command : {"mainbatchedit", "popmensetlb"}) {
+        const QByteArray name(command);
+        QTest::newRow(name + " after a good row") << QString::fromLatin1(command) << "4" << true;
+        QTest::newRow(name + " after a wrong expression")
+            << QString::fromLatin1(command) << "(5+6*8" << false;
+    }
+}
+
+void TestRecordEntry::batchEditAndCategoryWindowCloseTheDialogFirst()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, expression);
+    QFETCH(bool, opens);
+    ProjectWindow* window = m_gui.newProject(
+        {{{"Mc", QStringLiteral("风管")}, {"Gg", QStringLiteral("500")}, {"Slmx", 1}}});
+    QVERIFY(openEntry(window));
+    edit(EntryField::Name)->setText(QStringLiteral("静压箱"));
+    edit(EntryField::Size)->setText(QStringLiteral("630"));
+    edit(EntryField::Expression)->setText(expression);
+    const qsizetype messages = m_gui.prompter->shown.size();
+    window->menus().action(command)->trigger();
+    QWidget* other = command == QLatin1String("mainbatchedit")
+                         ? static_cast<QWidget*>(&m_gui.window->modelessWindows().batchEdit())
+                         : &m_gui.window->setupDialogs().categoryManager();
+    QCOMPARE(other->isVisible(), opens);
+    QCOMPARE(m_dialog->isVisible(), !opens);
+    QCOMPARE(window->rowCount(), opens ? 2 : 1);
+    if (opens) {
+        QCOMPARE(m_gui.prompter->shown.size(), messages);
+        QCOMPARE(column(window, "Mc").last(), QStringLiteral("静压箱"));
+    } else {
+        QCOMPARE(m_gui.prompter->shown.size(), messages + 1);
+        QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("操作错误. “(5+6*8”"));
+        QCOMPARE(edit(EntryField::Expression)->text(), expression);
+    }
+    other->hide();
+}
+
+void TestRecordEntry::batchEditAndCategoryWindowCloseEachOther()
+{
+    ProjectWindow* window = m_gui.newProject(
+        {{{"Mc", QStringLiteral("风管")}, {"Gg", QStringLiteral("500")}, {"Slmx", 1}}});
+    QAction* batchEdit = window->menus().action(QStringLiteral("mainbatchedit"));
+    QAction* manage = window->menus().action(QStringLiteral("popmensetlb"));
+    QWidget* batch = &m_gui.window->modelessWindows().batchEdit();
+    QWidget* manager = &m_gui.window->setupDialogs().categoryManager();
+    const struct
+    {
+        QAction* command;
+        QWidget* opened;
+        QWidget* closed;
+    } steps[] = {{batchEdit, batch, manager},
+                 {manage, manager, batch},
+                 {batchEdit, batch, manager},
+                 {manage, manager, batch}};
+    for (const auto& step : steps) {
+        step.command->trigger();
+        QVERIFY(step.opened->isVisible());
+        QVERIFY(!step.closed->isVisible());
+    }
+    // Neither closes the entry dialog's own opening.
+    QVERIFY(openEntry(window));
+    QVERIFY(manager->isVisible());
+    manager->hide();
+}
+
 void TestRecordEntry::inputMethodFollowsTheFields()
 {
     ProjectWindow* window = openProject();

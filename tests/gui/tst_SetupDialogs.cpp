@@ -121,6 +121,7 @@ private slots:
     void statisticOptionAddsItsLinesToTheSummary();
     void progressModeSwitchAsksAndChangesTheSummaryPage();
     void parameterDialogOfTheChosenDuctCategory();
+    void ductCategoryRadiosShowAndSetTheDocuments();
     void parameterDialogRefusesABrokenFormula();
     void libraryManagerMadeOnFirstUseNeverBesideTheExecutable();
     void savingToTheLibraryRenamesOnConflict();
@@ -419,6 +420,22 @@ void TestSetupDialogs::parameterDialogOfTheChosenDuctCategory()
     window()->menus().action(QStringLiteral("mainmenbsjl"))->trigger();
     QVERIFY(m_project->isModified());
     QVERIFY(!window()->calculation().summaryEnabled());
+}
+
+// The radio group is a view of the document's duct category, both ways.
+void TestSetupDialogs::ductCategoryRadiosShowAndSetTheDocuments()
+{
+    Document& document = *window()->document();
+    QButtonGroup* radios = window()->findChild<QButtonGroup*>();
+    QCOMPARE(radios->checkedId(), document.ductCategory());
+    for (int category : {1, 0, 1}) {
+        document.setDuctCategory(category);
+        QCOMPARE(radios->checkedId(), category);
+    }
+    for (int category : {0, 1, 0}) {
+        radios->button(category)->setChecked(true);
+        QCOMPARE(document.ductCategory(), category);
+    }
 }
 
 void TestSetupDialogs::parameterDialogRefusesABrokenFormula()

@@ -12,6 +12,7 @@
 #include "gui/excel/ImportDialog.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/ModelessWindows.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
 
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
     save(&window, QStringLiteral("frame"));
 
     // 从excel导入: the book read, columns A-D given their roles.
-    ImportDialog& import = ImportDialog::of(&window, prompter);
+    ImportDialog& import = window.modelessWindows().import();
     import.setTarget(project);
     if (!import.readWorkbook(book))
         return 1;

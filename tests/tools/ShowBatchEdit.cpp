@@ -9,6 +9,7 @@
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/common/QtTranslations.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/ModelessWindows.h"
 #include "gui/project/BatchCommands.h"
 #include "gui/project/BatchEditDialog.h"
 #include "gui/project/DetailGrid.h"
@@ -98,7 +99,7 @@ int main(int argc, char** argv)
         dialog->move(620, 300);
     } else {
         project->menus().action(QStringLiteral("mainbatchedit"))->trigger();
-        BatchEditDialog& dialog = BatchEditDialog::of(&window, prompter);
+        BatchEditDialog& dialog = window.modelessWindows().batchEdit();
         dialog.conditionCheck()->setChecked(true);
         dialog.conditionBox()->setEditText(QStringLiteral("风管"));
         dialog.targetBox()->addItem(QStringLiteral("管道"));

@@ -6,6 +6,7 @@
 #include "gui/common/QtTranslations.h"
 #include "gui/entry/RecordEntryDialog.h"
 #include "gui/main/MainWindow.h"
+#include "gui/main/ModelessWindows.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
 
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
     ProjectWindow* project = window.activeProjectWindow();
     project->window()->showMaximized();
     project->menus().action(QStringLiteral("mainmenadd"))->trigger();
-    RecordEntryDialog* dialog = RecordEntryDialog::existing(&window);
+    RecordEntryDialog* dialog = window.modelessWindows().existingEntry();
     auto text = [dialog](EntryField f) {
         QWidget* w = dialog->fieldWidget(f);
         if (auto* combo = qobject_cast<QComboBox*>(w))

@@ -12,9 +12,8 @@
 #include "gui/dialogs/ParameterDialog.h"
 #include "gui/dialogs/SetupDialogs.h"
 #include "gui/project/DetailGrid.h"
-#include "gui/project/ProjectWindow.h"
+#include "gui/project/ProjectView.h"
 #include "gui/project/TableModel.h"
-#include "gui/summary/CalculationCommand.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -57,16 +56,16 @@ CategoryManager::CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, Q
         buttons->addWidget(b);
         return b;
     };
-    QPushButton* tag = addButton("btntag", QStringLiteral("标识代号(&A)"),
-                                 QStringLiteral("对工程量明细表所有(或选择)的记录标识代号"));
-    QPushButton* edit = addButton("btnedit", QStringLiteral("修改类别设置.."),
-                                  QStringLiteral("修改类别的具体参数设置"));
-    QPushButton* create =
+    m_tag = addButton("btntag", QStringLiteral("标识代号(&A)"),
+                      QStringLiteral("对工程量明细表所有(或选择)的记录标识代号"));
+    m_edit = addButton("btnedit", QStringLiteral("修改类别设置.."),
+                       QStringLiteral("修改类别的具体参数设置"));
+    m_create =
         addButton("btnnew", QStringLiteral("新建类别(&N).."), QStringLiteral("从模板引进一个类别"));
-    QPushButton* remove =
+    m_remove =
         addButton("btndelete", QStringLiteral("删除类别(&D).."), QStringLiteral("删除一个类别"));
-    QPushButton* save = addButton("btnsave", QStringLiteral("保存到模板"),
-                                  QStringLiteral("将类别保存到模板,以便使用到其它工程"));
+    m_save = addButton("btnsave", QStringLiteral("保存到模板"),
+                       QStringLiteral("将类别保存到模板,以便使用到其它工程"));
     buttons->addStretch(1);
     QPushButton* close = addButton("btnclose", QStringLiteral("关闭(&C)"), QString());
 
@@ -81,12 +80,12 @@ CategoryManager::CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, Q
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("popmenu"));
-    QAction* editAction =
+    m_editAction =
         m_menu->addAction(QStringLiteral("修改类别设置..."), this, &CategoryManager::editCategory);
-    editAction->setObjectName(QStringLiteral("popedit"));
-    QAction* deleteAction =
+    m_editAction->setObjectName(QStringLiteral("popedit"));
+    m_deleteAction =
         m_menu->addAction(QStringLiteral("删除类别..."), this, &CategoryManager::deleteCategory);
-    deleteAction->setObjectName(QStringLiteral("popdelete"));
+    m_deleteAction->setObjectName(QStringLiteral("popdelete"));
     QAction* newAction =
         m_menu->addAction(QStringLiteral("新建类别..."), this, &CategoryManager::newCategory);
     newAction->setObjectName(QStringLiteral("popnew"));
@@ -95,14 +94,14 @@ CategoryManager::CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, Q
             [this](const QPoint& pos) { m_menu->popup(m_grid->viewport()->mapToGlobal(pos)); });
 
     connect(refresh, &QPushButton::clicked, this, &CategoryManager::refreshTree);
-    connect(tag, &QPushButton::clicked, this, &CategoryManager::tagRows);
-    connect(edit, &QPushButton::clicked, this, &CategoryManager::editCategory);
-    connect(create, &QPushButton::clicked, this, &CategoryManager::newCategory);
-    connect(remove, &QPushButton::clicked, this, &CategoryManager::deleteCategory);
-    connect(save, &QPushButton::clicked, this, &CategoryManager::saveToLibrary);
+    connect(m_tag, &QPushButton::clicked, this, &CategoryManager::tagRows);
+    connect(m_edit, &QPushButton::clicked, this, &CategoryManager::editCategory);
+    connect(m_create, &QPushButton::clicked, this, &CategoryManager::newCategory);
+    connect(m_remove, &QPushButton::clicked, this, &CategoryManager::deleteCategory);
+    connect(m_save, &QPushButton::clicked, this, &CategoryManager::saveToLibrary);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
-        if (button(QStringLiteral("btntag"))->isEnabled())
+        if (m_tag->isEnabled())
             tagRows();
     });
     connect(m_grid, &QAbstractItemView::pressed, this, &CategoryManager::updateCurrent);
@@ -113,16 +112,16 @@ QPushButton* CategoryManager::button(const QString& objectName) const
     return findChild<QPushButton*>(objectName);
 }
 
-void CategoryManager::showFor(ProjectWindow* window)
+void CategoryManager::showFor(ProjectView* view)
 {
-    if (!window || !window->project())
+    if (!view || !view->project())
         return;
-    if (m_window != window || !m_model)
-        follow(window);
-    window->showDetailPage();
+    if (m_view != view || !m_model)
+        follow(view);
+    view->showDetailPage();
     show();
     raise();
-    Table& categories = window->project()->categories();
+    Table& categories = view->project()->categories();
     if (m_model->rowCount() > 0) {
         const int row = std::max(categories.currentIndex(), 0);
         m_grid->setCurrentIndex(m_model->index(row, 0));
@@ -130,25 +129,25 @@ void CategoryManager::showFor(ProjectWindow* window)
     updateCurrent();
 }
 
-void CategoryManager::follow(ProjectWindow* window)
+void CategoryManager::follow(ProjectView* view)
 {
-    if (!window || !window->project() || (window == m_window && m_model))
+    if (!view || !view->project() || (view == m_view && m_model))
         return;
-    if (m_window)
-        disconnect(m_window, nullptr, this, nullptr);
-    m_window = window;
-    connect(window, &QObject::destroyed, this, [this] {
-        m_window = nullptr;
+    if (m_view)
+        disconnect(m_view, nullptr, this, nullptr);
+    m_view = view;
+    connect(view, &QObject::destroyed, this, [this] {
+        m_view = nullptr;
         hide();
     });
     bindProject();
     if (isVisible())
-        window->project()->markModified();
+        view->project()->markModified();
 }
 
 void CategoryManager::bindProject()
 {
-    Project& project = *m_window->project();
+    Project& project = *m_view->project();
     delete m_model;
     m_model = new TableModel(project.categories(),
                              {{QStringLiteral("Dh"), QStringLiteral("编码代号"), 90, true},
@@ -159,16 +158,16 @@ void CategoryManager::bindProject()
     m_grid->setReadOnly(true);
     m_tree->rebuild(project.categories());
     const bool writable = !project.isProtected;
-    for (const char* name : {"btntag", "btndelete", "btnnew"})
-        button(QLatin1String(name))->setEnabled(writable);
+    for (QPushButton* b : {m_tag, m_remove, m_create})
+        b->setEnabled(writable);
     updateCurrent();
 }
 
 QString CategoryManager::currentCode() const
 {
-    if (!m_window || !m_window->project())
+    if (!m_view || !m_view->project())
         return QString();
-    const Table& categories = m_window->project()->categories();
+    const Table& categories = m_view->project()->categories();
     if (categories.currentIndex() < 0)
         return QString();
     return categories.value(QStringLiteral("Dh")).toString().trimmed();
@@ -176,7 +175,7 @@ QString CategoryManager::currentCode() const
 
 void CategoryManager::updateCurrent()
 {
-    Project* project = m_window ? m_window->project() : nullptr;
+    Project* project = m_view ? m_view->project() : nullptr;
     const QString code = currentCode();
     if (project && project->categories().currentIndex() >= 0)
         m_label->setText(project->categories().value(QStringLiteral("Mc")).toString() +
@@ -186,21 +185,17 @@ void CategoryManager::updateCurrent()
         m_label->clear();
     const bool any = !code.isEmpty();
     const bool writable = any && project && !project->isProtected;
-    button(QStringLiteral("btnedit"))->setEnabled(any);
-    button(QStringLiteral("btnsave"))->setEnabled(any);
-    button(QStringLiteral("btntag"))->setEnabled(writable);
-    button(QStringLiteral("btndelete"))->setEnabled(writable);
-    for (QAction* action : m_menu->actions()) {
-        if (action->objectName() == QLatin1String("popedit"))
-            action->setEnabled(any);
-        else if (action->objectName() == QLatin1String("popdelete"))
-            action->setEnabled(writable);
-    }
+    m_edit->setEnabled(any);
+    m_save->setEnabled(any);
+    m_tag->setEnabled(writable);
+    m_remove->setEnabled(writable);
+    m_editAction->setEnabled(any);
+    m_deleteAction->setEnabled(writable);
 }
 
 void CategoryManager::selectCode(const QString& code)
 {
-    Table& categories = m_window->project()->categories();
+    Table& categories = m_view->project()->categories();
     if (categories.locate(QStringLiteral("Dh"), code))
         m_grid->setCurrentIndex(m_model->index(categories.currentIndex(), 0));
     m_grid->setFocus();
@@ -209,37 +204,37 @@ void CategoryManager::selectCode(const QString& code)
 
 void CategoryManager::refreshTree()
 {
-    if (m_window && m_window->project())
-        m_tree->rebuild(m_window->project()->categories());
+    if (m_view && m_view->project())
+        m_tree->rebuild(m_view->project()->categories());
     updateCurrent();
 }
 
 int CategoryManager::tagRows()
 {
-    Project* project = m_window ? m_window->project() : nullptr;
+    Project* project = m_view ? m_view->project() : nullptr;
     const QString code = currentCode();
     if (!project || code.isEmpty() || project->isProtected)
         return 0;
     const QString name = project->categories().value(QStringLiteral("Mc")).toString();
-    m_window->detailGrid()->setFocus();
+    m_view->detailGrid()->setFocus();
     Table& detail = project->detail();
-    const QList<qint64> selected = m_window->selectedBookmarks();
+    const QList<qint64> selected = m_view->selectedBookmarks();
     int tagged = 0;
     try {
-        m_window->document()->edit(QStringLiteral("标识代号"), [&] {
+        m_view->document()->edit(QStringLiteral("标识代号"), [&] {
             tagged = tagWithCategory(detail, code, name, selected, m_prompter);
         });
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
     }
     if (tagged > 0)
-        m_window->refreshAfterDialog();
+        m_view->refreshAfterDialog();
     return tagged;
 }
 
 void CategoryManager::deleteCategory()
 {
-    Project* project = m_window ? m_window->project() : nullptr;
+    Project* project = m_view ? m_view->project() : nullptr;
     const QString code = currentCode();
     if (!project || code.isEmpty() || project->isProtected)
         return;
@@ -261,13 +256,13 @@ void CategoryManager::deleteCategory()
 
 void CategoryManager::editCategory()
 {
-    Project* project = m_window ? m_window->project() : nullptr;
+    Project* project = m_view ? m_view->project() : nullptr;
     if (!project || currentCode().isEmpty())
         return;
     const QString code = currentCode();
     ParameterDialog& parameters = m_dialogs.parameters();
     parameters.bind(project->categories(), project->matchItems(), !project->isProtected);
-    m_window->calculation().disableSummary();
+    m_view->document()->setSummaryAllowed(false);
     project->markModified();
     parameters.exec();
     refreshTree();
@@ -276,7 +271,7 @@ void CategoryManager::editCategory()
 
 void CategoryManager::saveToLibrary()
 {
-    Project* project = m_window ? m_window->project() : nullptr;
+    Project* project = m_view ? m_view->project() : nullptr;
     const QString code = currentCode();
     if (!project || code.isEmpty())
         return;
@@ -302,7 +297,7 @@ void CategoryManager::saveToLibrary()
 
 void CategoryManager::newCategory()
 {
-    Project* project = m_window ? m_window->project() : nullptr;
+    Project* project = m_view ? m_view->project() : nullptr;
     if (!project || project->isProtected)
         return;
     const QString text = QStringLiteral("是否需要从类别模板库中引用一个类别添加到当前工程中？\n") +
@@ -349,7 +344,7 @@ void CategoryManager::newCategory()
     ParameterDialog& parameters = m_dialogs.parameters();
     parameters.bind(categories, project->matchItems(), true);
     parameters.beginNewCategory(taken);
-    m_window->calculation().disableSummary();
+    m_view->document()->setSummaryAllowed(false);
     project->markModified();
     const QString before = categories.state() == Table::State::Insert ? QString() : currentCode();
     parameters.exec();

@@ -6,7 +6,8 @@
 class CategoryTree;
 class DetailGrid;
 class GuiPrompter;
-class ProjectWindow;
+class ProjectView;
+class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -14,7 +15,7 @@ class SetupDialogs;
 class TableModel;
 
 // "当前工程类别代号标识和管理": a modeless window over the active project
-// window that lists the project's categories, tags detail rows with a
+// view that lists the project's categories, tags detail rows with a
 // category code, deletes, edits and creates categories and saves one to the
 // template library.
 class CategoryManager : public QWidget
@@ -23,16 +24,16 @@ class CategoryManager : public QWidget
 public:
     CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, QWidget* parent = nullptr);
 
-    // Shows the window over the project window.
-    void showFor(ProjectWindow* window);
-    // Another project window became active: serve it from now on.
-    void follow(ProjectWindow* window);
-    ProjectWindow* projectWindow() const { return m_window; }
+    // Shows the window over the project view.
+    void showFor(ProjectView* view);
+    // Another project view became active: serve it from now on.
+    void follow(ProjectView* view);
+    ProjectView* projectView() const { return m_view; }
 
     CategoryTree* tree() const { return m_tree; }
     DetailGrid* grid() const { return m_grid; }
     QLabel* label() const { return m_label; }
-    QPushButton* button(const QString& objectName) const;
+    QPushButton* button(const QString& objectName) const; // for tests
 
 public slots:
     int tagRows();
@@ -54,10 +55,17 @@ private:
 
     SetupDialogs& m_dialogs;
     GuiPrompter& m_prompter;
-    QPointer<ProjectWindow> m_window;
+    QPointer<ProjectView> m_view;
     CategoryTree* m_tree = nullptr;
     DetailGrid* m_grid = nullptr;
     TableModel* m_model = nullptr;
     QLabel* m_label = nullptr;
+    QPushButton* m_tag = nullptr;
+    QPushButton* m_edit = nullptr;
+    QPushButton* m_create = nullptr;
+    QPushButton* m_remove = nullptr;
+    QPushButton* m_save = nullptr;
     QMenu* m_menu = nullptr;
+    QAction* m_editAction = nullptr;
+    QAction* m_deleteAction = nullptr;
 };

@@ -1,11 +1,10 @@
 #include "gui/dialogs/OptionsDialog.h"
 
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/project/DetailGrid.h"
-#include "gui/project/ProjectWindow.h"
+#include "gui/project/ProjectView.h"
 #include "gui/project/TableModel.h"
-#include "gui/summary/CalculationCommand.h"
-#include "gui/summary/SummaryPage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -245,10 +244,10 @@ void OptionsDialog::storeSwitches(AppSwitches& switches) const
     switches.autoCalculate = m_switches[2]->isChecked();
 }
 
-void OptionsDialog::fillColumnList(ProjectWindow& window)
+void OptionsDialog::fillColumnList(ProjectView& view)
 {
     m_columns->clear();
-    DetailGrid* grid = window.detailGrid();
+    DetailGrid* grid = view.detailGrid();
     QAbstractItemModel* model = grid->model();
     for (int c = 0; c < model->columnCount(); ++c) {
         auto* item =
@@ -259,43 +258,44 @@ void OptionsDialog::fillColumnList(ProjectWindow& window)
     }
 }
 
-void OptionsDialog::applyColumnList(ProjectWindow& window) const
+void OptionsDialog::applyColumnList(ProjectView& view) const
 {
-    DetailGrid* grid = window.detailGrid();
+    DetailGrid* grid = view.detailGrid();
     for (int i = 0; i < m_columns->count(); ++i) {
         const QListWidgetItem* item = m_columns->item(i);
         grid->setColumnHidden(item->data(Qt::UserRole).toInt(), item->checkState() != Qt::Checked);
     }
 }
 
-bool OptionsDialog::execFor(ProjectWindow& window, AppSwitches& switches)
+bool OptionsDialog::execFor(ProjectView& view, AppSwitches& switches)
 {
-    Project* project = window.project();
+    Project* project = view.project();
     if (!project)
         return false;
     showOptions(*project);
     showSwitches(switches);
-    fillColumnList(window);
-    window.showDetailPage();
+    fillColumnList(view);
+    view.showDetailPage();
     m_pages->setCurrentIndex(0);
     const bool confirmed = exec() == QDialog::Accepted;
-    if (confirmed && window.project()) {
+    if (confirmed && view.project()) {
         storeSwitches(switches);
         storeOptions(*project);
-        ApplyConfirmedOptions(window, controlValue(Option::isbfs));
+        ApplyConfirmedOptions(view, controlValue(Option::isbfs));
     }
-    applyColumnList(window);
+    applyColumnList(view);
     return confirmed;
 }
 
-void ApplyConfirmedOptions(ProjectWindow& window, bool progressMode)
+void ApplyConfirmedOptions(ProjectView& view, bool progressMode)
 {
-    Project* project = window.project();
+    Project* project = view.project();
     if (!project)
         return;
     if (progressTableOpen(*project) != progressMode ||
         project->option(Option::isbfs) != progressMode)
-        window.summaryPage()->switchProgressMode(progressMode);
+        view.switchProgressMode(progressMode);
     project->markModified();
-    window.calculation().disableSummary();
+    if (Document* document = view.document())
+        document->setSummaryAllowed(false);
 }

@@ -8,7 +8,7 @@
 
 class GuiPrompter;
 class Project;
-class ProjectWindow;
+class ProjectView;
 class QCheckBox;
 class QListWidget;
 class QRadioButton;
@@ -23,10 +23,10 @@ class OptionsDialog : public QDialog
 public:
     explicit OptionsDialog(QWidget* parent = nullptr);
 
-    // Shows the options of the window's project and the switches; on "确定"
+    // Shows the options of the view's project and the switches; on "确定"
     // stores them and applies their effects. Either way the detail grid's
     // columns follow the column list. True when confirmed.
-    bool execFor(ProjectWindow& window, AppSwitches& switches);
+    bool execFor(ProjectView& view, AppSwitches& switches);
 
     // Controls by option, for the window and for tests.
     QCheckBox* checkBox(Option id) const { return m_checks.value(id); }
@@ -49,8 +49,8 @@ public slots:
 private:
     QWidget* buildPage(const QString& page);
     void setControlValue(Option id, bool on);
-    void fillColumnList(ProjectWindow& window);
-    void applyColumnList(ProjectWindow& window) const;
+    void fillColumnList(ProjectView& view);
+    void applyColumnList(ProjectView& view) const;
 
     QTabWidget* m_pages = nullptr;
     QHash<Option, QCheckBox*> m_checks;
@@ -59,8 +59,8 @@ private:
     QListWidget* m_columns = nullptr;
 };
 
-// The effects of confirmed options on a project window: `isbfs` switches the
+// The effects of confirmed options on a project view: `isbfs` switches the
 // summary's mode (asking, when the progress table is empty, whether to fill
 // it), the project is marked modified and "汇总" waits for the next
 // calculation.
-void ApplyConfirmedOptions(ProjectWindow& window, bool progressMode);
+void ApplyConfirmedOptions(ProjectView& view, bool progressMode);

@@ -1,14 +1,14 @@
 #include "gui/dialogs/SetupDialogs.h"
 
 #include "core/calc/CategoryMatching.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/dialogs/CategoryManager.h"
 #include "gui/dialogs/LibraryDialog.h"
 #include "gui/dialogs/OptionsDialog.h"
 #include "gui/dialogs/ParameterDialog.h"
-#include "gui/project/ProjectWindow.h"
-#include "gui/summary/CalculationCommand.h"
+#include "gui/project/ProjectView.h"
 
 #include <QDir>
 
@@ -55,10 +55,10 @@ CategoryManager& SetupDialogs::categoryManager()
     return *m_manager;
 }
 
-void SetupDialogs::showOptions(ProjectWindow* window)
+void SetupDialogs::showOptions(ProjectView* view)
 {
-    if (window && window->project())
-        options().execFor(*window, m_switches);
+    if (view && view->project())
+        options().execFor(*view, m_switches);
 }
 
 void SetupDialogs::showLibrary()
@@ -66,32 +66,32 @@ void SetupDialogs::showLibrary()
     libraryDialog().execIn(LibraryDialog::Manage);
 }
 
-void SetupDialogs::showParameters(ProjectWindow* window)
+void SetupDialogs::showParameters(ProjectView* view)
 {
-    Project* project = window ? window->project() : nullptr;
+    Project* project = view ? view->project() : nullptr;
     if (!project)
         return;
-    window->showDetailPage();
-    const QString code = ActiveCategoryCode(std::max(window->ductCategory(), 0));
+    view->showDetailPage();
+    const QString code = ActiveCategoryCode(view->document()->ductCategory());
     if (!FindCategory(project->categories(), code)) {
         m_prompter.plain(QStringLiteral("当前工程量没有参数设置!"));
         return;
     }
     project->markModified();
-    window->calculation().disableSummary();
+    view->document()->setSummaryAllowed(false);
     ParameterDialog& dialog = parameters();
     dialog.bind(project->categories(), project->matchItems(), !project->isProtected);
     dialog.exec();
 }
 
-void SetupDialogs::showCategoryManager(ProjectWindow* window)
+void SetupDialogs::showCategoryManager(ProjectView* view)
 {
-    if (window && window->project())
-        categoryManager().showFor(window);
+    if (view && view->project())
+        categoryManager().showFor(view);
 }
 
-void SetupDialogs::follow(ProjectWindow* window)
+void SetupDialogs::follow(ProjectView* view)
 {
-    if (m_manager && m_manager->isVisible() && window)
-        m_manager->follow(window);
+    if (m_manager && m_manager->isVisible() && view)
+        m_manager->follow(view);
 }

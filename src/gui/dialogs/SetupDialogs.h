@@ -11,7 +11,7 @@ class GuiPrompter;
 class LibraryDialog;
 class OptionsDialog;
 class ParameterDialog;
-class ProjectWindow;
+class ProjectView;
 class QWidget;
 
 // The frame's program-wide dialogs of the setup commands, made once when
@@ -34,16 +34,16 @@ public:
     bool hasCategoryManager() const { return m_manager != nullptr; }
 
 public slots:
-    // "选项(&O)..." on the active project window.
-    void showOptions(ProjectWindow* window);
+    // "选项(&O)..." on the active project view.
+    void showOptions(ProjectView* view);
     // "类别模板库管理(&L)...".
     void showLibrary();
     // The duct-category radio group or "参数设置(&B)...": the category of the chosen item.
-    void showParameters(ProjectWindow* window);
+    void showParameters(ProjectView* view);
     // "标识代号(&B)..." of the detail grid's context menu.
-    void showCategoryManager(ProjectWindow* window);
-    // A project window became active.
-    void follow(ProjectWindow* window);
+    void showCategoryManager(ProjectView* view);
+    // A project view became active.
+    void follow(ProjectView* view);
 
 private:
     GuiPrompter& m_prompter;

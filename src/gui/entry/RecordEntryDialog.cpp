@@ -1,12 +1,12 @@
 #include "gui/entry/RecordEntryDialog.h"
 
 #include "core/Failure.h"
+#include "core/editing/PickLists.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/entry/CategoryChoiceDialog.h"
-#include "gui/project/PickLists.h"
-#include "gui/project/ProjectWindow.h"
+#include "gui/project/ProjectView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -71,21 +71,8 @@ void setBase(QWidget* widget, const QColor& colour)
 
 } // namespace
 
-RecordEntryDialog& RecordEntryDialog::of(QWidget* frame, GuiPrompter& prompter)
-{
-    if (RecordEntryDialog* dialog = existing(frame))
-        return *dialog;
-    return *new RecordEntryDialog(prompter, frame);
-}
-
-RecordEntryDialog* RecordEntryDialog::existing(QWidget* frame)
-{
-    return frame ? frame->findChild<RecordEntryDialog*>(QString(), Qt::FindDirectChildrenOnly)
-                 : nullptr;
-}
-
-RecordEntryDialog::RecordEntryDialog(GuiPrompter& prompter, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
+RecordEntryDialog::RecordEntryDialog(GuiPrompter& prompter, QWidget* frame)
+    : QDialog(frame, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
       m_prompter(prompter)
 {
     setObjectName(QStringLiteral("tpgclinput"));
@@ -269,8 +256,8 @@ QWidget* RecordEntryDialog::buildButtons()
     connect(m_categoryButton, &QPushButton::clicked, this, [this] {
         if (m_entry.text(EntryField::Name).trimmed().isEmpty())
             m_prompter.plain(QStringLiteral("请先输入名称!"));
-        else if (m_window)
-            m_window->showCategoryParameters();
+        else if (m_view)
+            m_view->showCategoryParameters();
     });
     row->addWidget(m_categoryButton);
     m_addButton->setParent(panel);
@@ -291,10 +278,10 @@ RecordEntryDialog::~RecordEntryDialog()
 
 // ---- binding and showing ------------------------------------------------------
 
-void RecordEntryDialog::bindTo(ProjectWindow& window)
+void RecordEntryDialog::bindTo(ProjectView& view)
 {
-    m_window = &window;
-    bindDocument(window.document());
+    m_view = &view;
+    bindDocument(view.document());
     loadLists();
 }
 
@@ -313,7 +300,7 @@ void RecordEntryDialog::bindDocument(Document* document)
 
 bool RecordEntryDialog::commitPending()
 {
-    if (!isVisible() || !m_window)
+    if (!isVisible() || !m_view)
         return true;
     syncTexts();
     if (m_entry.isAppending() && m_entry.text(EntryField::Expression).trimmed().isEmpty())
@@ -344,9 +331,9 @@ void RecordEntryDialog::followHistory()
 
 void RecordEntryDialog::loadLists()
 {
-    if (!m_window)
+    if (!m_view)
         return;
-    const PickLists& lists = m_window->pickLists();
+    const PickLists& lists = m_view->pickLists();
     const std::pair<EntryField, const QStringList*> sources[] = {
         {EntryField::Name, &lists.entryNames},    {EntryField::Size, &lists.sizes},
         {EntryField::Location, &lists.locations}, {EntryField::Code, &lists.codes},
@@ -364,9 +351,9 @@ void RecordEntryDialog::loadLists()
     }
 }
 
-void RecordEntryDialog::showFor(ProjectWindow& window, bool editCurrent)
+void RecordEntryDialog::showFor(ProjectView& view, bool editCurrent)
 {
-    if (isVisible() && m_window == &window) {
+    if (isVisible() && m_view == &view) {
         // Open already: the row in hand is finished first, as on moving off it.
         syncTexts();
         RecordEntry::Settled settled = RecordEntry::Settled::Refused;
@@ -382,12 +369,12 @@ void RecordEntryDialog::showFor(ProjectWindow& window, bool editCurrent)
         }
     } else {
         if (isVisible())
-            follow(window);
-        bindTo(window);
+            follow(view);
+        bindTo(view);
     }
-    window.showDetailPage();
+    view.showDetailPage();
     m_entry.startAppend();
-    Document* document = window.document();
+    Document* document = view.document();
     if (editCurrent && document) {
         const Table& detail = document->project().detail();
         if (detail.currentIndex() >= 0 && detail.currentIndex() < detail.viewSize())
@@ -402,22 +389,22 @@ void RecordEntryDialog::showFor(ProjectWindow& window, bool editCurrent)
     focusField(EntryField::Name);
 }
 
-void RecordEntryDialog::follow(ProjectWindow& window)
+void RecordEntryDialog::follow(ProjectView& view)
 {
-    if (!isVisible() || m_window == &window)
+    if (!isVisible() || m_view == &view)
         return;
-    if (m_window) {
+    if (m_view) {
         syncTexts();
         settleQuietly();
     }
     copyNamesToWindow();
-    bindTo(window);
+    bindTo(view);
     loadFields();
 }
 
-void RecordEntryDialog::release(ProjectWindow& window)
+void RecordEntryDialog::release(ProjectView& view)
 {
-    if (m_window != &window)
+    if (m_view != &view)
         return;
     if (isVisible()) {
         syncTexts();
@@ -428,7 +415,7 @@ void RecordEntryDialog::release(ProjectWindow& window)
     hide();
     m_closing = false;
     bindDocument(nullptr);
-    m_window = nullptr;
+    m_view = nullptr;
 }
 
 void RecordEntryDialog::loadFields()
@@ -585,7 +572,7 @@ bool RecordEntryDialog::eventFilter(QObject* watched, QEvent* event)
 void RecordEntryDialog::leaveField(EntryField field)
 {
     QLineEdit* edit = lineEditOf(field);
-    if (!edit || !m_entry.noteValue(field, edit->text()) || !m_window)
+    if (!edit || !m_entry.noteValue(field, edit->text()) || !m_view)
         return;
     const QString value = edit->text().trimmed();
     auto* combo = static_cast<QComboBox*>(fieldWidget(field));
@@ -593,7 +580,7 @@ void RecordEntryDialog::leaveField(EntryField field)
     combo->insertItem(0, value);
     combo->setEditText(value);
     m_loading = false;
-    m_window->addPickValue(RecordEntry::def(field).column, value);
+    m_view->addPickValue(RecordEntry::def(field).column, value);
 }
 
 // A field that stops is drawn in the window colour, one that does not in the
@@ -633,7 +620,7 @@ void RecordEntryDialog::syncTexts()
 
 void RecordEntryDialog::addRow()
 {
-    if (!m_window || !m_window->document())
+    if (!m_view || !m_view->document())
         return;
     syncTexts();
     for (EntryField f : {EntryField::Name, EntryField::Size, EntryField::Location,
@@ -656,8 +643,8 @@ void RecordEntryDialog::addRow()
 // The grid shows the row just stored or opened.
 void RecordEntryDialog::showRow()
 {
-    if (m_window)
-        m_window->showCurrentDetailRow();
+    if (m_view)
+        m_view->showCurrentDetailRow();
 }
 
 void RecordEntryDialog::navigate(int delta)
@@ -715,8 +702,8 @@ void RecordEntryDialog::settleQuietly()
 
 void RecordEntryDialog::copyNamesToWindow()
 {
-    if (m_window)
-        m_window->setEntryNames(m_entry.list(EntryField::Name));
+    if (m_view)
+        m_view->setEntryNames(m_entry.list(EntryField::Name));
 }
 
 // Losing the focus without a quantity expression drops what was typed into
@@ -743,7 +730,7 @@ void RecordEntryDialog::changeEvent(QEvent* event)
 // went to in the grid meanwhile.
 void RecordEntryDialog::followCurrentRow()
 {
-    Document* document = m_window ? m_window->document() : nullptr;
+    Document* document = m_view ? m_view->document() : nullptr;
     if (!document || m_entry.isAppending() || m_entry.isChanged())
         return;
     const Table& detail = document->project().detail();
@@ -764,7 +751,7 @@ void RecordEntryDialog::reject()
 
 void RecordEntryDialog::closeEvent(QCloseEvent* event)
 {
-    if (m_closing || !m_window) {
+    if (m_closing || !m_view) {
         event->accept();
         return;
     }
@@ -780,9 +767,9 @@ void RecordEntryDialog::closeEvent(QCloseEvent* event)
         return;
     }
     copyNamesToWindow();
-    ProjectWindow* window = m_window;
+    ProjectView* view = m_view;
     bindDocument(nullptr);
-    m_window = nullptr;
+    m_view = nullptr;
     event->accept();
-    window->requestRefresh();
+    view->requestRefresh();
 }

@@ -8,7 +8,7 @@
 #include <array>
 
 class GuiPrompter;
-class ProjectWindow;
+class ProjectView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -18,26 +18,25 @@ class QTimer;
 class QToolButton;
 
 // "工程量输入": the one modeless, stay-on-top dialog in which rows are typed
-// by keyboard, bound to one project window at a time. What it does lives in
+// by keyboard, bound to one project view at a time. What it does lives in
 // RecordEntry; this class shows the fields and passes keys and clicks on.
 class RecordEntryDialog : public QDialog, private PendingEditor
 {
     Q_OBJECT
 public:
-    // The frame's dialog, made on first use.
-    static RecordEntryDialog& of(QWidget* frame, GuiPrompter& prompter);
-    static RecordEntryDialog* existing(QWidget* frame);
+    // One per frame, which makes it on first use.
+    RecordEntryDialog(GuiPrompter& prompter, QWidget* frame);
     ~RecordEntryDialog() override;
 
     // Binds the dialog to the window and shows it: on a new row ("增加记录")
     // or on the window's current row ("编辑记录").
-    void showFor(ProjectWindow& window, bool editCurrent);
+    void showFor(ProjectView& view, bool editCurrent);
     // Re-binds an open dialog to the window that became active.
-    void follow(ProjectWindow& window);
+    void follow(ProjectView& view);
     // The window goes away: the row being entered is stored as it stands (a
     // new row without a quantity expression is dropped) and the dialog closes.
-    void release(ProjectWindow& window);
-    ProjectWindow* boundWindow() const { return m_window; }
+    void release(ProjectView& view);
+    ProjectView* boundWindow() const { return m_view; }
 
     RecordEntry& entry() { return m_entry; }
     QWidget* fieldWidget(EntryField field) const { return m_widgets[int(field)]; }
@@ -58,10 +57,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    RecordEntryDialog(GuiPrompter& prompter, QWidget* parent);
     void buildFields();
     QWidget* buildButtons();
-    void bindTo(ProjectWindow& window);
+    void bindTo(ProjectView& view);
     void bindDocument(Document* document);
     // Before the history moves, the project is saved or a pass runs: the row
     // typed so far is stored as its own step; the dialog stays open on the
@@ -93,7 +91,7 @@ private:
 
     GuiPrompter& m_prompter;
     RecordEntry m_entry;
-    QPointer<ProjectWindow> m_window;
+    QPointer<ProjectView> m_view;
     std::array<QWidget*, EntryFieldCount> m_widgets{};
     QLabel* m_hint = nullptr;
     QPushButton* m_addButton = nullptr;

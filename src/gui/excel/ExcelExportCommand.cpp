@@ -7,7 +7,7 @@
 #include "core/storage/Table.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/DetailGrid.h"
-#include "gui/project/ProjectWindow.h"
+#include "gui/project/ProjectView.h"
 #include "gui/project/TableModel.h"
 
 #include <QCoreApplication>
@@ -82,24 +82,16 @@ void ExcelExportCommand::exportGrid(const QTableView& grid, Table& table, const 
         m_prompter.inform(kInformationTitle, outputWorkbookMissingText());
 }
 
-void ExcelExportCommand::exportDetail(ProjectWindow* window)
+void ExcelExportCommand::exportDetail(ProjectView* view)
 {
-    if (window && window->project())
-        exportGrid(*window->detailGrid(), window->project()->detail(),
-                   QStringLiteral("导出明细表"));
+    if (view && view->project())
+        exportGrid(*view->detailGrid(), view->project()->detail(), QStringLiteral("导出明细表"));
 }
 
-void ExcelExportCommand::exportSummary(ProjectWindow* window)
+void ExcelExportCommand::exportSummary(const QTableView* grid, Project* project)
 {
-    if (!window || !window->project())
-        return;
-    // The page is the grid itself or holds it below its caption.
-    QWidget* page = window->pages()->widget(ProjectWindow::SummaryPage);
-    const auto* grid = qobject_cast<const QTableView*>(page);
-    if (!grid && page)
-        grid = page->findChild<const QTableView*>();
-    if (grid)
-        exportGrid(*grid, window->project()->summary(), QStringLiteral("导出汇总表"));
+    if (grid && project)
+        exportGrid(*grid, project->summary(), QStringLiteral("导出汇总表"));
 }
 
 // The workbook stays behind in the temporary folder for the program that

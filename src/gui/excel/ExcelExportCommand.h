@@ -5,7 +5,8 @@
 #include <functional>
 
 class GuiPrompter;
-class ProjectWindow;
+class Project;
+class ProjectView;
 class QTableView;
 class QUrl;
 class Table;
@@ -35,9 +36,9 @@ public:
 
     // ExportGridToExcel; title: the save dialog's caption.
     void exportGrid(const QTableView& grid, Table& table, const QString& title = QString());
-    // The active project window's detail or summary grid; nothing without a window.
-    void exportDetail(ProjectWindow* window);
-    void exportSummary(ProjectWindow* window);
+    // The project view's detail grid, a summary grid; nothing without a project.
+    void exportDetail(ProjectView* view);
+    void exportSummary(const QTableView* grid, Project* project);
 
     // The workbook of the last export that was handed over or saved.
     QString lastWorkbook() const { return m_lastWorkbook; }

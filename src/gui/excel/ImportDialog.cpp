@@ -9,7 +9,7 @@
 #include "gui/excel/PreviewCellDelegate.h"
 #include "gui/excel/SheetPreviewModel.h"
 #include "gui/project/DetailGrid.h"
-#include "gui/project/ProjectWindow.h"
+#include "gui/project/ProjectView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -73,26 +73,19 @@ ImportDialog::ImportDialog(GuiPrompter& prompter, QWidget* parent)
 
 ImportDialog::~ImportDialog() = default;
 
-ImportDialog& ImportDialog::of(QWidget* frame, GuiPrompter& prompter)
-{
-    if (auto* dialog = frame->findChild<ImportDialog*>(QString(), Qt::FindDirectChildrenOnly))
-        return *dialog;
-    return *new ImportDialog(prompter, frame);
-}
-
 QString ImportDialog::fileFilter()
 {
     return QStringLiteral("Excel files (*.xlsx *.xls)|*.xlsx *.xls|All files (*.*)|*.*");
 }
 
-void ImportDialog::setTarget(ProjectWindow* window)
+void ImportDialog::setTarget(ProjectView* view)
 {
-    m_target = window;
+    m_target = view;
 }
 
-int ImportDialog::execFor(ProjectWindow& window)
+int ImportDialog::execFor(ProjectView& view)
 {
-    setTarget(&window);
+    setTarget(&view);
     return exec();
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 class GuiPrompter;
-class ProjectWindow;
+class ProjectView;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -20,7 +20,7 @@ class WorkbookFileReader;
 
 // The Excel import dialog (TForm8): reads a workbook, previews a sheet, lets
 // the user give the sheet columns A … K their roles and appends the rows to
-// the detail table of a project window. Created once per frame; it keeps the
+// the detail table of a project view. Created once per frame; it keeps the
 // file, the sheets and the roles from one use to the next.
 class ImportDialog : public QDialog
 {
@@ -33,15 +33,13 @@ public:
     explicit ImportDialog(GuiPrompter& prompter, QWidget* parent = nullptr);
     ~ImportDialog() override;
 
-    // The frame's dialog, made on first use.
-    static ImportDialog& of(QWidget* frame, GuiPrompter& prompter);
     static QString fileFilter();
 
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
-    // The project window the rows go to; it refreshes when the dialog closes.
-    void setTarget(ProjectWindow* window);
-    // Shows the dialog modally for the window.
-    int execFor(ProjectWindow& window);
+    // The project view the rows go to; it refreshes when the dialog closes.
+    void setTarget(ProjectView* view);
+    // Shows the dialog modally for the view.
+    int execFor(ProjectView& view);
 
     // Reads a workbook as 打开 does after the file was chosen.
     bool readWorkbook(const QString& path);
@@ -69,7 +67,7 @@ private:
 
     GuiPrompter& m_prompter;
     FileChooser m_chooseFile;
-    QPointer<ProjectWindow> m_target;
+    QPointer<ProjectView> m_target;
     std::unique_ptr<WorkbookFileReader> m_reader;
     QLineEdit* m_fileName = nullptr;
     QPushButton* m_openButton = nullptr;

@@ -9,16 +9,18 @@
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/UrlOpener.h"
 #include "gui/dialogs/SetupDialogs.h"
-#include "gui/entry/RecordEntryDialog.h"
 #include "gui/excel/ExcelExportCommand.h"
 #include "gui/main/AboutDialog.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/FrameSettings.h"
+#include "gui/main/ModelessWindows.h"
 #include "gui/main/WindowArrangement.h"
 #include "gui/passwords/PasswordCommands.h"
 #include "gui/print/PrintCommands.h"
+#include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
+#include "gui/summary/DistributionPage.h"
 #include "gui/summary/SummaryPage.h"
 
 #include <QApplication>
@@ -63,6 +65,8 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
     m_menus = std::make_unique<FrameMenus>(this);
     m_rowClipboard = std::make_unique<RowClipboard>();
     m_setup = new SetupDialogs(m_workspace.exeFolder(), m_prompter, this);
+    m_windows =
+        new ModelessWindows(*m_setup, m_prompter, this, [this] { return activeProjectView(); });
     buildStatusBar();
     connectCommands();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
@@ -141,12 +145,20 @@ void MainWindow::connectCommands()
     };
     on(QStringLiteral("EXCELC1"),
        [this, exportCommand] { exportCommand().exportDetail(activeProjectWindow()); });
-    on(QStringLiteral("EXCELZ1"),
-       [this, exportCommand] { exportCommand().exportSummary(activeProjectWindow()); });
-    PrintCommands::connectTo(*m_menus, this, [this] { return activeProjectWindow(); });
-    PasswordCommands::connectTo(
-        *m_menus, this, m_prompter, [this] { return activeProjectWindow(); },
-        [this] { updateMenus(); });
+    on(QStringLiteral("EXCELZ1"), [this, exportCommand] {
+        if (ProjectWindow* window = activeProjectWindow())
+            exportCommand().exportSummary(window->summaryPage()->grid(), window->project());
+    });
+    const auto activeDocument = [this] {
+        ProjectWindow* window = activeProjectWindow();
+        return window ? window->document() : nullptr;
+    };
+    PrintCommands::connectTo(*m_menus, this, activeDocument, [this] {
+        if (ProjectWindow* window = activeProjectWindow())
+            window->distributionPage()->preview();
+    });
+    PasswordCommands::connectTo(*m_menus, this, m_prompter, activeDocument,
+                                [this] { updateMenus(); });
     on(QStringLiteral("menoption"), [this] {
         m_setup->showOptions(activeProjectWindow());
         for (ProjectWindow* window : projectWindows())
@@ -160,6 +172,11 @@ void MainWindow::connectCommands()
 }
 
 // ---- project windows -----------------------------------------------------------
+
+ProjectView* MainWindow::activeProjectView() const
+{
+    return activeProjectWindow();
+}
 
 QList<ProjectWindow*> MainWindow::projectWindows() const
 {
@@ -216,7 +233,16 @@ void MainWindow::showProject(Project* project)
         updateMenus();
     });
     connect(window, &ProjectWindow::categoryManagerRequested, this,
-            [this, window] { m_setup->showCategoryManager(window); });
+            [this, window] { m_windows->showCategoryManager(*window); });
+    connect(window, &ProjectWindow::entryRequested, this,
+            [this, window](bool editCurrent) { m_windows->showEntry(*window, editCurrent); });
+    connect(window, &ProjectWindow::batchEditRequested, this,
+            [this, window] { m_windows->showBatchEdit(*window); });
+    connect(window, &ProjectWindow::importRequested, this,
+            [this, window] { m_windows->importInto(*window); });
+    // Also while the frame goes: its windows are still there then.
+    connect(window, &ProjectWindow::detaching, m_windows,
+            [windows = m_windows, window] { windows->release(*window); });
     // A window going away re-evaluates the commands once it is gone.
     connect(sub, &QObject::destroyed, this, &MainWindow::updateMenus, Qt::QueuedConnection);
     sub->showNormal();
@@ -230,10 +256,8 @@ void MainWindow::subWindowActivated(QMdiSubWindow* sub)
         return; // the frame lost the focus; the current window stays
     auto* window = sub ? qobject_cast<ProjectWindow*>(sub->widget()) : nullptr;
     mergeMenus(window);
-    m_setup->follow(window);
-    // An open entry dialog follows the active project.
-    if (RecordEntryDialog* entry = RecordEntryDialog::existing(this); entry && window)
-        entry->follow(*window);
+    // The open management window and entry dialog follow the active project.
+    m_windows->follow(window);
     updateMenus();
 }
 

@@ -6,12 +6,14 @@
 class FrameMenus;
 class GuiPrompter;
 class Project;
+class ProjectView;
 class ProjectWindow;
 class QLabel;
 class RowClipboard;
 class QMdiArea;
 class QMdiSubWindow;
 class QUrl;
+class ModelessWindows;
 class SetupDialogs;
 class Workspace;
 
@@ -26,9 +28,11 @@ public:
 
     FrameMenus& menus() const { return *m_menus; }
     SetupDialogs& setupDialogs() const { return *m_setup; }
+    ModelessWindows& modelessWindows() const { return *m_windows; }
     QMdiArea* mdiArea() const { return m_mdi; }
     QList<ProjectWindow*> projectWindows() const;
     ProjectWindow* activeProjectWindow() const;
+    ProjectView* activeProjectView() const;
     QString statusPanelText(int panel) const;
     static QString restingText();
     // The user guide shipped in the program's folder.
@@ -93,4 +97,5 @@ private:
     bool m_clipboardHasRows = false;
     std::unique_ptr<RowClipboard> m_rowClipboard; // shared by all project windows
     SetupDialogs* m_setup = nullptr;
+    ModelessWindows* m_windows = nullptr;
 };

@@ -2,25 +2,25 @@
 
 #include "core/Failure.h"
 #include "core/Interaction.h"
+#include "core/storage/Document.h"
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/Project.h"
 #include "gui/common/ActionRegistry.h"
-#include "gui/project/ProjectWindow.h"
 
 #include <QAction>
 
 void PasswordCommands::connectTo(const ActionRegistry& menus, QObject* frame, Prompter& prompter,
-                                 std::function<ProjectWindow*()> activeWindow,
+                                 std::function<Document*()> activeDocument,
                                  std::function<void()> changed)
 {
     auto on = [&](const char* name, std::function<void(Project&)> command) {
         QObject::connect(menus.action(QLatin1String(name)), &QAction::triggered, frame,
-                         [activeWindow, command, changed, &prompter] {
-                             ProjectWindow* window = activeWindow();
-                             if (!window || !window->project())
+                         [activeDocument, command, changed, &prompter] {
+                             Document* document = activeDocument();
+                             if (!document)
                                  return;
                              try {
-                                 command(*window->project());
+                                 command(document->project());
                              } catch (const Failure& failure) {
                                  prompter.error(QString(), failure.message());
                              }

@@ -4,14 +4,14 @@
 
 class ActionRegistry;
 class Prompter;
-class ProjectWindow;
+class Document;
 class QObject;
 
 // 设置 › 文档密码设置: 打开权限..., 文档保护... and 取消文档保护... on the
-// active project window; `changed` runs after each (UpdateMenus).
+// active project document; `changed` runs after each (UpdateMenus).
 namespace PasswordCommands {
 
 void connectTo(const ActionRegistry& menus, QObject* frame, Prompter& prompter,
-               std::function<ProjectWindow*()> activeWindow, std::function<void()> changed);
+               std::function<Document*()> activeDocument, std::function<void()> changed);
 
 } // namespace PasswordCommands

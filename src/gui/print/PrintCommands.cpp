@@ -1,34 +1,29 @@
 #include "gui/print/PrintCommands.h"
 
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/common/ActionRegistry.h"
 #include "gui/print/PrintSettingsDialog.h"
 #include "gui/print/ReportPreview.h"
-#include "gui/project/ProjectWindow.h"
-#include "gui/summary/DistributionPage.h"
 
 #include <QAction>
 
 void PrintCommands::connectTo(const ActionRegistry& menus, QWidget* frame,
-                              std::function<ProjectWindow*()> activeWindow)
+                              std::function<Document*()> activeDocument,
+                              std::function<void()> previewDistribution)
 {
-    auto on = [&](const char* name, std::function<void(ProjectWindow&)> command) {
+    auto on = [&](const char* name, std::function<void(Project&)> command) {
         QObject::connect(menus.action(QLatin1String(name)), &QAction::triggered, frame,
-                         [activeWindow, command] {
-                             ProjectWindow* window = activeWindow();
-                             if (window && window->project())
-                                 command(*window);
+                         [activeDocument, command] {
+                             if (Document* document = activeDocument())
+                                 command(document->project());
                          });
     };
-    on("M1",
-       [frame](ProjectWindow& w) { ReportPreview::show(frame, *w.project(), ReportKind::Detail); });
-    on("N8", [frame](ProjectWindow& w) {
-        ReportPreview::show(frame, *w.project(), summaryReportKind(*w.project()));
-    });
-    on("N6",
-       [frame](ProjectWindow& w) { ReportPreview::show(frame, *w.project(), ReportKind::Bill); });
-    on("Y1", [](ProjectWindow& w) { w.distributionPage()->preview(); });
-    on("menprnset", [frame](ProjectWindow& w) { editSettings(frame, *w.project()); });
+    on("M1", [frame](Project& p) { ReportPreview::show(frame, p, ReportKind::Detail); });
+    on("N8", [frame](Project& p) { ReportPreview::show(frame, p, summaryReportKind(p)); });
+    on("N6", [frame](Project& p) { ReportPreview::show(frame, p, ReportKind::Bill); });
+    on("Y1", [previewDistribution](Project&) { previewDistribution(); });
+    on("menprnset", [frame](Project& p) { editSettings(frame, p); });
 }
 
 void PrintCommands::editSettings(QWidget* parent, Project& project)

@@ -3,16 +3,17 @@
 #include <functional>
 
 class ActionRegistry;
+class Document;
 class Project;
-class ProjectWindow;
 class QWidget;
 
 // The frame's print commands of 工程 › 打印预览 and 打印设置(&P)... on the
-// active project window.
+// active project document; the distribution list's preview is its page's own.
 namespace PrintCommands {
 
 void connectTo(const ActionRegistry& menus, QWidget* frame,
-               std::function<ProjectWindow*()> activeWindow);
+               std::function<Document*()> activeDocument,
+               std::function<void()> previewDistribution);
 
 // 打印设置: edits the project's print settings; they reach the file with the
 // next save, and the project is not marked modified.

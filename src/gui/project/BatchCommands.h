@@ -5,15 +5,16 @@
 
 class FindDialog;
 class GuiPrompter;
-class ProjectWindow;
+class ProjectMenus;
+class ProjectView;
 
-// The project window's commands that change one column of many rows, and
+// The project view's commands that change one column of many rows, and
 // its find dialog: menu and context-menu entries bound to the editing core.
 class BatchCommands : public QObject
 {
     Q_OBJECT
 public:
-    BatchCommands(ProjectWindow& window, GuiPrompter& prompter);
+    BatchCommands(ProjectView& view, const ProjectMenus& menus, GuiPrompter& prompter);
 
     void batchEdit();               // "批量修改(&B)..."
     void multiplier();              // "工程量倍数(&S)..."
@@ -24,10 +25,14 @@ public:
     void find();                    // "查找替换(&L)..."
     FindDialog* findDialog() const; // nullptr until find is first used
 
+signals:
+    // The frame holds the batch-edit dialog.
+    void batchEditRequested();
+
 private:
     void clearColumn(const QString& field);
 
-    ProjectWindow& m_window;
+    ProjectView& m_view;
     GuiPrompter& m_prompter;
     QPointer<FindDialog> m_find;
 };

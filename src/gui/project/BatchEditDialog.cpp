@@ -3,9 +3,8 @@
 #include "core/editing/BatchChanges.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/main/MainWindow.h"
 #include "gui/project/DetailGrid.h"
-#include "gui/project/ProjectWindow.h"
+#include "gui/project/ProjectView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,15 +31,9 @@ QComboBox* historyBox(QWidget* parent, const QString& name)
 
 } // namespace
 
-BatchEditDialog& BatchEditDialog::of(QWidget* frame, GuiPrompter& prompter)
-{
-    if (auto* dialog = frame->findChild<BatchEditDialog*>(QString(), Qt::FindDirectChildrenOnly))
-        return *dialog;
-    return *new BatchEditDialog(prompter, frame);
-}
-
-BatchEditDialog::BatchEditDialog(GuiPrompter& prompter, QWidget* frame)
-    : QDialog(frame, Qt::Tool), m_prompter(prompter)
+BatchEditDialog::BatchEditDialog(GuiPrompter& prompter, QWidget* frame,
+                                 std::function<ProjectView*()> activeView)
+    : QDialog(frame, Qt::Tool), m_prompter(prompter), m_activeView(std::move(activeView))
 {
     setObjectName(QStringLiteral("batcheditform"));
     setWindowTitle(QStringLiteral("批量修改、替换"));
@@ -113,9 +106,9 @@ BatchEditDialog::BatchEditDialog(GuiPrompter& prompter, QWidget* frame)
     connect(m_field, &QComboBox::currentIndexChanged, this, &BatchEditDialog::fieldChanged);
 }
 
-void BatchEditDialog::showFor(ProjectWindow* window)
+void BatchEditDialog::showFor(ProjectView* window)
 {
-    m_window = window;
+    m_view = window;
     updateTitle();
     show();
     raise();
@@ -124,18 +117,15 @@ void BatchEditDialog::showFor(ProjectWindow* window)
     m_target->lineEdit()->selectAll();
 }
 
-ProjectWindow* BatchEditDialog::target() const
+ProjectView* BatchEditDialog::target() const
 {
-    if (auto* frame = qobject_cast<MainWindow*>(parentWidget())) {
-        if (ProjectWindow* active = frame->activeProjectWindow())
-            return active;
-    }
-    return m_window;
+    ProjectView* active = m_activeView ? m_activeView() : nullptr;
+    return active ? active : m_view.data();
 }
 
 void BatchEditDialog::updateTitle()
 {
-    ProjectWindow* window = target();
+    ProjectView* window = target();
     const int selected = window && window->project() ? int(window->selectedBookmarks().size()) : 0;
     setWindowTitle(selected < 2 ? QStringLiteral("批量修改、替换(针对工程量明细表中所有记录)")
                                 : QStringLiteral("批量修改、替换(针对工程量明细表中选择的 ") +
@@ -194,7 +184,7 @@ void BatchEditDialog::remember(QComboBox* box, const QString& text)
 
 void BatchEditDialog::modify()
 {
-    ProjectWindow* window = target();
+    ProjectView* window = target();
     if (!window || !window->project() || !window->document() || window->project()->isProtected)
         return;
     Table& detail = window->project()->detail();

@@ -2,9 +2,10 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 class GuiPrompter;
-class ProjectWindow;
+class ProjectView;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -18,11 +19,13 @@ class BatchEditDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // The frame's dialog, made at its first use.
-    static BatchEditDialog& of(QWidget* frame, GuiPrompter& prompter);
+    // One per frame, which makes it on first use; the dialog works on the
+    // active view, or on the one it was shown for when none is active.
+    BatchEditDialog(GuiPrompter& prompter, QWidget* frame,
+                    std::function<ProjectView*()> activeView);
 
     // Shows the dialog for this window (and later for whichever is active).
-    void showFor(ProjectWindow* window);
+    void showFor(ProjectView* view);
     // The title by the selection of the active project window.
     void updateTitle();
     // "修改(&E)".
@@ -38,8 +41,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    BatchEditDialog(GuiPrompter& prompter, QWidget* frame);
-    ProjectWindow* target() const;
+    ProjectView* target() const;
     void fieldChanged();
     static void remember(QComboBox* box, const QString& text);
 
@@ -51,7 +53,8 @@ private:
     };
 
     GuiPrompter& m_prompter;
-    QPointer<ProjectWindow> m_window;
+    std::function<ProjectView*()> m_activeView;
+    QPointer<ProjectView> m_view;
     QComboBox* m_field = nullptr;
     QCheckBox* m_useCondition = nullptr;
     QWidget* m_conditionRow = nullptr;

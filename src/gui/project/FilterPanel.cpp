@@ -1,7 +1,7 @@
 #include "gui/project/FilterPanel.h"
 
+#include "core/editing/PickLists.h"
 #include "core/storage/TextCollation.h"
-#include "gui/project/PickLists.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/DetailGrid.h"
-#include "gui/project/ProjectWindow.h"
+#include "gui/project/ProjectView.h"
 #include "gui/project/TableModel.h"
 
 #include <QCheckBox>
@@ -19,8 +19,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-FindDialog::FindDialog(ProjectWindow& window, GuiPrompter& prompter)
-    : QDialog(&window, Qt::Tool), m_window(window), m_prompter(prompter)
+FindDialog::FindDialog(ProjectView& view, GuiPrompter& prompter)
+    : QDialog(&view, Qt::Tool), m_view(view), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("finddialog"));
     setWindowTitle(QStringLiteral("查找替换"));
@@ -115,7 +115,7 @@ void FindDialog::showEvent(QShowEvent* event)
 
 bool FindDialog::writable() const
 {
-    return m_window.project() && !m_window.project()->isProtected && m_window.document();
+    return m_view.project() && !m_view.project()->isProtected && m_view.document();
 }
 
 FindReplace::Options FindDialog::options() const
@@ -125,7 +125,7 @@ FindReplace::Options FindDialog::options() const
 
 QList<int> FindDialog::fields() const
 {
-    const DetailGrid* grid = m_window.detailGrid();
+    const DetailGrid* grid = m_view.detailGrid();
     const TableModel* model = grid->tableModel();
     QList<int> out;
     const QHeaderView* header = grid->horizontalHeader();
@@ -148,7 +148,7 @@ QList<int> FindDialog::fields() const
 
 FindReplace::Cell FindDialog::currentCell() const
 {
-    const DetailGrid* grid = m_window.detailGrid();
+    const DetailGrid* grid = m_view.detailGrid();
     const QModelIndex current = grid->currentIndex();
     if (!current.isValid())
         return {};
@@ -157,7 +157,7 @@ FindReplace::Cell FindDialog::currentCell() const
 
 void FindDialog::go(FindReplace::Cell cell)
 {
-    DetailGrid* grid = m_window.detailGrid();
+    DetailGrid* grid = m_view.detailGrid();
     const TableModel* model = grid->tableModel();
     for (int column = 0; column < model->columnCount(); ++column) {
         if (model->fieldOf(column) != cell.field)
@@ -172,12 +172,12 @@ void FindDialog::go(FindReplace::Cell cell)
 
 bool FindDialog::findFrom(FindReplace::Cell from, bool backwards)
 {
-    if (!m_window.project() || m_text->text().isEmpty())
+    if (!m_view.project() || m_text->text().isEmpty())
         return false;
-    m_window.detailGrid()->commitPendingEdit();
+    m_view.detailGrid()->commitPendingEdit();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const std::optional<FindReplace::Cell> found =
-        FindReplace::find(m_window.project()->detail(), fields(), from, options(), backwards);
+        FindReplace::find(m_view.project()->detail(), fields(), from, options(), backwards);
     QGuiApplication::restoreOverrideCursor();
     if (!found) {
         m_prompter.inform(QStringLiteral("查找"),
@@ -203,14 +203,14 @@ void FindDialog::replaceOne()
 {
     if (!writable() || m_text->text().isEmpty())
         return;
-    m_window.detailGrid()->commitPendingEdit();
+    m_view.detailGrid()->commitPendingEdit();
     const FindReplace::Cell cell = currentCell();
     const QList<int> searched = fields();
     if (cell.row >= 0 && searched.contains(cell.field)) {
-        Table& detail = m_window.project()->detail();
+        Table& detail = m_view.project()->detail();
         bool failed = true;
-        m_window.runRowCommand([&] {
-            m_window.document()->record(
+        m_view.runRowCommand([&] {
+            m_view.document()->record(
                 FindReplace::replaceCell(detail, cell, options(), m_replacement->text()));
             failed = false;
         });
@@ -224,13 +224,13 @@ void FindDialog::replaceAll()
 {
     if (!writable() || m_text->text().isEmpty())
         return;
-    m_window.detailGrid()->commitPendingEdit();
-    Table& detail = m_window.project()->detail();
+    m_view.detailGrid()->commitPendingEdit();
+    Table& detail = m_view.project()->detail();
     std::optional<int> count;
-    m_window.runRowCommand([&] {
+    m_view.runRowCommand([&] {
         FindReplace::ReplaceAll done =
             FindReplace::replaceAll(detail, fields(), options(), m_replacement->text());
-        m_window.document()->record(std::move(done.step));
+        m_view.document()->record(std::move(done.step));
         count = done.count;
     });
     if (count)

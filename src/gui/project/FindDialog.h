@@ -5,7 +5,7 @@
 #include <QDialog>
 
 class GuiPrompter;
-class ProjectWindow;
+class ProjectView;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -18,7 +18,7 @@ class FindDialog : public QDialog
 {
     Q_OBJECT
 public:
-    FindDialog(ProjectWindow& window, GuiPrompter& prompter);
+    FindDialog(ProjectView& view, GuiPrompter& prompter);
 
     void showAndFocus();
     // Each moves the grid's current cell to the match; false when none was found.
@@ -45,7 +45,7 @@ private:
     void go(FindReplace::Cell cell);
     bool writable() const;
 
-    ProjectWindow& m_window;
+    ProjectView& m_view;
     GuiPrompter& m_prompter;
     QLineEdit* m_text = nullptr;
     QLineEdit* m_replacement = nullptr;

@@ -10,8 +10,6 @@
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/entry/RecordEntryDialog.h"
-#include "gui/excel/ImportDialog.h"
 #include "gui/project/BatchCommands.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
@@ -38,7 +36,7 @@
 
 ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter& prompter,
                              QWidget* parent)
-    : QWidget(parent), m_project(&project), m_workspace(workspace), m_prompter(prompter),
+    : ProjectView(parent), m_project(&project), m_workspace(workspace), m_prompter(prompter),
       m_menus(std::make_unique<ProjectMenus>(this)), m_document(workspace.document(project)),
       m_ownClipboard(std::make_unique<RowClipboard>()), m_clipboard(m_ownClipboard.get())
 {
@@ -70,13 +68,15 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_detailGrid->setStatusTip(QStringLiteral("请点击增加按钮输入工程量"));
     m_detailGrid->viewport()->setStatusTip(m_detailGrid->statusTip());
     m_calculation = new CalculationCommand(*this, prompter);
-    m_summaryPage = new ::SummaryPage(*this, project, prompter, *m_calculation, m_pages);
+    m_summaryPage =
+        new ::SummaryPage(*this, *m_menus, *m_pages, project, prompter, *m_calculation, m_pages);
     m_summaryModel = m_summaryPage->model();
     m_summaryGrid = m_summaryPage->grid();
     m_pages->addTab(m_summaryPage, m_summaryPage->pageCaption());
     connectModel(m_summaryModel);
     connect(m_summaryModel, &TableModel::edited, this, &ProjectWindow::markModified);
-    m_distributionPage = new ::DistributionPage(*this, project, prompter, m_pages);
+    m_distributionPage =
+        new ::DistributionPage(*this, *m_menus, *m_pages, project, prompter, m_pages);
     m_pages->addTab(m_distributionPage, QStringLiteral("工程量分布一览表"));
     m_detailGrid->setReadOnly(project.isProtected);
     m_summaryGrid->setReadOnly(project.isProtected);
@@ -94,7 +94,8 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     connect(&workspace, &Workspace::projectClosing, this, &ProjectWindow::detachProject);
     connect(m_pages, &QTabWidget::currentChanged, this, &ProjectWindow::stateChanged);
     connectCommands();
-    m_batch = new BatchCommands(*this, prompter);
+    m_batch = new BatchCommands(*this, *m_menus, prompter);
+    connect(m_batch, &BatchCommands::batchEditRequested, this, &ProjectWindow::batchEditRequested);
     rebuildPickLists();
 }
 
@@ -144,7 +145,17 @@ QWidget* ProjectWindow::buildBottomPanel()
         m_category->addButton(radio, i);
         groupRow->addWidget(radio);
     }
-    m_category->button(0)->setChecked(true);
+    // The group shows the document's duct category and sets it.
+    m_category->button(m_document->ductCategory())->setChecked(true);
+    connect(m_document, &Document::stateChanged, m_category, [this] {
+        if (QAbstractButton* shown =
+                m_document ? m_category->button(m_document->ductCategory()) : nullptr)
+            shown->setChecked(true);
+    });
+    connect(m_category, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && m_document)
+            m_document->setDuctCategory(id);
+    });
     connect(m_category, &QButtonGroup::idClicked, this, &ProjectWindow::showCategoryParameters);
     row->addWidget(group);
     row->addStretch(1);
@@ -230,11 +241,6 @@ void ProjectWindow::connectCommands()
 QList<qint64> ProjectWindow::selectedBookmarks() const
 {
     return m_detailGrid->selectedBookmarks();
-}
-
-int ProjectWindow::ductCategory() const
-{
-    return m_category->checkedId();
 }
 
 int ProjectWindow::rowCount() const
@@ -537,7 +543,7 @@ void ProjectWindow::summarize(bool byName)
 void ProjectWindow::importFromExcel()
 {
     if (m_project)
-        ImportDialog::of(window(), m_prompter).execFor(*this);
+        emit importRequested();
 }
 
 void ProjectWindow::addRecords()
@@ -547,7 +553,7 @@ void ProjectWindow::addRecords()
     m_detailGrid->commitPendingEdit();
     m_detailGrid->dropBlankAppend();
     m_detailGrid->clearSelection();
-    RecordEntryDialog::of(window(), m_prompter).showFor(*this, false);
+    emit entryRequested(false);
 }
 
 // The row is marked modified only when a value of it changes.
@@ -558,7 +564,7 @@ void ProjectWindow::editRecord()
     m_detailGrid->commitPendingEdit();
     m_detailGrid->dropBlankAppend();
     m_detailGrid->clearSelection();
-    RecordEntryDialog::of(window(), m_prompter).showFor(*this, true);
+    emit entryRequested(true);
 }
 
 void ProjectWindow::addPickValue(const QString& column, const QString& value)
@@ -578,6 +584,11 @@ void ProjectWindow::showCurrentDetailRow()
         return;
     m_detailGrid->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
     m_detailGrid->scrollTo(target);
+}
+
+void ProjectWindow::switchProgressMode(bool on)
+{
+    m_summaryPage->switchProgressMode(on);
 }
 
 void ProjectWindow::showCategoryParameters()
@@ -694,8 +705,7 @@ void ProjectWindow::detachProject(Project* closing)
 {
     if (closing != m_project)
         return;
-    if (RecordEntryDialog* entry = RecordEntryDialog::existing(window()))
-        entry->release(*this);
+    emit detaching();
     for (TableModel* model : {static_cast<TableModel*>(m_detailModel), m_summaryModel})
         model->detach();
     m_distributionPage->detach();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/editing/PickLists.h"
 #include "core/storage/Document.h"
 #include "gui/common/CommandStates.h"
-#include "gui/project/PickLists.h"
+#include "gui/project/ProjectView.h"
 
-#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -28,8 +28,8 @@ class Workspace;
 
 // The content of one project's child window: the detail, summary and
 // distribution pages over the project's tables, the bottom panel, and the
-// commands of its merged menus.
-class ProjectWindow : public QWidget, private PendingEditor
+// commands of its merged menus. Its pages and dialogs see it as a ProjectView.
+class ProjectWindow : public ProjectView, private PendingEditor
 {
     Q_OBJECT
 public:
@@ -44,48 +44,36 @@ public:
                   QWidget* parent = nullptr);
     ~ProjectWindow() override;
 
-    Project* project() const { return m_project; }
-    // The project's document: its history; nullptr once the project closed.
-    Document* document() const { return m_document; }
+    Document* document() const override { return m_document; }
     // The row clipboard shared by the frame's windows.
     void setRowClipboard(RowClipboard* clipboard) { m_clipboard = clipboard; }
     RowClipboard& rowClipboard() const { return *m_clipboard; }
     ProjectMenus& menus() const { return *m_menus; }
-    DetailGrid* detailGrid() const { return m_detailGrid; }
+    DetailGrid* detailGrid() const override { return m_detailGrid; }
     ::DistributionPage* distributionPage() const { return m_distributionPage; }
     QTabWidget* pages() const { return m_pages; }
-    const PickLists& pickLists() const { return m_pickLists; }
-    // A value the entry dialog met for the first time goes to the top of the
-    // pick list of its `tpgcl` column.
-    void addPickValue(const QString& column, const QString& value);
-    void setEntryNames(const QStringList& names) { m_pickLists.entryNames = names; }
-    // The grid moves to the detail table's current row.
-    void showCurrentDetailRow();
-    QList<qint64> selectedBookmarks() const;
-    // 0 for 空调风管, 1 for 防排烟风管.
-    int ductCategory() const;
-
-    int rowCount() const; // rows of the detail table's current view
+    const PickLists& pickLists() const override { return m_pickLists; }
+    void addPickValue(const QString& column, const QString& value) override;
+    void setEntryNames(const QStringList& names) override { m_pickLists.entryNames = names; }
+    QList<qint64> selectedBookmarks() const override;
+    int rowCount() const override;
     CalculationCommand& calculation() const { return *m_calculation; }
     ::SummaryPage* summaryPage() const { return m_summaryPage; }
     CommandInputs commandInputs() const;
     void applyStates(const CommandStates& states);
     QString statusText() const;
     FilterPanel* filterPanel() const { return m_filterPanel; }
-    // What the filter in force shows, for the summary caption; empty without one.
-    QString filterDescription() const;
-    // Runs a row command; a storage failure is shown and the rows changed so
-    // far stay. The wait cursor is left out for commands that ask first.
-    void runRowCommand(const std::function<void()>& command, bool waitCursor = true);
+    QString filterDescription() const override;
+    void runRowCommand(const std::function<void()>& command, bool waitCursor = true) override;
+    void switchProgressMode(bool on) override;
     BatchCommands& batchCommands() const { return *m_batch; }
 
 public slots:
-    void rebuildPickLists();
-    // Re-reads the detail table, recounts and asks for UpdateMenus; dialogs
-    // that change the table ask for it through requestRefresh when they close.
-    void refreshAfterDialog();
-    void requestRefresh();
-    void showDetailPage();
+    void rebuildPickLists() override;
+    void refreshAfterDialog() override;
+    void requestRefresh() override;
+    void showDetailPage() override;
+    void showCurrentDetailRow() override;
     void selectAllRows();
     void invertSelection();
     void setRowColour(int code); // 0 clears the colour
@@ -107,7 +95,7 @@ public slots:
     void importFromExcel();
     void addRecords();
     void editRecord();
-    void showCategoryParameters();
+    void showCategoryParameters() override;
     // "删除代号...": clears the category code of the selected rows.
     void clearCategoryCodes();
 
@@ -119,14 +107,17 @@ public slots:
     void showSortDialog();
 
 signals:
-    // The command states or the status text may have changed.
-    void stateChanged();
     // A copy or cut filled or emptied the row clipboard.
     void clipboardChanged(bool hasRows);
     // Commands whose dialogs the frame holds.
     void optionsRequested();
     void parametersRequested();
     void categoryManagerRequested();
+    void entryRequested(bool editCurrent);
+    void batchEditRequested();
+    void importRequested();
+    // The project closes: the frame's dialogs store what they hold of it.
+    void detaching();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,8 +6,7 @@
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/project/ProjectMenus.h"
-#include "gui/project/ProjectWindow.h"
+#include "gui/project/ProjectView.h"
 
 #include <QApplication>
 
@@ -25,19 +24,20 @@ public:
 
 } // namespace
 
-CalculationCommand::CalculationCommand(ProjectWindow& window, GuiPrompter& prompter)
-    : QObject(&window), m_window(window), m_prompter(prompter)
+CalculationCommand::CalculationCommand(ProjectView& view, GuiPrompter& prompter)
+    : QObject(&view), m_view(view), m_prompter(prompter)
 {
 }
 
 QString CalculationCommand::categoryCode() const
 {
-    return ActiveCategoryCode(std::max(m_window.ductCategory(), 0));
+    const Document* document = m_view.document();
+    return ActiveCategoryCode(document ? document->ductCategory() : 0);
 }
 
 bool CalculationCommand::summaryEnabled() const
 {
-    const Document* document = m_window.document();
+    const Document* document = m_view.document();
     return document && document->summaryAllowed();
 }
 
@@ -45,37 +45,37 @@ bool CalculationCommand::summaryEnabled() const
 // through; the command states then keep the user out of the other commands.
 bool CalculationCommand::calculate(bool showDetail)
 {
-    Document* document = m_window.document();
-    if (!document || m_window.rowCount() == 0 || document->isBusy())
+    Document* document = m_view.document();
+    if (!document || m_view.rowCount() == 0 || document->isBusy())
         return false;
     if (showDetail)
-        m_window.showDetailPage();
+        m_view.showDetailPage();
     CalculationResult result;
     {
         WaitCursor wait;
         const std::unique_ptr<Progress> progress = m_prompter.createProgress();
         result = RunCalculationPass(*document, categoryCode(), m_prompter, *progress);
     }
-    emit m_window.stateChanged();
+    emit m_view.stateChanged();
     return result == CalculationResult::Completed;
 }
 
 bool CalculationCommand::summarize(bool byName, bool showDetail)
 {
-    Document* document = m_window.document();
-    if (!document || !document->summaryAllowed() || m_window.rowCount() == 0 || document->isBusy())
+    Document* document = m_view.document();
+    if (!document || !document->summaryAllowed() || m_view.rowCount() == 0 || document->isBusy())
         return false;
     if (showDetail)
-        m_window.showDetailPage();
+        m_view.showDetailPage();
     SummaryResult result;
     {
         WaitCursor wait;
         const std::unique_ptr<Progress> progress = m_prompter.createProgress();
         result = RunSummaryCommand(*document, categoryCode(),
                                    byName ? SummaryOrder::ByName : SummaryOrder::AsTable,
-                                   m_window.filterDescription(), m_prompter, *progress);
+                                   m_view.filterDescription(), m_prompter, *progress);
     }
-    emit m_window.stateChanged();
+    emit m_view.stateChanged();
     if (result != SummaryResult::Completed)
         return false;
     emit summarized();
@@ -84,6 +84,6 @@ bool CalculationCommand::summarize(bool byName, bool showDetail)
 
 void CalculationCommand::disableSummary()
 {
-    if (Document* document = m_window.document())
+    if (Document* document = m_view.document())
         document->setSummaryAllowed(false);
 }

@@ -4,16 +4,16 @@
 
 class CommandStates;
 class GuiPrompter;
-class ProjectWindow;
+class ProjectView;
 
-// "计算" and "汇总" of a project window: runs the calculation pass and the
+// "计算" and "汇总" of a project view: runs the calculation pass and the
 // summary over the window's project, and keeps "汇总" disabled until a pass
 // has completed.
 class CalculationCommand : public QObject
 {
     Q_OBJECT
 public:
-    CalculationCommand(ProjectWindow& window, GuiPrompter& prompter);
+    CalculationCommand(ProjectView& view, GuiPrompter& prompter);
 
     // True when every row was computed. The commands first show the detail
     // page; the summary page's automatic run stays where it is.
@@ -32,6 +32,6 @@ signals:
 private:
     QString categoryCode() const;
 
-    ProjectWindow& m_window;
+    ProjectView& m_view;
     GuiPrompter& m_prompter;
 };

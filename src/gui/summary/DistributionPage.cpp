@@ -8,7 +8,7 @@
 #include "gui/print/ReportPreview.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
-#include "gui/project/ProjectWindow.h"
+#include "gui/project/ProjectView.h"
 #include "gui/project/TableModel.h"
 
 #include <QAction>
@@ -46,10 +46,10 @@ const QList<BaseColumn>& baseColumns()
 
 } // namespace
 
-DistributionPage::DistributionPage(ProjectWindow& window, Project& project, GuiPrompter& prompter,
-                                   QWidget* parent)
-    : QWidget(parent), m_window(window), m_project(&project), m_prompter(prompter),
-      m_actions(this, Qt::WidgetWithChildrenShortcut)
+DistributionPage::DistributionPage(ProjectView& view, ProjectMenus& menus, QTabWidget& pages,
+                                   Project& project, GuiPrompter& prompter, QWidget* parent)
+    : QWidget(parent), m_view(view), m_menus(menus), m_pages(pages), m_project(&project),
+      m_prompter(prompter), m_actions(this, Qt::WidgetWithChildrenShortcut)
 {
     setObjectName(QStringLiteral("distributionpage"));
     m_grid = new DetailGrid(this);
@@ -89,7 +89,7 @@ void DistributionPage::rebuildModel()
     connect(model, &TableModel::edited, this, [this] {
         if (m_project)
             m_project->markModified();
-        emit m_window.stateChanged();
+        emit m_view.stateChanged();
     });
     connect(model, &TableModel::editFailed, this,
             [this](const QString& message) { m_prompter.error(QString(), message); });
@@ -120,10 +120,10 @@ void DistributionPage::connectCommands()
                              Command{"mainmenylbxt", DistributionGrouping::System, true},
                              Command{"mainmenylbwzns", DistributionGrouping::Location, false},
                              Command{"mainmenylbxtns", DistributionGrouping::System, false}}) {
-        connect(m_window.menus().action(QLatin1String(c.name)), &QAction::triggered, this,
+        connect(m_menus.action(QLatin1String(c.name)), &QAction::triggered, this,
                 [this, c] { generate(c.grouping, c.sorted); });
     }
-    connect(m_window.pages(), &QTabWidget::currentChanged, this, &DistributionPage::pageChanged);
+    connect(&m_pages, &QTabWidget::currentChanged, this, &DistributionPage::pageChanged);
 
     m_context = m_actions.addMenu(nullptr, QStringLiteral("ylbpopmenu"), QString());
     connect(m_actions.add(m_context, QStringLiteral("ylbsptadd"), QStringLiteral("增加")),
@@ -132,10 +132,10 @@ void DistributionPage::connectCommands()
         m_actions.add(m_context, QStringLiteral("ylbsptprint"), QStringLiteral("打印预览..."));
     connect(print, &QAction::triggered, this, &DistributionPage::preview);
     connect(m_actions.add(m_context, QStringLiteral("ylbsptreturn"), QStringLiteral("返回")),
-            &QAction::triggered, this, [this] { m_window.showDetailPage(); });
+            &QAction::triggered, this, [this] { m_view.showDetailPage(); });
     // The preview is reachable from 计算 as well.
-    connect(m_window.menus().add(m_window.menus().calcMenu(), QStringLiteral("mainmenylbprint"),
-                                 QStringLiteral("预览一览表...")),
+    connect(m_menus.add(m_menus.calcMenu(), QStringLiteral("mainmenylbprint"),
+                        QStringLiteral("预览一览表...")),
             &QAction::triggered, this, &DistributionPage::preview);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
@@ -144,30 +144,29 @@ void DistributionPage::connectCommands()
 
 bool DistributionPage::generate(DistributionGrouping grouping, bool sorted)
 {
-    Document* document = m_window.document();
+    Document* document = m_view.document();
     if (!m_project || !document || document->isBusy())
         return false;
-    QWidget* shown = m_window.pages()->currentWidget();
-    m_window.showDetailPage();
+    QWidget* shown = m_pages.currentWidget();
+    m_view.showDetailPage();
     DistributionResult result;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const QList<qint64> selected = m_window.detailGrid()->selectedBookmarks();
+        const QList<qint64> selected = m_view.selectedBookmarks();
         const std::unique_ptr<Progress> progress = m_prompter.createProgress();
-        result = GenerateDistributionList(*document,
-                                          ActiveCategoryCode(std::max(m_window.ductCategory(), 0)),
+        result = GenerateDistributionList(*document, ActiveCategoryCode(document->ductCategory()),
                                           grouping, sorted, m_prompter, *progress);
-        m_window.detailGrid()->selectBookmarks(selected); // the pass leaves the selection
+        m_view.detailGrid()->selectBookmarks(selected); // the pass leaves the selection
         QApplication::restoreOverrideCursor();
     }
     if (result == DistributionResult::Declined || result == DistributionResult::Busy) {
-        m_window.pages()->setCurrentWidget(shown);
+        m_pages.setCurrentWidget(shown);
         return false;
     }
     rebuildModel();
     if (result == DistributionResult::Completed)
-        m_window.pages()->setCurrentWidget(this);
-    emit m_window.stateChanged();
+        m_pages.setCurrentWidget(this);
+    emit m_view.stateChanged();
     return result == DistributionResult::Completed;
 }
 
@@ -175,8 +174,8 @@ void DistributionPage::showList()
 {
     if (!m_project)
         return;
-    if (!m_project->distribution().isEmpty() || m_window.rowCount() <= 1) {
-        m_window.pages()->setCurrentWidget(this);
+    if (!m_project->distribution().isEmpty() || m_view.rowCount() <= 1) {
+        m_pages.setCurrentWidget(this);
         return;
     }
     const QString question = QStringLiteral(
@@ -184,7 +183,7 @@ void DistributionPage::showList()
     if (m_prompter.ask(Prompter::Icon::Information, QStringLiteral("生成一览表表"), question,
                        Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
         return;
-    QAction* bySortedLocation = m_window.menus().action(QStringLiteral("mainmenylbwz"));
+    QAction* bySortedLocation = m_menus.action(QStringLiteral("mainmenylbwz"));
     if (bySortedLocation && bySortedLocation->isEnabled())
         generate(DistributionGrouping::Location, true);
 }
@@ -203,12 +202,12 @@ void DistributionPage::appendRow()
     const QModelIndex last = m_model->index(m_model->rowCount() - 1, 0);
     m_grid->setCurrentIndex(last);
     m_grid->scrollTo(last);
-    emit m_window.stateChanged();
+    emit m_view.stateChanged();
 }
 
 void DistributionPage::preview()
 {
-    if (!m_project || (m_window.document() && m_window.document()->isBusy()))
+    if (!m_project || (m_view.document() && m_view.document()->isBusy()))
         return;
     ReportPreview::show(window(), *m_project, ReportKind::Distribution,
                         ReportPreview::gridColumns(*m_grid));
@@ -217,8 +216,8 @@ void DistributionPage::preview()
 // Shown: the base columns' labels, widths and hidden flags, and the status text.
 void DistributionPage::pageChanged(int index)
 {
-    if (m_window.pages()->widget(index) != this || !m_project)
+    if (m_pages.widget(index) != this || !m_project)
         return;
     rebuildModel();
-    emit m_window.stateChanged();
+    emit m_view.stateChanged();
 }

@@ -10,8 +10,10 @@ class DetailGrid;
 struct GridColumn;
 class GuiPrompter;
 class Project;
-class ProjectWindow;
+class ProjectMenus;
+class ProjectView;
 class QMenu;
+class QTabWidget;
 class TableModel;
 
 // The distribution list page ("工程量分布一览表"): the list `gclylb` in a grid
@@ -21,8 +23,9 @@ class DistributionPage : public QWidget
 {
     Q_OBJECT
 public:
-    DistributionPage(ProjectWindow& window, Project& project, GuiPrompter& prompter,
-                     QWidget* parent = nullptr);
+    // The page adds its commands to the menus and lives among the pages.
+    DistributionPage(ProjectView& view, ProjectMenus& menus, QTabWidget& pages, Project& project,
+                     GuiPrompter& prompter, QWidget* parent = nullptr);
 
     TableModel* model() const { return m_model; }
     DetailGrid* grid() const { return m_grid; }
@@ -47,7 +50,9 @@ private:
     void rebuildModel();
     void pageChanged(int index);
 
-    ProjectWindow& m_window;
+    ProjectView& m_view;
+    ProjectMenus& m_menus;
+    QTabWidget& m_pages;
     Project* m_project;
     GuiPrompter& m_prompter;
     ActionRegistry m_actions;

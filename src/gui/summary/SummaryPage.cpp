@@ -10,7 +10,7 @@
 #include "gui/print/ReportPreview.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
-#include "gui/project/ProjectWindow.h"
+#include "gui/project/ProjectView.h"
 #include "gui/summary/CalculationCommand.h"
 #include "gui/summary/SummaryModel.h"
 
@@ -27,10 +27,12 @@ const QStringList kProgressActions = {QStringLiteral("hzbsptzzl"), QStringLitera
 
 } // namespace
 
-SummaryPage::SummaryPage(ProjectWindow& window, Project& project, GuiPrompter& prompter,
-                         CalculationCommand& calculation, QWidget* parent)
-    : QWidget(parent), m_window(window), m_project(project), m_prompter(prompter),
-      m_calculation(calculation), m_actions(this, Qt::WidgetWithChildrenShortcut)
+SummaryPage::SummaryPage(ProjectView& view, ProjectMenus& menus, QTabWidget& pages,
+                         Project& project, GuiPrompter& prompter, CalculationCommand& calculation,
+                         QWidget* parent)
+    : QWidget(parent), m_view(view), m_menus(menus), m_pages(pages), m_project(project),
+      m_prompter(prompter), m_calculation(calculation),
+      m_actions(this, Qt::WidgetWithChildrenShortcut)
 {
     setObjectName(QStringLiteral("summarypage"));
     m_caption = new QLabel(this);
@@ -49,9 +51,9 @@ SummaryPage::SummaryPage(ProjectWindow& window, Project& project, GuiPrompter& p
     layout->addWidget(m_caption);
     layout->addWidget(m_grid, 1);
     buildActions();
-    connect(window.pages(), &QTabWidget::currentChanged, this, &SummaryPage::pageChanged);
+    connect(&pages, &QTabWidget::currentChanged, this, &SummaryPage::pageChanged);
     connect(&calculation, &CalculationCommand::summarized, this, &SummaryPage::showAfterSummary);
-    connect(m_grid, &QAbstractItemView::pressed, &window, &ProjectWindow::stateChanged);
+    connect(m_grid, &QAbstractItemView::pressed, &view, &ProjectView::stateChanged);
     applyMode();
 }
 
@@ -83,17 +85,16 @@ void SummaryPage::buildActions()
         &SummaryPage::exportToExcel);
     m_actions.addSeparator(m_context);
     add("hzbsptreturn", QStringLiteral("返回"), QStringLiteral("返回到工程量明细表"),
-        [this] { m_window.showDetailPage(); });
+        [this] { m_view.showDetailPage(); });
     // Preview and output, and the progress operations, are reachable from 计算 as well.
-    QMenu* calc = m_window.menus().calcMenu();
+    QMenu* calc = m_menus.calcMenu();
     calc->addSeparator();
-    connect(m_window.menus().add(calc, QStringLiteral("mainmenhzprint"),
-                                 QStringLiteral("预览汇总表...")),
+    connect(m_menus.add(calc, QStringLiteral("mainmenhzprint"), QStringLiteral("预览汇总表...")),
             &QAction::triggered, this, &SummaryPage::preview);
-    connect(
-        m_window.menus().add(calc, QStringLiteral("mainmenhzexcel"), QStringLiteral("输出汇总表")),
-        &QAction::triggered, this, &SummaryPage::exportToExcel);
-    calc->addSeparator()->setObjectName(QStringLiteral("hzbprogresssep"));
+    connect(m_menus.add(calc, QStringLiteral("mainmenhzexcel"), QStringLiteral("输出汇总表")),
+            &QAction::triggered, this, &SummaryPage::exportToExcel);
+    m_progressSeparator = calc->addSeparator();
+    m_progressSeparator->setObjectName(QStringLiteral("hzbprogresssep"));
     calc->addActions(progress);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid, &QWidget::customContextMenuRequested, this,
@@ -114,7 +115,7 @@ QString SummaryPage::captionText() const
 
 bool SummaryPage::isCurrentPage() const
 {
-    return m_window.pages()->currentWidget() == this;
+    return m_pages.currentWidget() == this;
 }
 
 // Columns, labels, captions and operations of the mode in use.
@@ -126,12 +127,10 @@ void SummaryPage::applyMode()
     emit m_model->headerDataChanged(Qt::Horizontal, 0, m_model->columnCount() - 1);
     for (const QString& name : kProgressActions)
         m_actions.action(name)->setVisible(progress);
-    if (QAction* separator =
-            m_window.menus().calcMenu()->findChild<QAction*>(QStringLiteral("hzbprogresssep")))
-        separator->setVisible(progress);
-    const int index = m_window.pages()->indexOf(this);
+    m_progressSeparator->setVisible(progress);
+    const int index = m_pages.indexOf(this);
     if (index >= 0)
-        m_window.pages()->setTabText(index, pageCaption());
+        m_pages.setTabText(index, pageCaption());
     refreshCaption();
     m_grid->viewport()->update();
 }
@@ -150,8 +149,8 @@ void SummaryPage::applyStates(const CommandStates& states)
 
 void SummaryPage::showSummary()
 {
-    if (!m_project.summary().isEmpty() || m_window.rowCount() <= 1) {
-        m_window.pages()->setCurrentWidget(this);
+    if (!m_project.summary().isEmpty() || m_view.rowCount() <= 1) {
+        m_pages.setCurrentWidget(this);
         return;
     }
     const QString question = QStringLiteral(
@@ -165,11 +164,11 @@ void SummaryPage::showAfterSummary()
 {
     if (isCurrentPage()) {
         refreshCaption();
-        emit m_window.stateChanged();
+        emit m_view.stateChanged();
         return;
     }
     m_shownBySummary = true;
-    m_window.pages()->setCurrentWidget(this);
+    m_pages.setCurrentWidget(this);
 }
 
 // The user shows the page: calculate and summarise again first, when the
@@ -178,7 +177,7 @@ void SummaryPage::pageChanged(int index)
 {
     const bool bySummary = m_shownBySummary;
     m_shownBySummary = false;
-    if (m_window.pages()->widget(index) != this)
+    if (m_pages.widget(index) != this)
         return;
     if (!bySummary && m_autoCalculate && lastRunInputs() != m_lastRun) {
         m_lastRun.clear();
@@ -188,12 +187,18 @@ void SummaryPage::pageChanged(int index)
     }
     m_project.summary().first();
     refreshCaption();
-    emit m_window.stateChanged();
+    emit m_view.stateChanged();
+}
+
+int SummaryPage::ductCategory() const
+{
+    const Document* document = m_view.document();
+    return document ? document->ductCategory() : 0;
 }
 
 std::vector<quint64> SummaryPage::lastRunInputs() const
 {
-    std::vector<quint64> inputs{quint64(m_window.ductCategory())};
+    std::vector<quint64> inputs{quint64(ductCategory())};
     for (Table* table : {&m_project.detail(), &m_project.categories(), &m_project.matchItems(),
                          &m_project.options(), &m_project.params(), &m_project.summary()})
         inputs.push_back(table->generation());
@@ -216,7 +221,7 @@ void SummaryPage::addRow()
     const QModelIndex last = m_model->index(m_model->rowCount() - 1, 3);
     m_grid->setCurrentIndex(last);
     m_grid->scrollTo(last);
-    emit m_window.stateChanged();
+    emit m_view.stateChanged();
 }
 
 void SummaryPage::deleteRows()
@@ -247,7 +252,7 @@ void SummaryPage::deleteRows()
         m_prompter.error(QString(), failure.message());
     }
     m_project.markModified();
-    emit m_window.stateChanged();
+    emit m_view.stateChanged();
 }
 
 void SummaryPage::applyOperation(int operation)
@@ -259,7 +264,7 @@ void SummaryPage::applyOperation(int operation)
         m_prompter.error(QString(), failure.message());
     }
     m_grid->viewport()->update();
-    emit m_window.stateChanged();
+    emit m_view.stateChanged();
 }
 
 void SummaryPage::currentToTotal()
@@ -284,7 +289,7 @@ void SummaryPage::preview()
 
 void SummaryPage::exportToExcel()
 {
-    ExcelExportCommand(m_prompter).exportSummary(&m_window);
+    ExcelExportCommand(m_prompter).exportSummary(m_grid, &m_project);
 }
 
 // ---- progress mode ---------------------------------------------------------------
@@ -293,12 +298,12 @@ void SummaryPage::switchProgressMode(bool on)
 {
     try {
         const std::unique_ptr<Progress> progress = m_prompter.createProgress();
-        SwitchProgressMode(*m_window.document(), on,
-                           ActiveCategoryCode(std::max(m_window.ductCategory(), 0)), m_prompter,
-                           *progress);
+        if (Document* document = m_view.document())
+            SwitchProgressMode(*document, on, ActiveCategoryCode(ductCategory()), m_prompter,
+                               *progress);
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
     }
     applyMode();
-    emit m_window.stateChanged();
+    emit m_view.stateChanged();
 }

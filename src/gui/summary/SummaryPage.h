@@ -10,9 +10,11 @@ class CommandStates;
 class DetailGrid;
 class GuiPrompter;
 class Project;
-class ProjectWindow;
+class ProjectMenus;
+class ProjectView;
 class QLabel;
 class QMenu;
+class QTabWidget;
 class SummaryModel;
 
 // The page "工程量汇总表": the summary caption above the summary grid, the
@@ -22,8 +24,9 @@ class SummaryPage : public QWidget
 {
     Q_OBJECT
 public:
-    SummaryPage(ProjectWindow& window, Project& project, GuiPrompter& prompter,
-                CalculationCommand& calculation, QWidget* parent = nullptr);
+    // The page adds its commands to the menus and lives among the pages.
+    SummaryPage(ProjectView& view, ProjectMenus& menus, QTabWidget& pages, Project& project,
+                GuiPrompter& prompter, CalculationCommand& calculation, QWidget* parent = nullptr);
 
     SummaryModel* model() const { return m_model; }
     DetailGrid* grid() const { return m_grid; }
@@ -60,7 +63,11 @@ private:
     bool isCurrentPage() const;
     void applyOperation(int operation);
 
-    ProjectWindow& m_window;
+    int ductCategory() const;
+
+    ProjectView& m_view;
+    ProjectMenus& m_menus;
+    QTabWidget& m_pages;
     Project& m_project;
     GuiPrompter& m_prompter;
     CalculationCommand& m_calculation;
@@ -69,6 +76,7 @@ private:
     DetailGrid* m_grid = nullptr;
     QLabel* m_caption = nullptr;
     QMenu* m_context = nullptr;
+    QAction* m_progressSeparator = nullptr; // in 计算, before the progress operations
     bool m_autoCalculate = true;
     bool m_shownBySummary = false;
     // What the last automatic calculation and summary ran on: the generations

@@ -1,4 +1,4 @@
-#include "gui/project/PickLists.h"
+#include "core/editing/PickLists.h"
 
 #include "core/editing/RecordEntry.h"
 #include "core/storage/Table.h"
