@@ -18,6 +18,8 @@ CliSession::CliSession(CliIo& io)
     installLiveResults(m_workspace);
     m_prompter.setPassword(io.password);
     m_workspace.setFront(Workspace::Front::CommandLine);
+    QObject::connect(&m_workspace, &Workspace::notice,
+                     [this](const QString& text) { m_prompter.plain(text); });
 }
 
 Project* CliSession::open(const QString& path)

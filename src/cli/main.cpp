@@ -41,6 +41,7 @@ const NamedCommand kCommands[] = {
      "distribution FILE --by location|system [--unsorted] [filter]"},
     {"calc", runCalc, "calc FILE [--category 空调风管|防排烟风管] [--stop-on-unmatched]"},
     {"print", runPrint, "print FILE detail|summary|bill|distribution OUT.pdf"},
+    {"who", runWho, "who FILE   (who holds the file open, or nothing)"},
     {"password", runPassword, "password FILE --open|--protect   (the new password on stdin)"},
 };
 

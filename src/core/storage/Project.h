@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/storage/Database.h"
+#include "core/storage/DocumentLock.h"
 #include "core/storage/FileLock.h"
 #include "core/storage/Options.h"
 #include "core/storage/ProjectFile.h"
@@ -83,6 +84,7 @@ public:
     // the stored file as it was when opened or last saved.
     std::unique_ptr<FileLock> workingLock;
     std::unique_ptr<FileLock> sourceLock;
+    std::unique_ptr<DocumentLock> documentLock; // beside the stored file, seen by everyone
     ProjectFile::Identity sourceIdentity;
 
     // An appended row of `tpgcl` that holds nothing but its defaults is

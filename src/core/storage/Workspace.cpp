@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/MessageText.h"
 #include "core/storage/Document.h"
+#include "core/storage/DocumentLock.h"
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/FileLock.h"
 #include "core/storage/Project.h"
@@ -163,11 +164,12 @@ std::unique_ptr<FileLock> Workspace::lockSource(const QString& source, bool* hel
 Workspace::WorkingCopy Workspace::takeWorkingCopy(const QString& source)
 {
     WorkingCopy copy;
-    auto take = [&copy](const QString& candidate) {
+    auto take = [this, &copy](const QString& candidate) {
         copy.lock = FileLock::create(candidate);
         if (!copy.lock)
             return false;
         copy.path = candidate;
+        markHostOfCopy(candidate);
         // Whatever SQLite files a killed holder of this name left are not ours to replay.
         for (const char* suffix : {"-wal", "-shm", "-journal"})
             QFile::remove(candidate + QLatin1String(suffix));
@@ -239,6 +241,153 @@ void Workspace::removeStaleLocks()
     }
 }
 
+// ---- the lock beside the stored file ---------------------------------------
+
+// Who holds a file that another program of this user has open.
+QString Workspace::heldText(const QString& source) const
+{
+    const QString shown = QDir::toNativeSeparators(source);
+    LockHolder holder;
+    if (DocumentLock::readHolder(ProjectFile::resolvedTarget(source), &holder))
+        return holder.describe(shown);
+    return shown + QStringLiteral(" 已被其他程序打开");
+}
+
+// A lock whose holder on this host is gone is taken over without asking.
+std::unique_ptr<DocumentLock>
+Workspace::takeOverIfDead(const QString& source, DocumentLock::Outcome* outcome, LockHolder* holder)
+{
+    const QString target = ProjectFile::resolvedTarget(source);
+    auto lock = DocumentLock::acquire(target, outcome, holder);
+    if (*outcome == DocumentLock::Outcome::Stale) {
+        const LockHolder dead = *holder;
+        lock = DocumentLock::takeOver(target, dead, outcome, holder);
+        if (lock) {
+            emit notice(QStringLiteral("已接管失效的锁定：") +
+                        dead.describe(QDir::toNativeSeparators(source)) +
+                        QStringLiteral("，该程序已退出"));
+        }
+    }
+    return lock;
+}
+
+// Whether a program on another machine still runs cannot be seen from here:
+// only the user can say that the lock is left over.
+bool Workspace::askTakeOver(const QString& shown, const LockHolder& holder)
+{
+    if (m_front == Front::CommandLine)
+        return false;
+    const auto answer = m_prompter.ask(
+        Prompter::Icon::Warning, kOpenTitle,
+        holder.describe(shown) +
+            QStringLiteral(
+                "。该锁定来自另一台计算机，如确认对方已关闭该文件，是否解除锁定并打开？"),
+        Prompter::YesButton | Prompter::NoButton, Prompter::Answer::No);
+    return answer == Prompter::Answer::Yes;
+}
+
+// False when the open is refused; `readOnly` when the file is to open protected.
+bool Workspace::lockDocument(const QString& source, std::unique_ptr<DocumentLock>* lock,
+                             bool* readOnly)
+{
+    using Outcome = DocumentLock::Outcome;
+    const QString target = ProjectFile::resolvedTarget(source);
+    const QString shown = QDir::toNativeSeparators(source);
+    Outcome result = Outcome::Failed;
+    LockHolder holder;
+    *lock = takeOverIfDead(source, &result, &holder);
+    if (result == Outcome::OtherHost && askTakeOver(shown, holder))
+        *lock = DocumentLock::takeOver(target, holder, &result, &holder);
+    switch (result) {
+    case Outcome::Acquired:
+        return true;
+    case Outcome::Unwritable:
+        m_prompter.inform(kOpenTitle,
+                          shown + QStringLiteral(" 所在的文件夹不可写入，将以只读方式打开。"));
+        *readOnly = m_front == Front::Desktop;
+        return true;
+    case Outcome::Held:
+    case Outcome::OtherHost:
+        *readOnly = offerReading(holder.describe(shown));
+        return *readOnly;
+    default:
+        m_prompter.plain(QStringLiteral("创建文件错误！"));
+        return false;
+    }
+}
+
+// A file another program holds: the command line refuses it, the desktop
+// offers to read it. True when it is to open protected.
+bool Workspace::offerReading(const QString& held)
+{
+    if (m_front == Front::CommandLine) {
+        m_prompter.error(kOpenTitle, held + QStringLiteral("!"));
+        return false;
+    }
+    const auto answer = m_prompter.ask(Prompter::Icon::Question, kOpenTitle,
+                                       held + QStringLiteral("，是否以只读方式打开？"),
+                                       Prompter::YesButton | Prompter::NoButton);
+    return answer == Prompter::Answer::Yes;
+}
+
+// The lock a save needs over `target`; false (after telling why) without it.
+bool Workspace::lockDocumentForSave(const QString& target, std::unique_ptr<DocumentLock>* lock)
+{
+    using Outcome = DocumentLock::Outcome;
+    const QString shown = QDir::toNativeSeparators(target);
+    Outcome result = Outcome::Failed;
+    LockHolder holder;
+    *lock = takeOverIfDead(target, &result, &holder);
+    if (*lock)
+        return true;
+    if (result == Outcome::Held || result == Outcome::OtherHost)
+        m_prompter.error(QString(), holder.describe(shown) + QStringLiteral("，无法保存!"));
+    else
+        m_prompter.error(QString(), saveFailedText(target));
+    return false;
+}
+
+// ---- working copies of this host ---------------------------------------------
+
+// A home folder shared between machines shares the working folder too; the
+// machine that made a desktop copy is noted beside it, so that recovery on
+// another machine leaves it to the machine where its program ran.
+QString Workspace::hostMarkOf(const QString& copy)
+{
+    return copy + QStringLiteral(".host");
+}
+
+void Workspace::markHostOfCopy(const QString& copy) const
+{
+    if (m_front != Front::Desktop)
+        return;
+    QFile mark(hostMarkOf(copy));
+    if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        mark.write(DocumentLock::thisHost().toUtf8());
+}
+
+// Ours: made by this user, on this machine (or before machines were noted).
+bool Workspace::isCopyOfThisHost(const QFileInfo& copy) const
+{
+    if (copy.ownerId() != ::getuid())
+        return false;
+    QFile mark(hostMarkOf(copy.absoluteFilePath()));
+    if (!mark.open(QIODevice::ReadOnly))
+        return true;
+    return QString::fromUtf8(mark.read(256)) == DocumentLock::thisHost();
+}
+
+void Workspace::removeOrphanHostMarks() const
+{
+    const QDir dir(QFileInfo(m_workFolder).absoluteFilePath());
+    for (const QString& name :
+         dir.entryList({QStringLiteral("*.tvp.host")}, QDir::Files | QDir::Hidden)) {
+        const QString mark = dir.absoluteFilePath(name);
+        if (!QFileInfo::exists(mark.chopped(5)))
+            QFile::remove(mark);
+    }
+}
+
 // ---- opening -------------------------------------------------------------
 
 Project* Workspace::openProjectFile(const QString& path)
@@ -295,20 +444,22 @@ Project* Workspace::openStored(const QString& source, const QString& caption)
         bool heldElsewhere = false;
         sourceLock = lockSource(source, &heldElsewhere);
         if (!sourceLock && heldElsewhere) {
-            if (m_front == Front::CommandLine) {
-                m_prompter.error(kOpenTitle, shown + QStringLiteral(" 已被其他程序打开!"));
-                return nullptr;
-            }
-            const auto answer =
-                m_prompter.ask(Prompter::Icon::Question, kOpenTitle,
-                               shown + QStringLiteral(" 已被其他程序打开，是否以只读方式打开？"),
-                               Prompter::YesButton | Prompter::NoButton);
-            if (answer != Prompter::Answer::Yes)
+            if (!offerReading(heldText(source)))
                 return nullptr;
             isProtected = true;
         } else if (!sourceLock) {
             m_prompter.plain(QStringLiteral("创建文件错误！"));
             return nullptr;
+        }
+    }
+    std::unique_ptr<DocumentLock> documentLock;
+    if (sourceLock) {
+        bool readOnly = false;
+        if (!lockDocument(source, &documentLock, &readOnly))
+            return nullptr;
+        if (readOnly) {
+            isProtected = true;
+            sourceLock.reset(); // a reader holds nothing of the file
         }
     }
     WorkingCopy copy = takeWorkingCopy(source);
@@ -323,6 +474,7 @@ Project* Workspace::openStored(const QString& source, const QString& caption)
     Project* project = openWorking(source, copy, caption, isProtected || passwordProtected);
     if (project) {
         project->sourceLock = std::move(sourceLock);
+        project->documentLock = std::move(documentLock);
         project->sourceIdentity = identity;
     }
     return project;
@@ -477,13 +629,14 @@ QList<Project*> Workspace::recoverWorkingCopies()
 {
     removeStaleLocks();
     removeCommandLineLeftovers(QString(), false);
+    removeOrphanHostMarks();
     QList<Project*> recovered;
     const QDir dir(QFileInfo(m_workFolder).absoluteFilePath());
     const auto files =
         dir.entryInfoList({QStringLiteral("*.tvp")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QFileInfo& file : files) {
         // A copy we may not write (another user's, or locked) is left alone.
-        if (!file.isWritable() || !file.isReadable())
+        if (!file.isWritable() || !file.isReadable() || !isCopyOfThisHost(file))
             continue;
         const QString path = file.absoluteFilePath();
         bool inUse = false;
@@ -546,6 +699,10 @@ bool Workspace::writeToSource(Project& project, bool compact)
             return false;
         }
     }
+    // The check below and the save's rename happen under the lock every
+    // program sees, so no other save can come in between.
+    if (!project.documentLock && !lockDocumentForSave(project.sourcePath, &project.documentLock))
+        return false;
     const ProjectFile::Identity now =
         ProjectFile::identityOf(ProjectFile::resolvedTarget(project.sourcePath));
     if (now.exists && project.sourceIdentity.exists && !(now == project.sourceIdentity)) {
@@ -558,6 +715,7 @@ bool Workspace::writeToSource(Project& project, bool compact)
     }
     if (!writeBack(project, project.sourcePath, compact))
         return false;
+    project.documentLock->relockDocument();
     project.sourceIdentity =
         ProjectFile::identityOf(ProjectFile::resolvedTarget(project.sourcePath));
     return true;
@@ -611,6 +769,7 @@ bool Workspace::saveProjectAsImpl(Project& project)
                           sourceLockPath(project.sourcePath) == sourceLockPath(target) &&
                           project.sourceLock;
     std::unique_ptr<FileLock> lock;
+    std::unique_ptr<DocumentLock> documentLock;
     if (!sameFile) {
         bool heldElsewhere = false;
         lock = lockSource(target, &heldElsewhere);
@@ -620,11 +779,17 @@ bool Workspace::saveProjectAsImpl(Project& project)
                                             : saveFailedText(target));
             return false;
         }
+        if (!lockDocumentForSave(target, &documentLock))
+            return false;
     }
     if (!writeBack(project, target, true))
         return false;
-    if (lock)
+    if (lock) {
         project.sourceLock = std::move(lock);
+        project.documentLock = std::move(documentLock); // the old file's lock goes
+    }
+    if (project.documentLock)
+        project.documentLock->relockDocument();
     project.sourceIdentity = ProjectFile::identityOf(ProjectFile::resolvedTarget(target));
     project.sourcePath = target;
     project.setCaption(QFileInfo(target).fileName());
@@ -722,4 +887,5 @@ void Workspace::destroy(Project& project)
         }
     }
     ProjectFile::removeDatabaseFiles(working);
+    QFile::remove(hostMarkOf(working));
 }

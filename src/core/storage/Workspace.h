@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Interaction.h"
+#include "core/storage/DocumentLock.h"
 #include "core/storage/ProjectFile.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 class Document;
 class FileLock;
 class Project;
+class QFileInfo;
 
 // The frame's side of project files: the working folder, the untitled counter,
 // the recent files and the projects open at present. It opens, saves, closes
@@ -87,6 +89,8 @@ public:
 signals:
     void recentFilesChanged();
     void projectClosing(Project* project);
+    // A line for the status bar or stderr: something done without asking.
+    void notice(const QString& text);
 
 private:
     struct WorkingCopy;
@@ -94,6 +98,17 @@ private:
     bool liesInWorkFolder(const QString& path) const;
     bool nameTooLong(const QString& path) const;
     std::unique_ptr<FileLock> lockSource(const QString& source, bool* heldElsewhere);
+    QString heldText(const QString& source) const;
+    bool lockDocument(const QString& source, std::unique_ptr<DocumentLock>* lock, bool* readOnly);
+    bool lockDocumentForSave(const QString& target, std::unique_ptr<DocumentLock>* lock);
+    std::unique_ptr<DocumentLock>
+    takeOverIfDead(const QString& source, DocumentLock::Outcome* outcome, LockHolder* holder);
+    bool offerReading(const QString& held);
+    bool askTakeOver(const QString& shown, const LockHolder& holder);
+    static QString hostMarkOf(const QString& copy);
+    void markHostOfCopy(const QString& copy) const;
+    bool isCopyOfThisHost(const QFileInfo& copy) const;
+    void removeOrphanHostMarks() const;
     WorkingCopy takeWorkingCopy(const QString& source);
     void removeCommandLineLeftovers(const QString& prefix, bool tell);
     void removeStaleLocks();

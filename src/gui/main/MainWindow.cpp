@@ -71,6 +71,7 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
     connectCommands();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
     connect(&m_workspace, &Workspace::recentFilesChanged, this, &MainWindow::rebuildRecentMenu);
+    connect(&m_workspace, &Workspace::notice, m_panels[0], &QLabel::setText);
     updateMenus();
 }
 

@@ -1,5 +1,6 @@
 #include "gui/main/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -19,7 +20,18 @@ SingleInstance::SingleInstance(const QString& serverName, QObject* parent)
 
 QString SingleInstance::defaultServerName()
 {
-    return QStringLiteral("Pylox.exe-") + QString::number(::getuid());
+    return QStringLiteral("Pylox.exe-") + QString::number(::getuid()) + QLatin1Char('-') +
+           sessionKey();
+}
+
+// The runtime folder tells login sessions apart, the display the desktops of
+// one login (a remote desktop shares the runtime folder of the local one).
+QString SingleInstance::sessionKey()
+{
+    const QByteArray session =
+        qgetenv("XDG_RUNTIME_DIR") + '\n' + qgetenv("WAYLAND_DISPLAY") + '\n' + qgetenv("DISPLAY");
+    return QString::fromLatin1(
+        QCryptographicHash::hash(session, QCryptographicHash::Sha1).toHex().left(12));
 }
 
 QString SingleInstance::handOverText(const QString& argument)

@@ -17,10 +17,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,20 +40,40 @@ protected:
     QString stateFolder() const { return folder.file(QStringLiteral("state")); }
     QString workFolder() const { return stateFolder() + QStringLiteral("/veltrano/tvtmp"); }
 
-    std::unique_ptr<QProcess> start(const QStringList& args)
+    // Another user's home and state folder, named `user`.
+    QString homeOf(const QString& user) const
+    {
+        return folder.file(QStringLiteral("home-") + user);
+    }
+    QString workFolderOf(const QString& user) const
+    {
+        return homeOf(user) + QStringLiteral("/.local/state/veltrano/tvtmp");
+    }
+
+    // Runs `program` as this test's user, or as `user` (own home and state
+    // folder) on the machine `host` when they are given.
+    std::unique_ptr<QProcess> start(const QStringList& args, const QString& user = QString(),
+                                    const QString& host = QString(), const QString& program = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_STATE_HOME"), stateFolder());
+        if (!user.isEmpty()) {
+            env.insert(QStringLiteral("HOME"), homeOf(user));
+            env.remove(QStringLiteral("XDG_STATE_HOME"));
+        }
+        if (!host.isEmpty())
+            env.insert(QStringLiteral("VELTRANO_LOCK_HOST"), host);
         process->setProcessEnvironment(env);
-        process->start(cli, args);
+        process->start(program.isEmpty() ? cli : program, args);
         EXPECT_TRUE(process->waitForStarted(20000));
         return process;
     }
 
-    int run(const QStringList& args)
+    int run(const QStringList& args, const QString& user = QString(),
+            const QString& host = QString())
     {
-        auto process = start(args);
+        auto process = start(args, user, host);
         EXPECT_TRUE(process->waitForFinished(60000)) << args.join(QLatin1Char(' ')).toStdString();
         output = QString::fromUtf8(process->readAllStandardOutput());
         errors = QString::fromUtf8(process->readAllStandardError());
@@ -66,10 +88,12 @@ protected:
 
     // A digest of a table's rows as a later run would find them: opened the
     // way the command line opens files, which also clears what killed runs left.
-    QByteArray stateOf(const QString& path, const QString& table)
+    QByteArray stateOf(const QString& path, const QString& table, const QString& work = {})
     {
         ScriptedPrompter prompter;
-        Workspace workspace(binaryFolder(), workFolder(), prompter);
+        Workspace workspace(binaryFolder(), work.isEmpty() ? workFolder() : work, prompter);
+        if (!workspace.prepareWorkFolder())
+            return QByteArrayLiteral("no working folder");
         workspace.setFront(Workspace::Front::CommandLine);
         Project* project = workspace.openProjectFile(path);
         if (!project)
@@ -157,7 +181,10 @@ TEST_F(CliRuns, ParallelRunsOnOneFileLoseNothing)
                 ++added;
             } else {
                 ++refused;
-                EXPECT_TRUE(err.contains(QStringLiteral("已被其他程序打开"))) << err.toStdString();
+                // Named, unless the holder had not yet written the lock beside the file.
+                static const QRegularExpression held(
+                    QStringLiteral(" 已被(其他程序| .+（.+）于 [-0-9: ]+ )打开!"));
+                EXPECT_TRUE(held.match(err).hasMatch()) << err.toStdString();
             }
         }
     }
@@ -165,6 +192,130 @@ TEST_F(CliRuns, ParallelRunsOnOneFileLoseNothing)
     EXPECT_GT(added, 0);
     std::cout << "parallel adds: " << added << " added, " << refused << " refused\n";
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
+}
+
+// Writers of other users on other machines, started together: a run that
+// exits 0 has its row in the file; any other is refused naming who holds it.
+TEST_F(CliRuns, ParallelRunsOfOtherUsersAndHostsLoseNothing)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+    QStringList added;
+    int refused = 0;
+    for (const int writers : {2, 6}) {
+        for (int round = 0; round < 20; ++round) {
+            std::vector<std::unique_ptr<QProcess>> runs;
+            for (int i = 0; i < writers; ++i)
+                runs.push_back(start({QStringLiteral("add"), file, QStringLiteral("--name"),
+                                      QStringLiteral("w%1-%2-%3").arg(writers).arg(round).arg(i)},
+                                     QStringLiteral("u%1").arg(i), QStringLiteral("pc%1").arg(i)));
+            for (int i = 0; i < writers; ++i) {
+                QProcess& process = *runs[size_t(i)];
+                ASSERT_TRUE(process.waitForFinished(60000));
+                const QString err = QString::fromUtf8(process.readAllStandardError());
+                if (process.exitCode() == 0) {
+                    added.append(QStringLiteral("w%1-%2-%3").arg(writers).arg(round).arg(i));
+                    continue;
+                }
+                ++refused;
+                static const QRegularExpression holder(
+                    QStringLiteral(" 已被 .+（pc(\\d)）于 [-0-9: ]+ 打开!"));
+                const QRegularExpressionMatch named = holder.match(err);
+                ASSERT_TRUE(named.hasMatch()) << err.toStdString();
+                EXPECT_NE(named.captured(1).toInt(), i) << "refused by its own lock";
+            }
+        }
+    }
+    QStringList stored;
+    for (const QJsonValue row :
+         QJsonDocument::fromJson(dump(file, QStringLiteral("tpgcl"))).array())
+        stored.append(row.toObject().value(QStringLiteral("Mc")).toString());
+    added.sort();
+    stored.sort();
+    EXPECT_EQ(stored, added);
+    std::cout << "parallel adds of other users: " << added.size() << " added, " << refused
+              << " refused\n";
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden),
+              QStringList());
+}
+
+// `who` names the holder the way a refused run does; a holder that was
+// killed is taken over from its own machine only.
+TEST_F(CliRuns, WhoNamesTheHolderAndOnlyItsOwnHostTakesOverAfterItDied)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+    ASSERT_EQ(run({QStringLiteral("who"), file}), 0);
+    EXPECT_EQ(output, QString());
+
+    auto holder = start({file}, QStringLiteral("alice"), QStringLiteral("工位2"),
+                        QDir(binaryFolder()).filePath(QStringLiteral("post_and_hang")));
+    ASSERT_TRUE(holder->waitForReadyRead(20000));
+    ASSERT_EQ(run({QStringLiteral("who"), file}), 0);
+    const QRegularExpression shown(QRegularExpression::escape(file) +
+                                   QStringLiteral(" 已被 .+（工位2）于 \\d{4}-\\d\\d-\\d\\d "
+                                                  "\\d\\d:\\d\\d 打开\n"));
+    EXPECT_TRUE(shown.match(output).hasMatch()) << output.toStdString();
+    const QString who = output.trimmed();
+    const QStringList add = {QStringLiteral("add"), file, QStringLiteral("--name"),
+                             QStringLiteral("b")};
+    EXPECT_EQ(run(add, QStringLiteral("bob"), QStringLiteral("工位2")), 1);
+    EXPECT_TRUE(errors.contains(who + QStringLiteral("!"))) << errors.toStdString();
+
+    holder->kill();
+    holder->waitForFinished();
+    EXPECT_EQ(run(add, QStringLiteral("bob"), QStringLiteral("工位3")), 1);
+    EXPECT_TRUE(errors.contains(who + QStringLiteral("!"))) << errors.toStdString();
+    EXPECT_EQ(run(add, QStringLiteral("bob"), QStringLiteral("工位2")), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("已接管失效的锁定：") + who +
+                                QStringLiteral("，该程序已退出")))
+        << errors.toStdString();
+    EXPECT_EQ(rowCount(file), 1);
+    ASSERT_EQ(run({QStringLiteral("who"), file}), 0);
+    EXPECT_EQ(output, QString());
+}
+
+// Where the folder cannot be written, a file opens for reading only: the
+// desktop opens it protected, the command line reads it and cannot save.
+TEST_F(CliRuns, AFileInAReadOnlyFolderOpensForReadingOnly)
+{
+    const QString share = folder.file(QStringLiteral("share"));
+    QDir().mkpath(share);
+    const QString shared = share + QStringLiteral("/a.Vlt");
+    ASSERT_EQ(run({QStringLiteral("new"), shared}), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(share).constData(), 0555), 0);
+    // The superuser writes anywhere unless it gives up overriding permissions.
+    auto startAsReader = [&](const QString& program, const QStringList& args) {
+        if (::geteuid() != 0)
+            return start(args, QStringLiteral("r"), QString(), program);
+        return start(
+            QStringList{QStringLiteral("--bounding-set=-dac_override,-dac_read_search"), program} +
+                args,
+            QStringLiteral("r"), QString(), QStringLiteral("setpriv"));
+    };
+    auto runAsReader = [&](const QStringList& args) {
+        auto process = startAsReader(cli, args);
+        EXPECT_TRUE(process->waitForFinished(60000));
+        errors = QString::fromUtf8(process->readAllStandardError());
+        return process->exitCode();
+    };
+    const QString readOnly = shared + QStringLiteral(" 所在的文件夹不可写入，将以只读方式打开。");
+    EXPECT_EQ(runAsReader({QStringLiteral("dump"), shared, QStringLiteral("tpgcl")}), 0);
+    EXPECT_EQ(errors, QStringLiteral("[打开文件] ") + readOnly + QLatin1Char('\n'));
+    EXPECT_EQ(
+        runAsReader({QStringLiteral("add"), shared, QStringLiteral("--name"), QStringLiteral("x")}),
+        1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("保存 ") + shared + QStringLiteral(" 文件失败！")))
+        << errors.toStdString();
+    // The desktop tells the same and opens the file protected.
+    auto desktop = startAsReader(QDir(binaryFolder()).filePath(QStringLiteral("post_and_hang")),
+                                 {shared, QStringLiteral("行")});
+    ASSERT_TRUE(desktop->waitForReadyRead(20000));
+    EXPECT_EQ(desktop->readAllStandardOutput(), QByteArray("posted\n"));
+    EXPECT_EQ(QString::fromUtf8(desktop->readAllStandardError()), readOnly + QLatin1Char('\n'));
+    desktop->kill();
+    desktop->waitForFinished();
+    ::chmod(QFile::encodeName(share).constData(), 0755);
+    EXPECT_EQ(QDir(share).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("a.Vlt")});
 }
 
 // Runs killed at random moments leave the file as it was or as the finished
@@ -233,7 +384,11 @@ TEST_F(CliRuns, KilledRunsLeaveTheOldOrTheNewStateAndNothingBehind)
         if (!process->waitForFinished(delay))
             process->kill();
         process->waitForFinished(20000);
+        // Another user opens it next: the killed run's lock is no obstacle.
+        const QByteArray seenByOther =
+            stateOf(file, command.table, workFolderOf(QStringLiteral("o")));
         const QByteArray state = stateOf(file, command.table);
+        EXPECT_EQ(seenByOther, state);
         if (state == command.before)
             ++old;
         else if (state == command.after)
@@ -248,6 +403,26 @@ TEST_F(CliRuns, KilledRunsLeaveTheOldOrTheNewStateAndNothingBehind)
                 << left.toStdString();
     }
     std::cout << "killed runs: " << old << " left the old state, " << changed << " the new one\n";
+
+    // Killed the moment its lock beside the file appears: the next open works.
+    int halfWritten = 0;
+    const QDir share(folder.path());
+    const QStringList lockNames = {QStringLiteral(".~a.Vlt.lock*")};
+    for (int kill = 0; kill < 10; ++kill) {
+        restoreBase();
+        auto process = start(withFile(commands[0].args), QStringLiteral("k"));
+        while (process->state() == QProcess::Running &&
+               share.entryList(lockNames, QDir::Files | QDir::Hidden).isEmpty())
+            QThread::usleep(100);
+        process->kill();
+        process->waitForFinished(20000);
+        halfWritten +=
+            share.entryList({QStringLiteral(".~a.Vlt.lock.*")}, QDir::Files | QDir::Hidden).size();
+        const QByteArray state = stateOf(file, commands[0].table);
+        EXPECT_TRUE(state == commands[0].before || state == commands[0].after) << kill;
+        EXPECT_TRUE(share.entryList(lockNames, QDir::Files | QDir::Hidden).isEmpty());
+    }
+    std::cout << "killed while locking: " << halfWritten << " left a lock half written\n";
 
     // The desktop's next start recovers nothing of the command line and
     // clears what is left in the working folder.

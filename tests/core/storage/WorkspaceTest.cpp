@@ -1,4 +1,5 @@
 #include "core/storage/Workspace.h"
+#include "core/storage/DocumentLock.h"
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Templates.h"
@@ -354,12 +355,16 @@ TEST_F(WorkspaceTest, SecondProgramIsToldTheFileIsOpenAndMayReadIt)
     Project* first = workspace->openProjectFile(path);
     ASSERT_NE(first, nullptr);
 
+    // The second program names who holds the file, as the lock beside it says.
+    LockHolder holder;
+    ASSERT_TRUE(DocumentLock::readHolder(path, &holder));
+    const QString who = holder.describe(path);
     ScriptedPrompter other;
     Workspace desktop(exeFolder(), workFolder(), other);
     other.answerNext(Prompter::Answer::No);
     EXPECT_EQ(desktop.openProjectFile(path), nullptr);
     const Shown question{Icon::Question, QStringLiteral("打开文件"),
-                         path + QStringLiteral(" 已被其他程序打开，是否以只读方式打开？")};
+                         who + QStringLiteral("，是否以只读方式打开？")};
     EXPECT_EQ(other.shown, QList<Shown>{question});
     other.answerNext(Prompter::Answer::Yes);
     Project* reader = desktop.openProjectFile(path);
@@ -378,8 +383,8 @@ TEST_F(WorkspaceTest, SecondProgramIsToldTheFileIsOpenAndMayReadIt)
     Workspace cli(exeFolder(), workFolder(), cliPrompter);
     cli.setFront(Workspace::Front::CommandLine);
     EXPECT_EQ(cli.openProjectFile(path), nullptr);
-    EXPECT_EQ(cliPrompter.shown, (QList<Shown>{{Icon::Error, QStringLiteral("打开文件"),
-                                                path + QStringLiteral(" 已被其他程序打开!")}}));
+    EXPECT_EQ(cliPrompter.shown,
+              (QList<Shown>{{Icon::Error, QStringLiteral("打开文件"), who + QStringLiteral("!")}}));
 
     // Once the first program lets go, the file is free again.
     workspace->discardProject(*first);
@@ -575,8 +580,9 @@ TEST_F(WorkspaceTest, TemporariesOfAKilledSaveAreRemovedByTheNextSave)
     ASSERT_TRUE(workspace->saveProject(*project));
     EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_FALSE(QFileInfo::exists(left + QStringLiteral("-journal")));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("a.Vlt")});
+    // Beside the file only its lock, held while the project is open.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".~a.Vlt.lock"), QStringLiteral("a.Vlt")}));
 }
 
 TEST_F(WorkspaceTest, SavingThroughALinkWritesItsTargetAndKeepsModeAndLink)
