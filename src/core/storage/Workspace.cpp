@@ -619,13 +619,20 @@ bool Workspace::saveProjectAsImpl(Project& project)
             return false;
         }
     }
-    if (!writeBack(project, target, true))
+    // The file's name is the default project name the parameters store, so
+    // an untitled project saved as r.Vlt prints "r", also after reopening.
+    const QString oldCaption = project.caption;
+    project.setCaption(QFileInfo(target).fileName());
+    project.savePendingEdits();
+    if (!writeBack(project, target, true)) {
+        project.setCaption(oldCaption);
+        project.savePendingEdits();
         return false;
+    }
     if (lock)
         project.sourceLock = std::move(lock);
     project.sourceIdentity = ProjectFile::identityOf(ProjectFile::resolvedTarget(target));
     project.sourcePath = target;
-    project.setCaption(QFileInfo(target).fileName());
     addRecentFile(target);
     project.markSaved();
     return true;
