@@ -5,6 +5,7 @@
 #include "core/Failure.h"
 #include "core/MessageText.h"
 #include "core/calc/CategoryMatching.h"
+#include "core/calc/ExpressionText.h"
 #include "core/calc/ProgressTracking.h"
 #include "core/editing/DetailSort.h"
 #include "core/storage/Options.h"
@@ -106,6 +107,12 @@ int runAdd(const QStringList& args, CliIo& io)
     }
     return modifyProject(io, args.first(), [&](Project& project) {
         Table& detail = project.detail();
+        for (auto& [field, value] : values) {
+            value = enteredValue(field, value).toString();
+            // Refused as the entry dialog refuses it: the row would fail every calculation.
+            if (field == QLatin1String("Slmx"))
+                project.evaluate(value);
+        }
         detail.append();
         for (const auto& [field, value] : values)
             detail.setValue(field, value);
