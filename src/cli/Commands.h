@@ -35,3 +35,4 @@ int runCopy(const QStringList& args, CliIo& io);
 int runSort(const QStringList& args, CliIo& io);
 int runReplace(const QStringList& args, CliIo& io);
 int runMult(const QStringList& args, CliIo& io);
+int runProgress(const QStringList& args, CliIo& io);

@@ -41,6 +41,9 @@ const NamedCommand kCommands[] = {
      "distribution FILE --by location|system [--unsorted] [filter]"},
     {"calc", runCalc, "calc FILE [--category 空调风管|防排烟风管] [--stop-on-unmatched]"},
     {"print", runPrint, "print FILE detail|summary|bill|distribution OUT.pdf"},
+    {"progress", runProgress,
+     "progress FILE on|off [--fill] | total|complete|current [--rows 3,5-9] | set --amount N "
+     "[--rows 3,5-9]"},
     {"password", runPassword, "password FILE --open|--protect   (the new password on stdin)"},
 };
 
