@@ -50,7 +50,9 @@ const NamedCommand kCommands[] = {
 int usage(CliIo& io)
 {
     io.err << "usage: veltrano-cli COMMAND [--password] ...\n"
-              "  --password: the file's password is the first line of stdin\n";
+              "  --password: the file's open password is the first line of stdin; a command that\n"
+              "              changes a file with both an open and a protection password reads\n"
+              "              the protection password from the second line\n";
     for (const auto& command : kCommands)
         io.err << "  veltrano-cli " << command.usage << '\n';
     io.err << "  filter: --location V --system V --name V --remark V (each repeatable)\n"
