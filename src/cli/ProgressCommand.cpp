@@ -104,7 +104,8 @@ void switchMode(CliSession& session, Project& project, bool on, bool fill)
     if (on == project.option(Option::isbfs))
         return;
     // Filling the empty progress table is the desktop's question; --fill answers it.
-    session.prompter().setAnswer(fill ? Prompter::Answer::Yes : Prompter::Answer::No);
+    session.prompter().setAnswer(fill ? Prompter::Answer::Yes : Prompter::Answer::No,
+                                 QStringLiteral("（使用 --fill 现在汇总）"));
     SilentProgress progress;
     SwitchProgressMode(session.document(project), on, ActiveCategoryCode(0), session.prompter(),
                        progress);

@@ -152,7 +152,8 @@ int runOption(const QStringList& args, CliIo& io)
                 // The summary table follows the mode; filling the empty progress
                 // table is asked, and answered by --fill-progress.
                 session.prompter().setAnswer(fillProgress ? Prompter::Answer::Yes
-                                                          : Prompter::Answer::No);
+                                                          : Prompter::Answer::No,
+                                             QStringLiteral("（使用 --fill-progress 现在汇总）"));
                 SilentProgress progress;
                 SwitchProgressMode(session.document(*project), on, ActiveCategoryCode(0),
                                    session.prompter(), progress);

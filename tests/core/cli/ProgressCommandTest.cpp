@@ -133,7 +133,9 @@ TEST_F(ProgressCommand, DumpNamesTheSummaryTableOfTheMode)
     EXPECT_EQ(errors, QStringLiteral("[Veltrano] 工程不在形象进度管理模式，请先运行 "
                                      "veltrano-cli progress FILE on\n"));
     ASSERT_EQ(run({QStringLiteral("progress"), file, QStringLiteral("on")}), 0);
-    EXPECT_TRUE(errors.contains(QStringLiteral("是否现在汇总形成总数量?"))) << errors.toStdString();
+    EXPECT_TRUE(
+        errors.contains(QStringLiteral("是否现在汇总形成总数量?（使用 --fill 现在汇总）\n")))
+        << errors.toStdString();
     EXPECT_TRUE(dump(file, QStringLiteral("gclhzbfs")).isEmpty()); // not filled without --fill
     EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("gclhz")}), 1);
     EXPECT_EQ(errors, QStringLiteral("[Veltrano] 工程处于形象进度管理模式，汇总表是 gclhzbfs"
