@@ -3,6 +3,7 @@
 #include "core/Interaction.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/ProgressTracking.h"
+#include "core/excel/WorkbookFileReader.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
@@ -144,6 +145,41 @@ TEST_F(ProgressCommand, DumpNamesTheSummaryTableOfTheMode)
     EXPECT_EQ(errors, QStringLiteral("[Veltrano] 找不到表 nosuch\n"));
     ASSERT_EQ(run({QStringLiteral("progress"), file, QStringLiteral("off")}), 0);
     EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("gclhz")}), 0);
+}
+
+// The exported summary is headed as its grid: no field names, nothing twice.
+TEST_F(ProgressCommand, ExportHeadsTheSummaryWithTheGridsCaptions)
+{
+    ASSERT_EQ(run({QStringLiteral("summary"), file}), 0) << errors.toStdString();
+    const QList<std::pair<QString, QStringList>> cases = {
+        {QStringLiteral("gclhz"),
+         {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("规格"),
+          QStringLiteral("数量"), QStringLiteral("计量单位")}},
+        {QStringLiteral("gclhzbfs"),
+         {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("规格"),
+          QStringLiteral("总数量"), QStringLiteral("当前量"), QStringLiteral("已完量"),
+          QStringLiteral("百分数(％)"), QStringLiteral("计量单位")}},
+    };
+    for (const auto& [table, headings] : cases) {
+        SCOPED_TRACE(table.toStdString());
+        if (table == QLatin1String("gclhzbfs")) {
+            ASSERT_EQ(run({QStringLiteral("progress"), file, QStringLiteral("on"),
+                           QStringLiteral("--fill")}),
+                      0);
+        }
+        const QString book = folder.file(table + QStringLiteral(".xls"));
+        ASSERT_EQ(run({QStringLiteral("export"), file, table, book}), 0) << errors.toStdString();
+        WorkbookFileReader reader(headings.size() + 4);
+        ASSERT_TRUE(reader.open(book));
+        QStringList read;
+        for (int c = 0; c < headings.size() + 4; ++c) {
+            const QString text = reader.workbook().plainText(0, 0, c);
+            if (!text.isEmpty())
+                read.append(text);
+        }
+        EXPECT_EQ(read, headings);
+        EXPECT_EQ(reader.workbook().plainText(0, 1, 1), QStringLiteral("送风管"));
+    }
 }
 
 } // namespace
