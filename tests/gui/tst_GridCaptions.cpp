@@ -37,6 +37,15 @@ QStringList shownCaptions(const TableModel& model, const QStringList& hidden)
     return captions;
 }
 
+// The captions of "field=caption" texts.
+QStringList headingsOf(const QStringList& captions)
+{
+    QStringList headings;
+    for (const QString& caption : captions)
+        headings.append(caption.section(QLatin1Char('='), 1));
+    return headings;
+}
+
 } // namespace
 
 class TestGridCaptions : public QObject
@@ -66,11 +75,14 @@ void TestGridCaptions::summaryExportHasTheShownColumnsOfEachMode()
         SummaryModel normal(project);
         QCOMPARE(captionsOf(gridColumns(QStringLiteral("gclhz"))),
                  shownCaptions(normal, SummaryModel::progressFields()));
+        QCOMPARE(exportColumns(project.summary()).headings,
+                 headingsOf(shownCaptions(normal, SummaryModel::progressFields())));
     }
     project.setOption(Option::isbfs, true);
     OpenSummaryTableOfMode(project, true);
     SummaryModel progress(project);
     QCOMPARE(captionsOf(gridColumns(QStringLiteral("gclhzbfs"))), shownCaptions(progress, {}));
+    QCOMPARE(exportColumns(project.summary()).headings, headingsOf(shownCaptions(progress, {})));
     // No field twice, no caption twice.
     const ExportColumns columns = exportColumns(project.summary());
     QCOMPARE(QSet<QString>(columns.headings.begin(), columns.headings.end()).size(),

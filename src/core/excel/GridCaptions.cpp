@@ -56,9 +56,12 @@ ExportColumns exportColumns(const Table& table)
         }
         return columns;
     }
+    // Headed by the fields' display labels, as the program's export heads
+    // them; for the summary these are the grid's captions.
     for (const GridCaption& column : grid) {
-        columns.fields.append(table.requireField(column.field));
-        columns.headings.append(column.caption);
+        const int field = table.requireField(column.field);
+        columns.fields.append(field);
+        columns.headings.append(table.column(field).label);
     }
     return columns;
 }

@@ -19,9 +19,10 @@ struct GridCaption
 // such a grid.
 QList<GridCaption> gridColumns(const QString& tableName);
 
-// The columns an export writes and their headings: the grid's columns and
-// captions where the table has a grid, else every labelled column under
-// its label, each field once.
+// The columns an export writes and their headings: the grid's columns in its
+// order where the table has a grid, else every labelled column; each under
+// its field's display label (the detail's `sl` reads "数量" where the grid
+// says "工程量"), no heading twice.
 struct ExportColumns
 {
     QList<int> fields;
