@@ -108,7 +108,9 @@ int runCategory(const QStringList& args, CliIo& io)
         return reportFailure(io, kUsage);
     CliSession session(io);
     // Conflicting codes: 取消 unless a flag answers.
-    session.prompter().setAnswer(Prompter::Answer::Cancel);
+    session.prompter().setAnswer(
+        Prompter::Answer::Cancel,
+        QStringLiteral("（使用 --replace 替换，或 --rename 新代号 改名）"));
     for (int i = wantsCode ? 3 : 2; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--replace"))
             session.prompter().setAnswer(Prompter::Answer::Yes);

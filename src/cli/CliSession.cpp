@@ -32,15 +32,33 @@ Project* CliSession::open(const QString& path)
         m_prompter.error(QString(), shortenedForMessage(path) + QStringLiteral("文件不存在!"));
         return nullptr;
     }
-    Project* project = m_workspace.openProjectFile(QFileInfo(path).absoluteFilePath());
-    if (project && project->isProtected) {
-        m_mayChange =
-            m_io.password.has_value() &&
-            DocumentPasswords::matches(
-                DocumentPasswords::stored(project->params(), DocumentPasswords::Kind::Protection),
-                *m_io.password);
-    }
-    return project;
+    return m_workspace.openProjectFile(QFileInfo(path).absoluteFilePath());
+}
+
+bool CliSession::mayChange(Project& project)
+{
+    if (!project.isProtected)
+        return true;
+    if (!m_protectionPassword)
+        m_protectionPassword = protectionPassword(project);
+    return m_protectionPassword->has_value() &&
+           DocumentPasswords::matches(
+               DocumentPasswords::stored(project.params(), DocumentPasswords::Kind::Protection),
+               **m_protectionPassword);
+}
+
+// The first line of --password opened the file; when the file has an open
+// password too, the protection password is the second line, read only by a
+// run that writes. Without a second line the first one is tried.
+std::optional<QString> CliSession::protectionPassword(Project& project)
+{
+    if (!m_io.password)
+        return std::nullopt;
+    const bool opened =
+        !DocumentPasswords::stored(project.params(), DocumentPasswords::Kind::Open).isEmpty();
+    if (!opened || !m_io.in || m_io.in->atEnd())
+        return m_io.password;
+    return m_io.in->readLine();
 }
 
 Table* CliSession::openTable(const QString& path, const QString& tableName)
@@ -56,7 +74,7 @@ Table* CliSession::openTable(const QString& path, const QString& tableName)
 
 bool CliSession::save(Project& project)
 {
-    if (!m_mayChange) {
+    if (!mayChange(project)) {
         reportFailure(m_io, QStringLiteral("文档受保护，没有保护权限密码不能修改：") +
                                 project.sourcePath);
         m_workspace.discardProject(project);

@@ -4,6 +4,8 @@
 #include "cli/StderrPrompter.h"
 #include "core/storage/Workspace.h"
 
+#include <optional>
+
 class Document;
 class Project;
 class Table;
@@ -22,6 +24,9 @@ public:
     // Writes the project back to the file it was opened from; a protected
     // document only when the protection password was given.
     bool save(Project& project);
+    // Whether the run may write the project: it is not protected, or the
+    // protection password was given.
+    bool mayChange(Project& project);
 
     // The document of a project this session opened: its changes go through it.
     Document& document(Project& project) { return *m_workspace.document(project); }
@@ -33,7 +38,8 @@ private:
     CliIo& m_io;
     StderrPrompter m_prompter;
     Workspace m_workspace;
-    bool m_mayChange = true; // the opened document is not protected, or its password was given
+    std::optional<std::optional<QString>> m_protectionPassword; // once read from the input
+    std::optional<QString> protectionPassword(Project& project);
 };
 
 // Reports a failure the way the program's error box would, and returns 1.

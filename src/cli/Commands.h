@@ -36,3 +36,4 @@ int runSort(const QStringList& args, CliIo& io);
 int runReplace(const QStringList& args, CliIo& io);
 int runMult(const QStringList& args, CliIo& io);
 int runWho(const QStringList& args, CliIo& io);
+int runProgress(const QStringList& args, CliIo& io);

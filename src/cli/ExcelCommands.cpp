@@ -7,6 +7,7 @@
 #include "core/excel/ExcelExport.h"
 #include "core/excel/ExcelImport.h"
 #include "core/excel/ExportFile.h"
+#include "core/excel/GridCaptions.h"
 #include "core/excel/WorkbookFileReader.h"
 #include "core/storage/Project.h"
 
@@ -112,8 +113,10 @@ int runExport(const QStringList& args, CliIo& io)
     QString problem;
     try {
         // .xls for a name ending in .xls, else .xlsx
-        problem =
-            writeExportFile(*table, labelledColumns(*table), {}, rest[2], ExportStyle::AsTyped);
+        // Headed and ordered as the grid shows the table.
+        const ExportColumns columns = exportColumns(*table);
+        problem = writeExportFile(*table, columns.fields, {}, rest[2], ExportStyle::AsTyped,
+                                  columns.headings);
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
     }

@@ -1,6 +1,7 @@
 #include "cli/FilterOptions.h"
 
 #include "cli/CliSession.h"
+#include "core/storage/Options.h"
 #include "core/storage/Project.h"
 
 QString FilterOptions::usage()
@@ -60,6 +61,21 @@ QString FilterOptions::apply(Project& project, Prompter& prompter) const
 }
 
 // Opens FILE's table TABLE, the filter options applied to the detail table.
+// The summary table of the other mode is named with the one in use.
+static QString missingTableText(const Project& project, const QString& tableName)
+{
+    const bool progressMode = project.option(Option::isbfs);
+    auto summaryTableName = [](bool progress) {
+        return progress ? QStringLiteral("gclhzbfs") : QStringLiteral("gclhz");
+    };
+    if (tableName.compare(summaryTableName(!progressMode), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("找不到表 ") + tableName;
+    return (progressMode ? QStringLiteral("工程处于形象进度管理模式，汇总表是 ")
+                         : QStringLiteral("工程不在形象进度管理模式，汇总表是 ")) +
+           summaryTableName(progressMode) +
+           QStringLiteral("（用 veltrano-cli progress FILE on|off 切换）");
+}
+
 Table* openFilteredTable(CliSession& session, const QString& path, const QString& tableName,
                          const FilterOptions& filter)
 {
@@ -68,7 +84,7 @@ Table* openFilteredTable(CliSession& session, const QString& path, const QString
         return nullptr;
     Table* table = project->tableByName(tableName);
     if (!table) {
-        reportFailure(session.io(), QStringLiteral("找不到表 ") + tableName);
+        reportFailure(session.io(), missingTableText(*project, tableName));
         return nullptr;
     }
     if (filter.isSet() && table != &project->detail()) {

@@ -14,12 +14,14 @@ int runPassword(const QStringList& args, CliIo& io)
         return reportFailure(io, usage);
     const auto kind = args[1] == QLatin1String("--open") ? DocumentPasswords::Kind::Open
                                                          : DocumentPasswords::Kind::Protection;
-    // The new password is the next line of stdin; an empty line removes the password.
-    const QString fresh = io.in ? io.in->readLine() : QString();
     CliSession session(io);
     Project* project = session.open(args[0]);
     if (!project)
         return 1;
+    // The protection password, when it is asked for, comes before the new one.
+    session.mayChange(*project);
+    // The new password is the next line of stdin; an empty line removes the password.
+    const QString fresh = io.in ? io.in->readLine() : QString();
     // The dialog gets the password given with --password as the old one.
     session.prompter().setPasswordEntry(
         PasswordEntry{io.password.value_or(QString()), fresh, fresh, true});

@@ -5,6 +5,7 @@
 #include "core/Failure.h"
 #include "core/MessageText.h"
 #include "core/calc/CategoryMatching.h"
+#include "core/calc/ExpressionText.h"
 #include "core/calc/ProgressTracking.h"
 #include "core/editing/DetailSort.h"
 #include "core/storage/Options.h"
@@ -106,6 +107,12 @@ int runAdd(const QStringList& args, CliIo& io)
     }
     return modifyProject(io, args.first(), [&](Project& project) {
         Table& detail = project.detail();
+        for (auto& [field, value] : values) {
+            value = enteredValue(field, value).toString();
+            // Refused as the entry dialog refuses it: the row would fail every calculation.
+            if (field == QLatin1String("Slmx"))
+                project.evaluate(value);
+        }
         detail.append();
         for (const auto& [field, value] : values)
             detail.setValue(field, value);
@@ -145,7 +152,8 @@ int runOption(const QStringList& args, CliIo& io)
                 // The summary table follows the mode; filling the empty progress
                 // table is asked, and answered by --fill-progress.
                 session.prompter().setAnswer(fillProgress ? Prompter::Answer::Yes
-                                                          : Prompter::Answer::No);
+                                                          : Prompter::Answer::No,
+                                             QStringLiteral("（使用 --fill-progress 现在汇总）"));
                 SilentProgress progress;
                 SwitchProgressMode(session.document(*project), on, ActiveCategoryCode(0),
                                    session.prompter(), progress);

@@ -40,7 +40,8 @@ void StderrPrompter::message(Icon, const QString& title, const QString& text)
 Prompter::Answer StderrPrompter::ask(Icon icon, const QString& title, const QString& text, int,
                                      std::optional<Answer>)
 {
-    message(icon, title, text);
+    const bool refused = m_answer == Answer::No || m_answer == Answer::Cancel;
+    message(icon, title, refused ? text + m_otherwise : text);
     return m_answer;
 }
 

@@ -12,7 +12,13 @@ class StderrPrompter : public Prompter, public PasswordPrompts
 public:
     explicit StderrPrompter(QTextStream& err) : m_err(err) {}
 
-    void setAnswer(Answer answer) { m_answer = answer; }
+    // `otherwise` names the option that answers otherwise; a question answered
+    // 否 or 取消 ends with it, so the user learns how to get the other answer.
+    void setAnswer(Answer answer, const QString& otherwise = QString())
+    {
+        m_answer = answer;
+        m_otherwise = otherwise;
+    }
     void setSaveTarget(const QString& path) { m_saveTarget = path; }
     // The answer of the password prompts; without one they are cancelled.
     void setPassword(std::optional<QString> password) { m_password = std::move(password); }
@@ -35,6 +41,7 @@ public:
 private:
     QTextStream& m_err;
     Answer m_answer = Answer::Yes;
+    QString m_otherwise;
     QString m_saveTarget;
     std::optional<QString> m_password;
     std::optional<PasswordEntry> m_entry;

@@ -42,13 +42,18 @@ const NamedCommand kCommands[] = {
     {"calc", runCalc, "calc FILE [--category 空调风管|防排烟风管] [--stop-on-unmatched]"},
     {"print", runPrint, "print FILE detail|summary|bill|distribution OUT.pdf"},
     {"who", runWho, "who FILE   (who holds the file open, or nothing)"},
+    {"progress", runProgress,
+     "progress FILE on|off [--fill] | total|complete|current [--rows 3,5-9] | set --amount N "
+     "[--rows 3,5-9]"},
     {"password", runPassword, "password FILE --open|--protect   (the new password on stdin)"},
 };
 
 int usage(CliIo& io)
 {
     io.err << "usage: veltrano-cli COMMAND [--password] ...\n"
-              "  --password: the file's password is the first line of stdin\n";
+              "  --password: the file's open password is the first line of stdin; a command that\n"
+              "              changes a file with both an open and a protection password reads\n"
+              "              the protection password from the second line\n";
     for (const auto& command : kCommands)
         io.err << "  veltrano-cli " << command.usage << '\n';
     io.err << "  filter: --location V --system V --name V --remark V (each repeatable)\n"

@@ -12,9 +12,18 @@
 namespace {
 
 constexpr double kPadding = 8;        // tenths of a millimetre inside a cell
-constexpr double kSmallestPoints = 4; // text set no smaller than this
+constexpr double kSmallestPoints = 1; // a text too long for its cell ends this small
 constexpr double kLinePoints = 0.1;   // grid lines, millimetres
 constexpr double kFramePoints = 0.3;
+
+// Numbers are never broken across lines.
+bool isNumber(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') ||
+               c == QLatin1Char('+') || c == QLatin1Char(',') || c == QLatin1Char('%');
+    });
+}
 
 } // namespace
 
@@ -56,16 +65,20 @@ bool ReportRenderer::render(QPagedPaintDevice& device, int from, int to,
     return painter.end();
 }
 
-void ReportRenderer::paintPage(QPainter& painter, const ReportPage& page)
+void ReportRenderer::measureOn(QPaintDevice& device)
 {
-    QPaintDevice* device = painter.device();
-    if (device != m_device) {
-        m_device = device;
+    if (&device != m_device) {
+        m_device = &device;
         m_fonts.clear();
     }
+    m_scaleX = device.logicalDpiX() / 254.0;
+    m_scaleY = device.logicalDpiY() / 254.0;
+}
+
+void ReportRenderer::paintPage(QPainter& painter, const ReportPage& page)
+{
+    measureOn(*painter.device());
     m_preview = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Picture;
-    m_scaleX = device->logicalDpiX() / 254.0;
-    m_scaleY = device->logicalDpiY() / 254.0;
     auto point = [this](const QPointF& p) { return QPointF(p.x() * m_scaleX, p.y() * m_scaleY); };
 
     painter.save();
@@ -113,52 +126,80 @@ ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
     return *it->second;
 }
 
-// A cell's text stays inside its box: one line when it fits, else wrapped,
-// else set smaller until the wrapped lines fit.
-void ReportRenderer::drawText(QPainter& painter, const ReportText& text)
+QRectF ReportRenderer::deviceRect(const QRectF& rect) const
 {
-    const QRectF box(text.rect.x() * m_scaleX, text.rect.y() * m_scaleY,
-                     text.rect.width() * m_scaleX, text.rect.height() * m_scaleY);
+    return QRectF(rect.x() * m_scaleX, rect.y() * m_scaleY, rect.width() * m_scaleX,
+                  rect.height() * m_scaleY);
+}
+
+QRectF ReportRenderer::tenthsRect(const QRectF& rect) const
+{
+    return QRectF(rect.x() / m_scaleX, rect.y() / m_scaleY, rect.width() / m_scaleX,
+                  rect.height() / m_scaleY);
+}
+
+ReportRenderer::FittedText ReportRenderer::fit(const ReportText& text)
+{
+    const QRectF box = deviceRect(text.rect);
     const QRectF inner = box.adjusted(kPadding * m_scaleX, 0, -kPadding * m_scaleX, 0);
     SizedFont* sized = &font(text.pointSize, text.bold);
-    if (painter.font() != sized->font)
-        painter.setFont(sized->font);
     const bool oneLine = !text.text.contains(QLatin1Char('\n'));
     if (oneLine) {
-        // The common case, drawn at a point: no layout of a text block.
         const qreal width = sized->width(text.text);
-        if (!text.fit || width <= inner.width()) {
+        if (!text.fit || (width <= inner.width() && sized->metrics.height() <= box.height())) {
             qreal x = inner.left();
             if (text.align & Qt::AlignRight)
                 x = inner.right() - width;
             else if (text.align & Qt::AlignHCenter)
                 x = inner.center().x() - width / 2;
-            const qreal y =
-                inner.center().y() + (sized->metrics.ascent() - sized->metrics.descent()) / 2;
-            painter.drawText(QPointF(x, y), text.text);
-            // The print preview draws glyphs without the synthetic bold of
-            // fonts that have no bold face: a second stroke stands in for it.
-            if (text.bold && m_preview)
-                painter.drawText(QPointF(x + 0.15 * m_scaleX, y), text.text);
-            return;
+            const qreal height = sized->metrics.height();
+            const QRectF needed(x, inner.center().y() - height / 2, width, height);
+            return {text.pointSize, int(text.align) | Qt::TextSingleLine, tenthsRect(needed), true};
         }
     }
-    // Numbers and codes stay on one line and are set smaller; words may wrap.
-    const bool mayWrap = !oneLine || std::any_of(text.text.begin(), text.text.end(), [](QChar c) {
-        return c.unicode() > 0x2e7f || c.isSpace();
-    });
-    const int wrap = int(text.align) | (mayWrap ? Qt::TextWrapAnywhere : Qt::TextSingleLine);
-    for (double points = text.pointSize; points >= kSmallestPoints; points -= 0.5) {
+    // Numbers stay on one line and are set smaller; sizes, names and places
+    // wrap first, between words where they have any, else anywhere.
+    const bool number = oneLine && isNumber(text.text);
+    QList<int> wraps = {Qt::TextSingleLine};
+    if (!number)
+        wraps = {Qt::TextWordWrap, Qt::TextWrapAnywhere};
+    QRectF needed;
+    int flags = 0;
+    double points = text.pointSize;
+    for (; points > kSmallestPoints; points -= 0.5) {
         sized = &font(points, text.bold);
-        const QRectF needed = sized->metrics.boundingRect(inner, wrap, text.text);
-        if (needed.height() <= box.height() && needed.width() <= inner.width() + 0.5)
-            break;
+        for (int wrap : wraps) {
+            flags = int(text.align) | wrap;
+            needed = sized->metrics.boundingRect(inner, flags, text.text);
+            if (needed.height() <= box.height() && needed.width() <= inner.width() + 0.5)
+                return {points, flags, tenthsRect(needed), false};
+        }
     }
-    painter.setFont(sized->font);
-    painter.save();
-    painter.setClipRect(box);
-    painter.drawText(inner, wrap, text.text);
-    painter.restore();
+    return {points, flags, tenthsRect(needed), false};
+}
+
+// A cell's text stays inside its box, whole: see fit().
+void ReportRenderer::drawText(QPainter& painter, const ReportText& text)
+{
+    const FittedText fitted = fit(text);
+    const SizedFont& sized = font(fitted.points, text.bold);
+    if (painter.font() != sized.font)
+        painter.setFont(sized.font);
+    const QRectF needed = deviceRect(fitted.needed);
+    if (fitted.atPoint) {
+        // The common case, drawn at a point: no layout of a text block.
+        const qreal y =
+            needed.center().y() + (sized.metrics.ascent() - sized.metrics.descent()) / 2;
+        painter.drawText(QPointF(needed.left(), y), text.text);
+        // The print preview draws glyphs without the synthetic bold of
+        // fonts that have no bold face: a second stroke stands in for it.
+        if (text.bold && m_preview)
+            painter.drawText(QPointF(needed.left() + 0.15 * m_scaleX, y), text.text);
+        return;
+    }
+    const QRectF box = deviceRect(text.rect);
+    painter.drawText(box.adjusted(kPadding * m_scaleX, 0, -kPadding * m_scaleX, 0), fitted.flags,
+                     text.text);
 }
 
 bool ReportRenderer::writePdf(const ReportLayout& layout, const QString& path, QString* error,

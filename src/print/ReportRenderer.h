@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QRectF>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +33,20 @@ public:
     // Draws one page with the painter; its origin is the paper's corner.
     void paintPage(QPainter& painter, const ReportPage& page);
 
+    // How a text is set in its box: the size and wrapping that keep it whole.
+    struct FittedText
+    {
+        double points = 9;
+        int flags = 0;        // Qt::AlignmentFlag | Qt::TextFlag
+        QRectF needed;        // the box the set text covers, in tenths of a millimetre
+        bool atPoint = false; // one line drawn at its baseline, without a text layout
+    };
+    // Measures texts on `device` from now on, as painting on it does.
+    void measureOn(QPaintDevice& device);
+    // One line at its size when it fits; else wrapped inside its box; only
+    // then set smaller, until the wrapped lines fit.
+    FittedText fit(const ReportText& text);
+
     // Writes the whole report to a PDF file; false with a message on failure.
     static bool writePdf(const ReportLayout& layout, const QString& path, QString* error = nullptr,
                          const std::function<void(int)>& pageDone = {});
@@ -50,6 +65,8 @@ private:
     };
     void drawText(QPainter& painter, const ReportText& text);
     SizedFont& font(double points, bool bold);
+    QRectF deviceRect(const QRectF& rect) const;
+    QRectF tenthsRect(const QRectF& rect) const;
 
     const ReportLayout& m_layout;
     double m_scaleX = 1; // device pixels per tenth of a millimetre

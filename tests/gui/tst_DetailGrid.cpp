@@ -195,6 +195,19 @@ void TestDetailGrid::editingPostsThroughTheTable()
     QCOMPARE(m_gui.prompter->messages.size(), 1);
     QCOMPARE(detail().state(), Table::State::Browse);
     QCOMPARE(cell(0, QStringLiteral("Cs")).toString(), QStringLiteral("1"));
+    // Typed the Chinese way, stored in ASCII; other columns keep what was typed.
+    const QList<std::tuple<QString, QString, QString>> typed = {
+        {QStringLiteral("（5+6）×8"), QStringLiteral("(5+6)*8"), QStringLiteral("88")},
+        {QStringLiteral("１２÷4"), QStringLiteral("12/4"), QStringLiteral("3")},
+    };
+    for (const auto& [text, stored, value] : typed) {
+        QVERIFY(model->setData(quantity, text));
+        QCOMPARE(cell(0, QStringLiteral("Slmx")).toString(), stored);
+        QCOMPARE(cell(0, QStringLiteral("sl")).toString(), value);
+    }
+    QVERIFY(model->setData(model->index(0, model->columnOfField(QStringLiteral("Gg"))),
+                           QStringLiteral("1000×630")));
+    QCOMPARE(cell(0, QStringLiteral("Gg")).toString(), QStringLiteral("1000×630"));
 }
 
 void TestDetailGrid::colourOfRow_data()

@@ -263,8 +263,8 @@ QString checkFormula(const QString& formula)
     try {
         evaluator.EvaluateExpression(substituted);
     } catch (const Failure&) {
-        // Arithmetic that fails for the sample values leaves no syntax message.
-        if (LastParseMessage.isEmpty())
+        // Arithmetic may fail for the sample values alone.
+        if (evaluator.failedInArithmetic())
             return QString();
         return LastParseMessage + QStringLiteral(" “") + formula + QStringLiteral("”");
     }

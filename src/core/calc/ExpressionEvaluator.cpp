@@ -65,6 +65,23 @@ void MathParserParseError(TMathParser&, int ParseError)
     }
 }
 
+QString MathErrorMessage(TMathParser::TMathError error)
+{
+    switch (error) {
+    case TMathParser::TMathError::DivisionByZero:
+        return QStringLiteral("除数为零.");
+    case TMathParser::TMathError::OutOfRange:
+        return QStringLiteral("函数参数超出范围.");
+    case TMathParser::TMathError::Overflow:
+        return QStringLiteral("运算溢出.");
+    case TMathParser::TMathError::FailureMark:
+        return QStringLiteral("表达式含有无法计算的符号.");
+    case TMathParser::TMathError::None:
+        break;
+    }
+    return QString();
+}
+
 ExpressionEvaluator::ExpressionEvaluator()
 {
     m_parser.OnGetVar = MathParserGetVar;
@@ -76,9 +93,13 @@ double ExpressionEvaluator::EvaluateExpression(const QString& text)
     if (text.isEmpty())
         return 0;
     LastParseMessage.clear();
+    m_failedInArithmetic = false;
     m_parser.ParseString = text;
     m_parser.Evaluate();
     if (m_parser.HasError()) {
+        m_failedInArithmetic = LastParseMessage.isEmpty();
+        if (m_failedInArithmetic)
+            LastParseMessage = MathErrorMessage(m_parser.MathError());
         throw Failure(LastParseMessage + QStringLiteral(" “") + text + QStringLiteral("”"));
     }
     return static_cast<double>(m_parser.ResultValue());

@@ -343,6 +343,25 @@ struct Entry
     long double value;
 };
 
+// Why a production that had operands gave no value.
+TMathParser::TMathError whyNoValue(int production, const Entry* rhs)
+{
+    using E = TMathParser::TMathError;
+    switch (production) {
+    case 5:
+        return rhs[2].value == 0 ? E::DivisionByZero : E::Overflow;
+    case 100: {
+        const auto divisor = roundToInt64(rhs[2].value);
+        return divisor && *divisor == 0 && roundToInt64(rhs[0].value) ? E::DivisionByZero
+                                                                      : E::Overflow;
+    }
+    case 7:
+        return rhs[0].value > 0 ? E::Overflow : E::OutOfRange;
+    default:
+        return E::OutOfRange;
+    }
+}
+
 Result productionValue(int production, const Entry* rhs)
 {
     switch (production) {
@@ -495,6 +514,7 @@ public:
     void run();
     int errorCode() const { return m_errorCode; }
     bool failed() const { return m_errorCode != 0 || m_mathError; }
+    TMathParser::TMathError mathError() const { return m_mathErrorKind; }
     long double value() const { return m_stack[m_size - 1].value; }
 
 private:
@@ -514,7 +534,16 @@ private:
     int m_size = 0;
     int m_errorCode = 0;
     bool m_mathError = false;
+    TMathParser::TMathError m_mathErrorKind = TMathParser::TMathError::None;
+    void noteMathError(TMathParser::TMathError kind);
 };
+
+void Parse::noteMathError(TMathParser::TMathError kind)
+{
+    if (!m_mathError)
+        m_mathErrorKind = kind;
+    m_mathError = true;
+}
 
 void Parse::run()
 {
@@ -537,7 +566,7 @@ void Parse::run()
         case Step::Accept:
             return;
         case Step::Fail:
-            m_mathError = true;
+            noteMathError(TMathParser::TMathError::FailureMark);
             return;
         case Step::Error:
             m_errorCode = action.argument;
@@ -564,8 +593,9 @@ void Parse::reduce(int production)
     long double value = 0;
     if (result && std::isfinite(*result))
         value = *result;
-    else
-        m_mathError = true; // the parse goes on; only the outcome fails
+    else // the parse goes on; only the outcome fails
+        noteMathError(result ? TMathParser::TMathError::Overflow
+                             : whyNoValue(production, &m_stack[m_size]));
     const uint8_t uncovered = m_stack[m_size - 1].state;
     m_stack[m_size++] = {kGotos[static_cast<int>(shape.result)][uncovered], Function::None, value};
 }
@@ -674,5 +704,6 @@ void TMathParser::Evaluate()
     if (errorCode != 0 && OnParseError)
         OnParseError(*this, errorCode);
     m_hasError = parse.failed() || errorCode != 0;
+    m_mathError = parse.mathError();
     m_resultValue = m_hasError ? 0 : parse.value();
 }

@@ -15,6 +15,16 @@
 class TMathParser
 {
 public:
+    // What stopped a computation that parsed: the first one met.
+    enum class TMathError
+    {
+        None,
+        DivisionByZero, // "/" or MOD by 0
+        OutOfRange,     // a function's argument, or a power's base, outside its domain
+        Overflow,       // a value beyond the extended range, or MOD of too large operands
+        FailureMark,    // the "!" mark where an operand was expected
+    };
+
     using TGetVarEvent = std::function<void(TMathParser& Sender, const QString& VarName,
                                             long double& Value, bool& Found)>;
     using TParseErrorEvent = std::function<void(TMathParser& Sender, int ParseError)>;
@@ -32,8 +42,10 @@ public:
     // The value of the last evaluation; 0 after a failed one.
     long double ResultValue() const { return m_resultValue; }
     bool HasError() const { return m_hasError; }
+    TMathError MathError() const { return m_mathError; }
 
 private:
     long double m_resultValue = 0;
     bool m_hasError = false;
+    TMathError m_mathError = TMathError::None;
 };

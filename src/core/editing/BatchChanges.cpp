@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/Interaction.h"
+#include "core/calc/ExpressionText.h"
 #include "core/editing/RecordEntry.h"
 #include "core/editing/RowCommands.h"
 #include "core/editing/ValueText.h"
@@ -136,6 +137,8 @@ Replacement replace(Project& project, const QList<qint64>& rows, int field, cons
                 continue;
             text.replace(at, condition.size(), target);
         }
+        if (expression)
+            text = asciiExpression(text);
         ++result.count;
         QVariant value;
         if (number) {

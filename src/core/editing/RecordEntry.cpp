@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/Interaction.h"
+#include "core/calc/ExpressionText.h"
 #include "core/calc/NumberText.h"
 #include "core/storage/Document.h"
 #include "core/storage/EditCommand.h"
@@ -161,7 +162,7 @@ void RecordEntry::setText(EntryField field, const QString& text)
 
 QString RecordEntry::quantityText() const
 {
-    const QString expression = text(EntryField::Expression).trimmed();
+    const QString expression = asciiExpression(text(EntryField::Expression).trimmed());
     if (!m_document || expression.isEmpty())
         return QString();
     bool ok = false;
@@ -232,7 +233,7 @@ std::optional<EntryField> RecordEntry::backspaceTarget(EntryField field) const
 
 bool RecordEntry::validate(Prompter& prompter) const
 {
-    const QString expression = text(EntryField::Expression).trimmed();
+    const QString expression = asciiExpression(text(EntryField::Expression).trimmed());
     if ((text(EntryField::Name).trimmed().isEmpty() &&
          text(EntryField::Size).trimmed().isEmpty()) ||
         expression.isEmpty()) {
@@ -266,7 +267,9 @@ QList<QVariant> RecordEntry::rowValues(const Table& table) const
     for (const EntryFieldDef& d : fields()) {
         if (d.column.isEmpty() || d.field == EntryField::Quantity)
             continue;
-        const QString typed = text(d.field).trimmed();
+        const QString typed = d.field == EntryField::Expression
+                                  ? asciiExpression(text(d.field).trimmed())
+                                  : text(d.field).trimmed();
         QVariant value;
         if (d.field == EntryField::Multiplier || d.field == EntryField::UnitMultiplier) {
             bool ok = false;

@@ -94,7 +94,8 @@ QList<int> labelledColumns(const Table& table)
     return columns;
 }
 
-void exportTable(Table& table, const QList<int>& columns, SheetWriter& writer, ExportStyle style)
+void exportTable(Table& table, const QList<int>& columns, SheetWriter& writer, ExportStyle style,
+                 const QStringList& headings)
 {
     if (!table.isOpen())
         return;
@@ -102,7 +103,7 @@ void exportTable(Table& table, const QList<int>& columns, SheetWriter& writer, E
         writer.insertSheet(0, QString());
     writer.setHeadingRow(0);
     for (int j = 0; j < columns.size(); ++j)
-        writer.setText(0, 0, j, table.column(columns[j]).label);
+        writer.setText(0, 0, j, j < headings.size() ? headings[j] : table.column(columns[j]).label);
     std::vector<ExportColumn> fields;
     fields.reserve(size_t(columns.size()));
     for (const int c : columns)

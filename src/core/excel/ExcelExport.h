@@ -17,9 +17,10 @@ enum class ExportStyle
 };
 
 // Writes the table's rows in their current order and filter into sheet 0 of
-// the writer: the labels of the given columns as headings in the first row,
-// then one row per table row. The table returns to its current row.
-void exportTable(Table& table, const QList<int>& columns, SheetWriter& writer, ExportStyle style);
+// the writer: the headings (by default the labels of the given columns) in the
+// first row, then one row per table row. The table returns to its current row.
+void exportTable(Table& table, const QList<int>& columns, SheetWriter& writer, ExportStyle style,
+                 const QStringList& headings = {});
 
 // The export columns when no grid says otherwise: every column with a label.
 QList<int> labelledColumns(const Table& table);

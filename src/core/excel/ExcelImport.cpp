@@ -1,6 +1,7 @@
 #include "core/excel/ExcelImport.h"
 
 #include "core/Failure.h"
+#include "core/calc/ExpressionText.h"
 #include "core/excel/Workbook.h"
 #include "core/storage/DetailColumns.h"
 #include "core/storage/Document.h"
@@ -31,6 +32,7 @@ void setQuantity(Project& project, RowTexts& row, QString text, bool columnA)
 {
     if (text.startsWith(QLatin1Char('=')))
         text.remove(0, 1);
+    text = asciiExpression(text);
     row.quantity = text;
     if (columnA) {
         if (project.evaluate(text) == 0) {

@@ -29,18 +29,20 @@ QString exportFileFilter()
 }
 
 QString writeExportFile(Table& table, const QList<int>& columns, const QList<int>& widths,
-                        const QString& path, ExportStyle style)
+                        const QString& path, ExportStyle style, const QStringList& headings)
 {
+    auto heading = [&](int j) {
+        return j < headings.size() ? headings[j] : table.column(columns[j]).label;
+    };
     if (exportFormatFor(path) == ExportFormat::Xls) {
         WorkbookWriter writer;
-        exportTable(table, columns, writer, style);
+        exportTable(table, columns, writer, style, headings);
         return writer.save(path) ? QString() : writer.errorText();
     }
     XlsxWriter writer(path);
     writer.insertSheet(0, QString());
     for (int j = 0; j < columns.size(); ++j)
-        writer.setColumnWidth(
-            0, j, j < widths.size() ? widths[j] : headingWidth(table.column(columns[j]).label));
-    exportTable(table, columns, writer, style);
+        writer.setColumnWidth(0, j, j < widths.size() ? widths[j] : headingWidth(heading(j)));
+    exportTable(table, columns, writer, style, headings);
     return writer.save() ? QString() : writer.errorText();
 }

@@ -40,6 +40,9 @@ double lineHeight(double points)
     return points * 254.0 / 72.0 * 1.35;
 }
 
+// A row's padding around one line of its font.
+constexpr double kRowPadding = 6;
+
 QString cellText(const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
@@ -192,13 +195,21 @@ ReportLayout::ReportLayout(ReportKind kind, const PrintSettings& settings,
                            QList<ReportColumn> columns, std::shared_ptr<const ReportSource> source)
     : m_kind(kind), m_settings(settings), m_columns(std::move(columns)), m_source(std::move(source))
 {
-    m_rowHeight = kind == ReportKind::Distribution ? pixelsToTenthMillimetres(kGridRowPixels)
-                                                   : pixelsToTenthMillimetres(settings.rowHeight);
+    // The row height setting is a minimum: a row never gets lower than one
+    // line of its font, so large type at a small row height cannot overlap.
+    const double points = kind == ReportKind::Distribution ? kGridPoints : settings.fontSize;
+    const double pixels = kind == ReportKind::Distribution ? kGridRowPixels : settings.rowHeight;
+    m_rowHeight = std::max(pixelsToTenthMillimetres(pixels), minimumRowHeight(points));
     placeColumns();
     const Margins m = margins();
     const double body =
         paperSize().height() - m.bottom - footerHeight() - tableTop() - headingHeight();
     m_rowsPerPage = std::max(1, int(std::floor(body / m_rowHeight)));
+}
+
+double ReportLayout::minimumRowHeight(double points)
+{
+    return lineHeight(points) + kRowPadding;
 }
 
 ReportLayout ReportLayout::forProject(ReportKind kind, const Project& project,

@@ -97,6 +97,9 @@ public:
     // The distribution list's default columns: the shown base columns, then one
     // per location or system; widths from the list's character widths.
     static QList<ReportColumn> distributionColumns(const Table& list);
+    // The lowest row, in tenths of a millimetre, that holds a line of text
+    // set at `points`.
+    static double minimumRowHeight(double points);
     // Screen pixels (96 per inch) in tenths of a millimetre.
     static double pixelsToTenthMillimetres(double pixels) { return pixels * 254.0 / 96.0; }
 

@@ -782,8 +782,16 @@ bool Workspace::saveProjectAsImpl(Project& project)
         if (!lockDocumentForSave(target, &documentLock))
             return false;
     }
-    if (!writeBack(project, target, true))
+    // The file's name is the default project name the parameters store, so
+    // an untitled project saved as r.Vlt prints "r", also after reopening.
+    const QString oldCaption = project.caption;
+    project.setCaption(QFileInfo(target).fileName());
+    project.savePendingEdits();
+    if (!writeBack(project, target, true)) {
+        project.setCaption(oldCaption);
+        project.savePendingEdits();
         return false;
+    }
     if (lock) {
         project.sourceLock = std::move(lock);
         project.documentLock = std::move(documentLock); // the old file's lock goes
@@ -792,7 +800,6 @@ bool Workspace::saveProjectAsImpl(Project& project)
         project.documentLock->relockDocument();
     project.sourceIdentity = ProjectFile::identityOf(ProjectFile::resolvedTarget(target));
     project.sourcePath = target;
-    project.setCaption(QFileInfo(target).fileName());
     addRecentFile(target);
     project.markSaved();
     return true;

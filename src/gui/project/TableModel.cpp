@@ -1,6 +1,7 @@
 #include "gui/project/TableModel.h"
 
 #include "core/Failure.h"
+#include "core/calc/ExpressionText.h"
 #include "core/calc/NumberText.h"
 #include "core/storage/Document.h"
 #include "core/storage/Table.h"
@@ -187,7 +188,7 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     auto write = [&] {
         if (table.currentIndex() != index.row())
             table.setCurrentIndex(index.row());
-        table.setValue(field, value);
+        table.setValue(field, enteredValue(table.column(field).name, value));
         table.post();
     };
     try {

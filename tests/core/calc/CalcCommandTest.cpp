@@ -138,13 +138,12 @@ TEST_F(CalcCommand, NumbersBeyondADoubleFailAsAnOverflow)
     EXPECT_EQ(errors.trimmed(), QStringLiteral("运算溢出. “1e308*2”"));
     EXPECT_TRUE(output.isEmpty());
 
-    ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--spec"),
+    // Such a quantity never reaches a row, so calculations never meet it.
+    EXPECT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--spec"),
                    QStringLiteral("1000*630"), QStringLiteral("--qty"), QStringLiteral("1e308*2")}),
-              0);
-    EXPECT_EQ(run({QStringLiteral("calc"), file}), 1);
+              1);
     EXPECT_TRUE(errors.contains(QStringLiteral("运算溢出. “1e308*2”"))) << errors.toStdString();
-    EXPECT_EQ(run({QStringLiteral("summary"), file}), 1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("运算溢出. “1e308*2”"))) << errors.toStdString();
+    EXPECT_EQ(run({QStringLiteral("calc"), file}), 0) << errors.toStdString();
 }
 
 } // namespace

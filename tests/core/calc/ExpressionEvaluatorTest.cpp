@@ -45,11 +45,17 @@ TEST(ExpressionEvaluator, RaisesTheMessageOfTheCodeFollowedByTheQuotedText)
         // finite in extended precision, beyond what a double holds
         {QStringLiteral("1e308*2"), QStringLiteral("运算溢出. “1e308*2”")},
         {QStringLiteral("-1E300*1E300"), QStringLiteral("运算溢出. “-1E300*1E300”")},
-        // Math errors and the failure mark carry no message of their own.
-        {QStringLiteral("1/0"), QStringLiteral(" “1/0”")},
-        {QStringLiteral("!"), QStringLiteral(" “!”")},
-        // The message of an earlier failure does not linger.
-        {QStringLiteral("LN(0)"), QStringLiteral(" “LN(0)”")},
+        // Math errors say what stopped the computation.
+        {QStringLiteral("5/0"), QStringLiteral("除数为零. “5/0”")},
+        {QStringLiteral("7 MOD (2-2)"), QStringLiteral("除数为零. “7 MOD (2-2)”")},
+        {QStringLiteral("!"), QStringLiteral("表达式含有无法计算的符号. “!”")},
+        {QStringLiteral("SQRT(-1)"), QStringLiteral("函数参数超出范围. “SQRT(-1)”")},
+        {QStringLiteral("0^2"), QStringLiteral("函数参数超出范围. “0^2”")},
+        {QStringLiteral("1E4931*100"), QStringLiteral("运算溢出. “1E4931*100”")},
+        {QStringLiteral("2^100000"), QStringLiteral("运算溢出. “2^100000”")},
+        // The first math error counts; the message of an earlier failure does not linger.
+        {QStringLiteral("LN(0)+1/0"), QStringLiteral("函数参数超出范围. “LN(0)+1/0”")},
+        {QStringLiteral("1/0+"), QStringLiteral("表达式错误. “1/0+”")},
     };
     ExpressionEvaluator evaluator;
     for (const Expectation& expectation : expectations)

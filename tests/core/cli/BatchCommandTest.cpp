@@ -128,6 +128,56 @@ TEST_F(BatchCommand, ReplaceRefusesAnExpressionThatDoesNotEvaluate)
     EXPECT_EQ(column("sl"), QStringList(4, QStringLiteral("88")));
 }
 
+// Expressions typed with full-width forms or × ÷ reach the file in ASCII;
+// eval keeps the evaluator's grammar as it is.
+TEST_F(BatchCommand, AddAndReplaceStoreTypedExpressionsInAscii)
+{
+    struct Case
+    {
+        QString typed, stored, quantity;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("（5+6）*8"), QStringLiteral("(5+6)*8"), QStringLiteral("88")},
+        {QStringLiteral("5×6"), QStringLiteral("5*6"), QStringLiteral("30")},
+        {QStringLiteral("12÷4"), QStringLiteral("12/4"), QStringLiteral("3")},
+        {QStringLiteral("１２．５"), QStringLiteral("12.5"), QStringLiteral("12.5")},
+        {QStringLiteral("(1＋２）×3"), QStringLiteral("(1+2)*3"), QStringLiteral("9")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--qty"), c.typed}), 0)
+            << errors.toStdString();
+        EXPECT_EQ(column("Slmx").last(), c.stored);
+        EXPECT_EQ(column("sl").last(), c.quantity);
+        ASSERT_EQ(run({QStringLiteral("replace"), file, QStringLiteral("Slmx"), c.typed,
+                       QStringLiteral("--rows"), QStringLiteral("1")}),
+                  0)
+            << errors.toStdString();
+        EXPECT_EQ(column("Slmx").first(), c.stored);
+    }
+    EXPECT_EQ(run({QStringLiteral("eval"), QStringLiteral("5×6")}), 1);
+    EXPECT_EQ(errors, QStringLiteral("操作符错误. “5×6”\n"));
+    EXPECT_EQ(run({QStringLiteral("eval"), QStringLiteral("5/0")}), 1);
+    EXPECT_EQ(errors, QStringLiteral("除数为零. “5/0”\n"));
+}
+
+// add refuses what the entry dialog refuses: message, status 1, nothing stored.
+TEST_F(BatchCommand, AddRefusesAnExpressionThatDoesNotEvaluate)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {QStringLiteral("abc"), QStringLiteral("[Veltrano] 表达式错误. “abc”\n")},
+        {QStringLiteral("（5+6）*"), QStringLiteral("[Veltrano] 表达式错误. “(5+6)*”\n")},
+        {QStringLiteral("5÷0"), QStringLiteral("[Veltrano] 除数为零. “5/0”\n")},
+    };
+    for (const auto& [typed, error] : cases) {
+        EXPECT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"),
+                       QStringLiteral("新风管"), QStringLiteral("--qty"), typed}),
+                  1);
+        EXPECT_EQ(errors, error);
+        EXPECT_EQ(column("Mc").size(), 4);
+    }
+}
+
 TEST_F(BatchCommand, BadInputSaysWhyAndChangesNothing)
 {
     const QStringList before = column("Mc");

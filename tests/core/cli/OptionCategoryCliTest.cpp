@@ -91,6 +91,8 @@ TEST_F(CliCommands, ProgressModeSwitchesTheSummaryTable)
         << errors.toStdString();
     EXPECT_TRUE(
         errors.contains(QStringLiteral("[形象进度管理] 当前汇总表(形象进度表)中没有任何数据")));
+    // Answered 是 by the option: no hint.
+    EXPECT_FALSE(errors.contains(QStringLiteral("（使用"))) << errors.toStdString();
     ASSERT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("gclhzbfs")}), 0);
     EXPECT_TRUE(output.contains(QStringLiteral("\"Zsl\": 32.6"))) << output.toStdString();
 }
@@ -116,6 +118,10 @@ TEST_F(CliCommands, CategoriesListShowAndTravelThroughTheUsersLibrary)
                    QStringLiteral("空调风管")}),
               1);
     EXPECT_TRUE(errors.contains(QStringLiteral("[增加代号] 编码代号“空调风管”已经存在！")));
+    // The question answered on its own says which option answers otherwise.
+    EXPECT_TRUE(errors.contains(QStringLiteral("选择“取消”不执行任何操作。（使用 --replace "
+                                               "替换，或 --rename 新代号 改名）\n")))
+        << errors.toStdString();
     EXPECT_EQ(run({QStringLiteral("category"), file, QStringLiteral("export-to-library"),
                    QStringLiteral("空调风管"), QStringLiteral("--rename"), QStringLiteral("kt")}),
               0)

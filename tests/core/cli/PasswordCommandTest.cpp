@@ -145,4 +145,56 @@ TEST_F(PasswordCommand, ProtectedFileIsNotChangedWithoutItsPassword)
     EXPECT_EQ(run({QStringLiteral("add"), file}), 1);
 }
 
+// A file with both passwords: the first line opens it, the second lets a
+// command that writes change it; reading needs the first line only.
+TEST_F(PasswordCommand, OpenAndProtectionPasswordsComeOnTwoLines)
+{
+    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--open")}, kOpen + '\n'), 0)
+        << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("--password"), QStringLiteral("password"), file,
+                   QStringLiteral("--protect")},
+                  kOpen + '\n' + kProtect + '\n'),
+              0)
+        << errors.toStdString();
+    const QStringList add = {QStringLiteral("--password"), QStringLiteral("add"), file,
+                             QStringLiteral("--name"), QStringLiteral("新")};
+    struct Case
+    {
+        QByteArray input;
+        int status;
+    };
+    const QList<Case> cases = {
+        {kOpen + '\n', 1},                   // no protection password
+        {kOpen + '\n' + kOpen + '\n', 1},    // the open one twice
+        {kProtect + '\n' + kOpen + '\n', 1}, // in the wrong order
+        {kOpen + '\n' + kProtect + '\n', 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        const QByteArray before = bytes();
+        EXPECT_EQ(run(add, c.input), c.status) << errors.toStdString();
+        if (c.status != 0) {
+            EXPECT_EQ(bytes(), before);
+        }
+    }
+    EXPECT_EQ(
+        run({QStringLiteral("--password"), QStringLiteral("dump"), file, QStringLiteral("tpgcl")},
+            kOpen + '\n'),
+        0)
+        << errors.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(output.toUtf8()).array().size(), 2);
+    // Changing the open password: open, protection, then the new one.
+    ASSERT_EQ(run({QStringLiteral("--password"), QStringLiteral("password"), file,
+                   QStringLiteral("--open")},
+                  kOpen + '\n' + kProtect + '\n' + "Neu-Pass-1\n"),
+              0)
+        << errors.toStdString();
+    EXPECT_EQ(
+        run({QStringLiteral("--password"), QStringLiteral("dump"), file, QStringLiteral("tpgcl")},
+            "Neu-Pass-1\n"),
+        0)
+        << errors.toStdString();
+    EXPECT_TRUE(workingCopies().isEmpty());
+}
+
 } // namespace

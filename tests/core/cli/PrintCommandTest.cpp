@@ -203,6 +203,23 @@ TEST_F(PrintCommand, DistributionListPrintsLandscapeWithItsColumns)
     EXPECT_TRUE(first.contains(QStringLiteral("1/%1 页").arg(pages.size())));
 }
 
+TEST_F(PrintCommand, NewProjectsPrintTheirFileNameAsProjectName)
+{
+    const QString fresh = folder.file(QStringLiteral("报价.二期.Vlt"));
+    ASSERT_EQ(run({QStringLiteral("new"), fresh}), 0) << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("dump"), fresh, QStringLiteral("prjparam")}), 0);
+    QString stored;
+    for (const QJsonValue& row : QJsonDocument::fromJson(output.toUtf8()).array()) {
+        if (row[QLatin1String("name")] == QStringLiteral("prngcname"))
+            stored = row[QLatin1String("data")].toString();
+    }
+    EXPECT_EQ(stored, QStringLiteral("报价"));
+    const QString pdf = folder.file(QStringLiteral("fresh.pdf"));
+    ASSERT_EQ(run({QStringLiteral("print"), fresh, QStringLiteral("detail"), pdf}), 0)
+        << errors.toStdString();
+    EXPECT_TRUE(pdfPages(pdf).value(0).contains(QStringLiteral("工程名称: 报价")));
+}
+
 TEST_F(PrintCommand, RefusesWhatItCannotPrint)
 {
     EXPECT_EQ(run({QStringLiteral("print"), file, QStringLiteral("poster"),

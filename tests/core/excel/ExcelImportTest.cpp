@@ -123,6 +123,24 @@ TEST_F(ExcelImport, HeadingRowOutsideColumnAImportsAsZeroQuantityAndRowsFollow)
                                          {S("三通"), S("1000*630"), S("0"), 16}}));
 }
 
+// Quantities typed the Chinese way in the workbook arrive in ASCII.
+TEST_F(ExcelImport, FullWidthQuantitiesArriveInAscii)
+{
+    const Rows rows = {
+        {S("（5+6）*8"), S("风管"), S("1000"), {}},
+        {S("5×6"), S("风管"), S("1000"), {}},
+        {S("=１２÷4"), S("风管"), S("1000"), {}},
+        {S("１２．５"), S("风管"), S("1000"), {}},
+    };
+    const auto map =
+        roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Size}});
+    EXPECT_EQ(importSheet(documentOf(*project), bookOf(rows), 0, map), 4);
+    EXPECT_EQ(detail(), (QList<Imported>{{S("风管"), S("1000"), S("(5+6)*8"), 0},
+                                         {S("风管"), S("1000"), S("5*6"), 0},
+                                         {S("风管"), S("1000"), S("12/4"), 0},
+                                         {S("风管"), S("1000"), S("12.5"), 0}}));
+}
+
 // Imported rows are a change like any other: closing then asks to save.
 TEST_F(ExcelImport, ImportMarksTheProjectModified)
 {
