@@ -29,14 +29,27 @@ Project* CliSession::open(const QString& path)
         return nullptr;
     }
     Project* project = m_workspace.openProjectFile(QFileInfo(path).absoluteFilePath());
-    if (project && project->isProtected) {
-        m_mayChange =
-            m_io.password.has_value() &&
-            DocumentPasswords::matches(
-                DocumentPasswords::stored(project->params(), DocumentPasswords::Kind::Protection),
-                *m_io.password);
-    }
+    if (project)
+        notePermission(*project);
+    if (project && !project->orderNotice().isEmpty())
+        m_prompter.message(Prompter::Icon::Warning, QStringLiteral("排序"), project->orderNotice());
     return project;
+}
+
+// Each file keeps its own permission: copying out of a protected file into an ordinary one
+// changes only the ordinary one.
+void CliSession::notePermission(Project& project)
+{
+    const bool mayChange =
+        !project.isProtected ||
+        (m_io.password.has_value() &&
+         DocumentPasswords::matches(
+             DocumentPasswords::stored(project.params(), DocumentPasswords::Kind::Protection),
+             *m_io.password));
+    if (mayChange)
+        m_protected.remove(&project);
+    else
+        m_protected.insert(&project);
 }
 
 Table* CliSession::openTable(const QString& path, const QString& tableName)
@@ -52,7 +65,7 @@ Table* CliSession::openTable(const QString& path, const QString& tableName)
 
 bool CliSession::save(Project& project)
 {
-    if (!m_mayChange) {
+    if (m_protected.contains(&project)) {
         reportFailure(m_io, QStringLiteral("文档受保护，没有保护权限密码不能修改：") +
                                 project.sourcePath);
         m_workspace.discardProject(project);

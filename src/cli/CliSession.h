@@ -4,6 +4,8 @@
 #include "cli/StderrPrompter.h"
 #include "core/storage/Workspace.h"
 
+#include <QSet>
+
 class Document;
 class Project;
 class Table;
@@ -30,10 +32,13 @@ public:
     CliIo& io() { return m_io; }
 
 private:
+    void notePermission(Project& project);
+
     CliIo& m_io;
     StderrPrompter m_prompter;
     Workspace m_workspace;
-    bool m_mayChange = true; // the opened document is not protected, or its password was given
+    // Opened documents that are protected and whose protection password was not given.
+    QSet<const Project*> m_protected;
 };
 
 // Reports a failure the way the program's error box would, and returns 1.

@@ -145,4 +145,29 @@ TEST_F(PasswordCommand, ProtectedFileIsNotChangedWithoutItsPassword)
     EXPECT_EQ(run({QStringLiteral("add"), file}), 1);
 }
 
+// Protection guards the file written, not the file read: rows copied out of a protected file
+// land in an ordinary one, and the refusal for a protected target names that target.
+TEST_F(PasswordCommand, CopyChecksProtectionOfTheTargetOnly)
+{
+    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--protect")}, kProtect + '\n'),
+              0);
+    const QString plain = folder.file(QStringLiteral("plain.Vlt"));
+    ASSERT_EQ(run({QStringLiteral("new"), plain}), 0);
+    ASSERT_EQ(run({QStringLiteral("copy"), file, QStringLiteral("--rows"), QStringLiteral("1"),
+                   QStringLiteral("--to"), plain}),
+              0)
+        << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("dump"), plain, QStringLiteral("tpgcl")}), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(output.toUtf8()).array().size(), 1);
+
+    const QByteArray before = bytes();
+    EXPECT_EQ(run({QStringLiteral("copy"), plain, QStringLiteral("--rows"), QStringLiteral("1"),
+                   QStringLiteral("--to"), file}),
+              1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("文档受保护，没有保护权限密码不能修改：") +
+                                QFileInfo(file).absoluteFilePath()))
+        << errors.toStdString();
+    EXPECT_EQ(bytes(), before);
+}
+
 } // namespace
