@@ -5,6 +5,7 @@
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/ExeFolder.h"
+#include "core/storage/OutputFile.h"
 #include "core/storage/Project.h"
 
 #include <QFileInfo>
@@ -61,6 +62,14 @@ Table* CliSession::openTable(const QString& path, const QString& tableName)
     if (!table)
         reportFailure(m_io, QStringLiteral("找不到表 ") + tableName);
     return table;
+}
+
+bool CliSession::refusesOutput(const QString& path)
+{
+    const QString refused = refusedOutputText(m_workspace, path);
+    if (!refused.isEmpty())
+        reportFailure(m_io, refused);
+    return !refused.isEmpty();
 }
 
 bool CliSession::save(Project& project)

@@ -1,5 +1,8 @@
 #include "print/ReportRenderer.h"
 
+#include "core/storage/OutputFile.h"
+
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -161,19 +164,40 @@ void ReportRenderer::drawText(QPainter& painter, const ReportText& text)
     painter.restore();
 }
 
+namespace {
+
+// QPdfWriter tells of no failed write; the file it writes through does.
+bool writePdfFile(ReportRenderer& renderer, const QString& title, const QString& path,
+                  const std::function<void(int)>& pageDone)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    bool rendered = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Veltrano"));
+        writer.setTitle(title);
+        renderer.preparePage(writer);
+        rendered = renderer.render(writer, 1, 0, pageDone);
+    }
+    if (file.isOpen())
+        file.close();
+    return rendered && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
 bool ReportRenderer::writePdf(const ReportLayout& layout, const QString& path, QString* error,
                               const std::function<void(int)>& pageDone)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("Veltrano"));
-    writer.setTitle(layout.title());
     ReportRenderer renderer(layout);
-    renderer.preparePage(writer);
-    if (!renderer.render(writer, 1, 0, pageDone)) {
-        if (error)
-            *error = QStringLiteral("无法写入文件 ") + path;
-        return false;
-    }
-    return true;
+    OutputFile output(path);
+    if (output.isOpen() &&
+        writePdfFile(renderer, layout.title(), output.temporaryPath(), pageDone) && output.commit())
+        return true;
+    if (error)
+        *error = output.errorText();
+    return false;
 }
