@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -116,13 +117,31 @@ ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
     return *it->second;
 }
 
+// A box shows no more characters than fit in it at the smallest size, each as narrow as a full
+// stop: the rest is cut before the text is measured or shaped, so that a long text costs what
+// the box shows, not what the text holds.
+ReportText ReportRenderer::shownPart(const ReportText& text, const QRectF& inner,
+                                     const QFontMetricsF& smallest)
+{
+    const qreal narrowest = std::max<qreal>(1, smallest.horizontalAdvance(QLatin1Char('.')));
+    const qreal lines = std::ceil(inner.height() / std::max<qreal>(1, smallest.lineSpacing())) + 1;
+    const qreal perLine = std::ceil(std::max<qreal>(0, inner.width()) / narrowest) + 1;
+    const qsizetype shown = qsizetype(std::min<qreal>(lines * perLine, qreal(text.text.size())));
+    if (shown >= text.text.size())
+        return text;
+    ReportText cut = text;
+    cut.text = text.text.left(shown);
+    return cut;
+}
+
 // A cell's text stays inside its box: one line when it fits, else wrapped,
 // else set smaller until the wrapped lines fit.
-void ReportRenderer::drawText(QPainter& painter, const ReportText& text)
+void ReportRenderer::drawText(QPainter& painter, const ReportText& whole)
 {
-    const QRectF box(text.rect.x() * m_scaleX, text.rect.y() * m_scaleY,
-                     text.rect.width() * m_scaleX, text.rect.height() * m_scaleY);
+    const QRectF box(whole.rect.x() * m_scaleX, whole.rect.y() * m_scaleY,
+                     whole.rect.width() * m_scaleX, whole.rect.height() * m_scaleY);
     const QRectF inner = box.adjusted(kPadding * m_scaleX, 0, -kPadding * m_scaleX, 0);
+    const ReportText text = shownPart(whole, inner, font(kSmallestPoints, whole.bold).metrics);
     SizedFont* sized = &font(text.pointSize, text.bold);
     if (painter.font() != sized->font)
         painter.setFont(sized->font);
