@@ -170,4 +170,23 @@ TEST_F(PasswordCommand, CopyChecksProtectionOfTheTargetOnly)
     EXPECT_EQ(bytes(), before);
 }
 
+// A run that changes nothing says why instead of failing silently.
+TEST_F(PasswordCommand, AnUnchangedPasswordIsExplained)
+{
+    const QByteArray before = bytes();
+    EXPECT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--open")}, "\n"), 1);
+    EXPECT_TRUE(errors.contains(
+        QStringLiteral("[密码修改] 文档没有设置此密码，空行表示去除密码，无需修改。")))
+        << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--protect")}, kProtect + '\n'),
+              0);
+    EXPECT_EQ(run({QStringLiteral("--password"), QStringLiteral("password"), file,
+                   QStringLiteral("--protect")},
+                  kProtect + '\n' + kProtect + '\n'),
+              1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("[密码修改] 新密码与原密码相同，密码没有修改。")))
+        << errors.toStdString();
+    EXPECT_NE(bytes(), before);
+}
+
 } // namespace
