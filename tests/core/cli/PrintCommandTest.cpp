@@ -295,6 +295,7 @@ TEST_F(PrintCommand, KilledOrFailedOutputsLeaveThePreviousFile)
         // full disk; a packed workbook is smaller than the project (ExportFile tests it).
         if (output.largerThanTheProject) {
             ASSERT_GT(before.size(), projectSize + 16384);
+            const QByteArray last = bytes(output.path); // a killed run may have finished
             const QString limited = QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$@\"")
                                         .arg((projectSize + 8192) / 1024);
             EXPECT_EQ(run(QStringList{QStringLiteral("-c"), limited, QStringLiteral("sh"), cli} +
@@ -304,7 +305,7 @@ TEST_F(PrintCommand, KilledOrFailedOutputsLeaveThePreviousFile)
             EXPECT_TRUE(errors.contains(QStringLiteral("保存 ") + output.path +
                                         QStringLiteral(" 文件失败！")))
                 << errors.toStdString();
-            EXPECT_EQ(bytes(output.path), before);
+            EXPECT_EQ(bytes(output.path), last);
         }
         // What killed runs left beside the output goes with the next write.
         ASSERT_EQ(run(output.args), 0) << errors.toStdString();
