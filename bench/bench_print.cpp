@@ -4,7 +4,10 @@
 #include "core/reports/ReportLayout.h"
 #include "print/ReportRenderer.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -58,6 +61,37 @@ void BM_DetailReportToPdf(benchmark::State& state)
     // Growth of resident memory from page 100 to the last page.
     state.counters["rss_growth_MB"] = late - early;
 }
+// One cell of a page holding a text of N mebicharacters, wrapped text (argument 1: one line),
+// drawn into a PDF: the time should not grow with N once the box is full.
+void BM_LongCellTextToPdf(benchmark::State& state)
+{
+    ensureGuiApplication();
+    ReportPage page;
+    ReportText text;
+    text.rect = QRectF(100, 100, 400, 80);
+    text.text = state.range(1) ? QString(qsizetype(state.range(0)) << 20, QLatin1Char('8'))
+                               : QStringLiteral("风管 ").repeated(state.range(0) << 18);
+    page.texts.append(text);
+    const CalculatedProject fixture(10);
+    const ReportLayout layout = ReportLayout::forProject(ReportKind::Detail, *fixture.project);
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        ReportRenderer renderer(layout);
+        QPainter painter(&writer);
+        renderer.paintPage(painter, page);
+        painter.end();
+        benchmark::DoNotOptimize(buffer.size());
+    }
+    state.counters["characters"] = double(text.text.size());
+}
+
+BENCHMARK(BM_LongCellTextToPdf)
+    ->ArgsProduct({{1, 3, 10}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_DetailReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -6,11 +6,13 @@
 #include "core/excel/ExportFile.h"
 #include "core/excel/SheetWriter.h"
 #include "core/excel/XlsxReader.h"
+#include "support/HostileWorkbooks.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -152,8 +154,33 @@ void BM_WalkDetailOf100000RowsForExport(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBenchRows);
 }
 
+// Refusing the small files that unpack to a gigabyte, nest elements two million deep or hold a
+// million strings. peak_RSS_MB is the process's high-water mark: run one shape per process
+// (--benchmark_filter=BM_RefuseHostileWorkbook/N) for its own figure.
+void BM_RefuseHostileWorkbook(benchmark::State& state)
+{
+    static QByteArray (*const shapes[])() = {
+        HostileWorkbooks::nestedValue,          HostileWorkbooks::gigabyteOfWhitespace,
+        HostileWorkbooks::hugeSharedString,     HostileWorkbooks::hugeRichSharedString,
+        HostileWorkbooks::millionSharedStrings, HostileWorkbooks::unclosedTags,
+    };
+    const QByteArray file = shapes[state.range(0)]();
+    for (auto _ : state) {
+        XlsxReader reader(kImportColumns);
+        if (reader.openData(file)) {
+            state.SkipWithError("the workbook was read");
+            break;
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["file_KB"] = double(file.size()) / 1024;
+    state.counters["peak_RSS_MB"] = double(usage.ru_maxrss) / 1024;
+}
+
 } // namespace
 
+BENCHMARK(BM_RefuseHostileWorkbook)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkDetailOf100000RowsForExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadXlsxBillOf65536Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenpyxlReadOnlyBillOf65536Rows)

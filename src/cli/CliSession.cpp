@@ -6,6 +6,7 @@
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/ExeFolder.h"
+#include "core/storage/OutputFile.h"
 #include "core/storage/Project.h"
 
 #include <QFileInfo>
@@ -32,7 +33,10 @@ Project* CliSession::open(const QString& path)
         m_prompter.error(QString(), shortenedForMessage(path) + QStringLiteral("文件不存在!"));
         return nullptr;
     }
-    return m_workspace.openProjectFile(QFileInfo(path).absoluteFilePath());
+    Project* project = m_workspace.openProjectFile(QFileInfo(path).absoluteFilePath());
+    if (project && !project->orderNotice().isEmpty())
+        m_prompter.message(Prompter::Icon::Warning, QStringLiteral("排序"), project->orderNotice());
+    return project;
 }
 
 bool CliSession::mayChange(Project& project)
@@ -70,6 +74,14 @@ Table* CliSession::openTable(const QString& path, const QString& tableName)
     if (!table)
         reportFailure(m_io, QStringLiteral("找不到表 ") + tableName);
     return table;
+}
+
+bool CliSession::refusesOutput(const QString& path)
+{
+    const QString refused = refusedOutputText(m_workspace, path);
+    if (!refused.isEmpty())
+        reportFailure(m_io, refused);
+    return !refused.isEmpty();
 }
 
 bool CliSession::save(Project& project)

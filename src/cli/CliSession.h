@@ -21,6 +21,8 @@ public:
     Project* open(const QString& path);
     // Opens FILE and finds one of its tables; nullptr (message printed) on failure.
     Table* openTable(const QString& path, const QString& tableName);
+    // True (message printed) when an output file would replace a project this session opened.
+    bool refusesOutput(const QString& path);
     // Writes the project back to the file it was opened from; a protected
     // document only when the protection password was given.
     bool save(Project& project);

@@ -108,7 +108,7 @@ int runExport(const QStringList& args, CliIo& io)
                     FilterOptions::usage());
     CliSession session(io);
     Table* table = openFilteredTable(session, rest[0], rest[1], filter);
-    if (!table)
+    if (!table || session.refusesOutput(rest[2]))
         return 1;
     QString problem;
     try {

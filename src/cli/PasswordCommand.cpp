@@ -5,6 +5,21 @@
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/Project.h"
 
+namespace {
+
+// The dialog changes nothing, silently, when the new password is the old one; a run says why.
+QString unchangedReason(Project& project, DocumentPasswords::Kind kind, const QString& old,
+                        const QString& fresh)
+{
+    if (fresh != old)
+        return {};
+    if (DocumentPasswords::stored(project.params(), kind).isEmpty())
+        return QStringLiteral("文档没有设置此密码，空行表示去除密码，无需修改。");
+    return QStringLiteral("新密码与原密码相同，密码没有修改。");
+}
+
+} // namespace
+
 int runPassword(const QStringList& args, CliIo& io)
 {
     const QString usage = QStringLiteral(
@@ -32,6 +47,11 @@ int runPassword(const QStringList& args, CliIo& io)
         reportFailure(io, failure.message());
     }
     if (!changed) {
+        const QString reason =
+            unchangedReason(*project, kind, io.password.value_or(QString()), fresh);
+        if (!reason.isEmpty())
+            session.prompter().message(Prompter::Icon::Information, QStringLiteral("密码修改"),
+                                       reason);
         session.workspace().discardProject(*project);
         return 1;
     }

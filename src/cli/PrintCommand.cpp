@@ -19,6 +19,10 @@ int runPrint(const QStringList& args, CliIo& io)
     Project* project = session.open(args[0]);
     if (!project)
         return 1;
+    if (session.refusesOutput(args[2])) {
+        session.workspace().discardProject(*project);
+        return 1;
+    }
     int status = 0;
     try {
         ReportKind kind;

@@ -1,5 +1,8 @@
 #include "print/ReportRenderer.h"
 
+#include "core/storage/OutputFile.h"
+
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -8,6 +11,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -126,6 +130,23 @@ ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
     return *it->second;
 }
 
+// A box shows no more characters than fit in it at the smallest size, each as narrow as a full
+// stop: the rest is cut before the text is measured or shaped, so that a long text costs what
+// the box shows, not what the text holds.
+ReportText ReportRenderer::shownPart(const ReportText& text, const QRectF& inner,
+                                     const QFontMetricsF& smallest)
+{
+    const qreal narrowest = std::max<qreal>(1, smallest.horizontalAdvance(QLatin1Char('.')));
+    const qreal lines = std::ceil(inner.height() / std::max<qreal>(1, smallest.lineSpacing())) + 1;
+    const qreal perLine = std::ceil(std::max<qreal>(0, inner.width()) / narrowest) + 1;
+    const qsizetype shown = qsizetype(std::min<qreal>(lines * perLine, qreal(text.text.size())));
+    if (shown >= text.text.size())
+        return text;
+    ReportText cut = text;
+    cut.text = text.text.left(shown);
+    return cut;
+}
+
 QRectF ReportRenderer::deviceRect(const QRectF& rect) const
 {
     return QRectF(rect.x() * m_scaleX, rect.y() * m_scaleY, rect.width() * m_scaleX,
@@ -179,8 +200,11 @@ ReportRenderer::FittedText ReportRenderer::fit(const ReportText& text)
 }
 
 // A cell's text stays inside its box, whole: see fit().
-void ReportRenderer::drawText(QPainter& painter, const ReportText& text)
+void ReportRenderer::drawText(QPainter& painter, const ReportText& whole)
 {
+    const QRectF inner =
+        deviceRect(whole.rect).adjusted(kPadding * m_scaleX, 0, -kPadding * m_scaleX, 0);
+    const ReportText text = shownPart(whole, inner, font(kSmallestPoints, whole.bold).metrics);
     const FittedText fitted = fit(text);
     const SizedFont& sized = font(fitted.points, text.bold);
     if (painter.font() != sized.font)
@@ -202,19 +226,40 @@ void ReportRenderer::drawText(QPainter& painter, const ReportText& text)
                      text.text);
 }
 
+namespace {
+
+// QPdfWriter tells of no failed write; the file it writes through does.
+bool writePdfFile(ReportRenderer& renderer, const QString& title, const QString& path,
+                  const std::function<void(int)>& pageDone)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    bool rendered = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Veltrano"));
+        writer.setTitle(title);
+        renderer.preparePage(writer);
+        rendered = renderer.render(writer, 1, 0, pageDone);
+    }
+    if (file.isOpen())
+        file.close();
+    return rendered && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
 bool ReportRenderer::writePdf(const ReportLayout& layout, const QString& path, QString* error,
                               const std::function<void(int)>& pageDone)
 {
-    QPdfWriter writer(path);
-    writer.setResolution(600);
-    writer.setCreator(QStringLiteral("Veltrano"));
-    writer.setTitle(layout.title());
     ReportRenderer renderer(layout);
-    renderer.preparePage(writer);
-    if (!renderer.render(writer, 1, 0, pageDone)) {
-        if (error)
-            *error = QStringLiteral("无法写入文件 ") + path;
-        return false;
-    }
-    return true;
+    OutputFile output(path);
+    if (output.isOpen() &&
+        writePdfFile(renderer, layout.title(), output.temporaryPath(), pageDone) && output.commit())
+        return true;
+    if (error)
+        *error = output.errorText();
+    return false;
 }

@@ -63,7 +63,9 @@ private:
         QHash<QString, qreal> widths;
         qreal width(const QString& text);
     };
-    void drawText(QPainter& painter, const ReportText& text);
+    void drawText(QPainter& painter, const ReportText& whole);
+    static ReportText shownPart(const ReportText& text, const QRectF& inner,
+                                const QFontMetricsF& smallest);
     SizedFont& font(double points, bool bold);
     QRectF deviceRect(const QRectF& rect) const;
     QRectF tenthsRect(const QRectF& rect) const;

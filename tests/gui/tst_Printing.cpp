@@ -11,13 +11,16 @@
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
 #include "gui/summary/SummaryPage.h"
+#include "print/ReportRenderer.h"
 #include "support/TestFolder.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -79,6 +82,7 @@ private slots:
     void settingsDialogStoresWithoutMarkingModified();
     void ctrlPPreviewsTheDetailListAndKeepsTheRow();
     void summaryPreviewAndOutputAreReachable();
+    void aLongTextShowsWhatItsBoxHolds();
 
 private:
     Project* project() const { return m_gui.window->activeProjectWindow()->project(); }
@@ -226,4 +230,28 @@ void TestPrinting::summaryPreviewAndOutputAreReachable()
 }
 
 QTEST_MAIN(TestPrinting)
+// Text that no box can show is cut before it is measured; what the box shows stays the same,
+// for wrapped words and for one long number alike.
+void TestPrinting::aLongTextShowsWhatItsBoxHolds()
+{
+    const ReportLayout layout = ReportLayout::forProject(ReportKind::Detail, *project());
+    const auto drawn = [&layout](const QString& text) {
+        ReportPage page;
+        ReportText cell;
+        cell.rect = QRectF(20, 20, 300, 60);
+        cell.text = text;
+        page.texts.append(cell);
+        QImage image(400, 200, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        ReportRenderer(layout).paintPage(painter, page);
+        return image;
+    };
+    for (const QString& piece : {QStringLiteral("风管 "), QStringLiteral("8")}) {
+        const QImage shown = drawn(piece.repeated(20000));
+        QCOMPARE(drawn(piece.repeated(400000)), shown);
+        QVERIFY(shown != drawn(QString()));
+    }
+}
+
 #include "tst_Printing.moc"

@@ -33,19 +33,26 @@ QString orderOf(const QString& first, const QString& second, const QString& thir
     return order;
 }
 
+bool isStorable(Project& project, const QString& order)
+{
+    return order.size() <= Project::storedOrderWidth() && project.detail().isSortOrder(order);
+}
+
 bool apply(Project& project, const QString& order, Prompter& prompter)
 {
     Table& detail = project.detail();
     const QString before = detail.sort();
-    try {
-        detail.setSort(order);
-    } catch (const Failure&) {
-        detail.setSort(before);
-        prompter.error(QStringLiteral("排序"), QStringLiteral("排序出错!"));
-        return false;
+    if (isStorable(project, order)) {
+        try {
+            detail.setSort(order);
+            project.markModified();
+            return true;
+        } catch (const Failure&) {
+            detail.setSort(before);
+        }
     }
-    project.markModified();
-    return true;
+    prompter.error(QStringLiteral("排序"), QStringLiteral("排序出错!"));
+    return false;
 }
 
 } // namespace DetailSort

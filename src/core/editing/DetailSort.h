@@ -16,6 +16,9 @@ namespace DetailSort {
 const QList<QPair<QString, QString>>& dialogFields();
 // The order of the dialog's choices; an empty column is "<无>". The first is required.
 QString orderOf(const QString& first, const QString& second, const QString& third);
+// True for an order the project can keep and read back: known columns of the
+// detail table, none twice, short enough for `mxbindex`.
+bool isStorable(Project& project, const QString& order);
 // Sets the order on the detail table and marks the project modified; a
 // refused order shows "排序出错!" (title "排序") and changes nothing.
 bool apply(Project& project, const QString& order, Prompter& prompter);

@@ -2,7 +2,11 @@
 
 #include "core/excel/WorkbookWriter.h"
 #include "core/excel/XlsxWriter.h"
+#include "core/storage/OutputFile.h"
 #include "core/storage/Table.h"
+
+#include <QFile>
+#include <zip.h>
 
 namespace {
 
@@ -28,21 +32,49 @@ QString exportFileFilter()
     return QStringLiteral("Excel 工作簿 (*.xlsx)|*.xlsx|Excel 97-2003 工作簿 (*.xls)|*.xls");
 }
 
-QString writeExportFile(Table& table, const QList<int>& columns, const QList<int>& widths,
-                        const QString& path, ExportStyle style, const QStringList& headings)
+namespace {
+
+// libxlsxwriter's zip writer lets a failed write of the disk pass unreported; an archive
+// whose directory does not read back whole was not written.
+bool isWholeArchive(const QString& path)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return false;
+    zip_discard(archive);
+    return true;
+}
+
+bool writeWorkbook(Table& table, const QList<int>& columns, const QList<int>& widths,
+                   const QString& path, bool xls, ExportStyle style, const QStringList& headings)
 {
     auto heading = [&](int j) {
         return j < headings.size() ? headings[j] : table.column(columns[j]).label;
     };
-    if (exportFormatFor(path) == ExportFormat::Xls) {
+    if (xls) {
         WorkbookWriter writer;
         exportTable(table, columns, writer, style, headings);
-        return writer.save(path) ? QString() : writer.errorText();
+        return writer.save(path);
     }
     XlsxWriter writer(path);
     writer.insertSheet(0, QString());
     for (int j = 0; j < columns.size(); ++j)
         writer.setColumnWidth(0, j, j < widths.size() ? widths[j] : headingWidth(heading(j)));
     exportTable(table, columns, writer, style, headings);
-    return writer.save() ? QString() : writer.errorText();
+    return writer.save() && isWholeArchive(path);
+}
+
+} // namespace
+
+QString writeExportFile(Table& table, const QList<int>& columns, const QList<int>& widths,
+                        const QString& path, ExportStyle style, const QStringList& headings)
+{
+    OutputFile output(path);
+    if (output.isOpen() &&
+        writeWorkbook(table, columns, widths, output.temporaryPath(),
+                      exportFormatFor(path) == ExportFormat::Xls, style, headings) &&
+        output.commit())
+        return QString();
+    return output.errorText();
 }

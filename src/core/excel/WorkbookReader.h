@@ -22,6 +22,7 @@ public:
         OldFormat,   // Excel 5.0/95 or older
         Encrypted,   // saved with a password to open
         Damaged,     // truncated or malformed records
+        OverLimit,   // would cost more time or memory than any real workbook does
     };
 
     // Only the first columnCount columns of each sheet are kept; the used range of rows

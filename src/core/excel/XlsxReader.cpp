@@ -1,22 +1,37 @@
 #include "core/excel/XlsxReader.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <zip.h>
 
 namespace {
 
 using Problem = XlsxReader::Problem;
 
-// One part of the archive as a sequential device, decompressed as the XML reader asks.
+using Limit = XlsxReader::Limit;
+
+// Bytes of markup or text between two tags: a text of the longest kind, written with the
+// longest character references, takes a third of it. Longer runs are refused as they come,
+// since the XML reader would gather them into one token.
+constexpr qint64 MaxBytesBetweenTags = qint64(1) << 20;
+
+// One part of the archive as a sequential device, decompressed as the XML reader asks, that
+// stops when the workbook's budget of unpacked bytes is spent or a run without tags grows
+// too long.
 class ZipPartDevice : public QIODevice
 {
 public:
-    explicit ZipPartDevice(zip_file_t* file) : m_file(file) { open(QIODevice::ReadOnly); }
+    ZipPartDevice(zip_file_t* file, qint64& budget, Limit& exceeded)
+        : m_file(file), m_budget(budget), m_exceeded(exceeded)
+    {
+        open(QIODevice::ReadOnly);
+    }
     ~ZipPartDevice() override
     {
         close();
@@ -31,16 +46,32 @@ protected:
         if (m_failed || maxSize <= 0)
             return m_failed ? -1 : 0;
         const zip_int64_t count = zip_fread(m_file, data, zip_uint64_t(maxSize));
-        if (count < 0) {
-            m_failed = true; // bad compressed data or a wrong checksum
-            return -1;
-        }
+        if (count < 0)
+            return stop(Limit::None); // bad compressed data or a wrong checksum
+        if (count > m_budget)
+            return stop(Limit::UnpackedSize);
+        m_budget -= count;
+        const qsizetype tag = QByteArrayView(data, count).lastIndexOf('<');
+        m_sinceTag = tag < 0 ? m_sinceTag + count : count - tag - 1;
+        if (m_sinceTag > MaxBytesBetweenTags)
+            return stop(Limit::TextLength);
         return count;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    qint64 stop(Limit limit)
+    {
+        m_failed = true;
+        if (limit != Limit::None)
+            m_exceeded = limit;
+        return -1;
+    }
+
     zip_file_t* m_file;
+    qint64& m_budget;
+    Limit& m_exceeded;
+    qint64 m_sinceTag = 0;
     bool m_failed = false;
 };
 
@@ -190,7 +221,76 @@ struct PendingCell
 
 } // namespace
 
-XlsxReader::XlsxReader(int columnCount) : m_columnCount(columnCount) {}
+// The tokens of one part, with the elements open at once counted: every read of a part goes
+// through it, so that no markup makes the reader recurse or pile up open elements, and no
+// text grows past its limit.
+class XlsxReader::PartReader
+{
+public:
+    PartReader(QXmlStreamReader& xml, const Limits& limits, Limit& exceeded)
+        : m_xml(xml), m_limits(limits), m_exceeded(exceeded)
+    {
+    }
+    QXmlStreamReader& xml() { return m_xml; }
+    bool atEnd() const { return m_xml.atEnd(); }
+
+    QXmlStreamReader::TokenType next()
+    {
+        const QXmlStreamReader::TokenType token = m_xml.readNext();
+        if (token == QXmlStreamReader::StartElement && ++m_depth > m_limits.depth)
+            refuse(Limit::Depth);
+        else if (token == QXmlStreamReader::EndElement)
+            --m_depth;
+        return token;
+    }
+
+    // Reads to the end of the element just started.
+    void skipElement()
+    {
+        const int depth = m_depth;
+        while (!m_xml.atEnd() && m_depth >= depth)
+            next();
+    }
+
+    // Appends the text of the element just started, that of its child elements included.
+    void appendText(QString& text)
+    {
+        const int depth = m_depth;
+        while (!m_xml.atEnd() && m_depth >= depth) {
+            if (next() != QXmlStreamReader::Characters)
+                continue;
+            if (text.size() + m_xml.text().size() > m_limits.textLength)
+                return refuse(Limit::TextLength);
+            text += m_xml.text();
+        }
+    }
+
+    QString text()
+    {
+        QString text;
+        appendText(text);
+        return text;
+    }
+
+    void refuse(Limit limit)
+    {
+        m_exceeded = limit;
+        m_xml.raiseError(QStringLiteral("over a limit"));
+    }
+
+private:
+    QXmlStreamReader& m_xml;
+    const Limits& m_limits;
+    Limit& m_exceeded;
+    int m_depth = 0;
+};
+
+XlsxReader::XlsxReader(int columnCount) : XlsxReader(columnCount, Limits()) {}
+
+XlsxReader::XlsxReader(int columnCount, const Limits& limits)
+    : m_columnCount(columnCount), m_limits(limits)
+{
+}
 
 XlsxReader::~XlsxReader()
 {
@@ -208,12 +308,35 @@ QString XlsxReader::errorText() const
 {
     if (m_problem == Problem::None)
         return {};
-    return QStringLiteral("打开EXCEL文件错误，请去除文件的任何保护，重新另存后再试!");
+    const QString refused =
+        QStringLiteral("打开EXCEL文件错误，请去除文件的任何保护，重新另存后再试!");
+    return m_problem == Problem::OverLimit ? refused + QLatin1Char('\n') + limitText() : refused;
+}
+
+QString XlsxReader::limitText() const
+{
+    switch (m_exceeded) {
+    case Limit::UnpackedSize:
+        return QStringLiteral("EXCEL文件解压后的内容超过限度(文件大小的%1倍，最多%2MB)!")
+            .arg(m_limits.unpackedRatio)
+            .arg(m_limits.unpackedCeiling >> 20);
+    case Limit::TextLength:
+        return QStringLiteral("EXCEL文件中有超过%1个字符的文字!").arg(m_limits.textLength);
+    case Limit::Depth:
+        return QStringLiteral("EXCEL文件中的XML元素嵌套超过%1层!").arg(m_limits.depth);
+    case Limit::SharedStrings:
+        return QStringLiteral("EXCEL文件中的共享字符串超过%1个!").arg(m_limits.sharedStrings);
+    case Limit::Cells:
+        return QStringLiteral("EXCEL文件的一张工作表中单元格超过%1个!").arg(m_limits.cellsPerSheet);
+    case Limit::None:
+        break;
+    }
+    return {};
 }
 
 bool XlsxReader::fail(Problem problem)
 {
-    m_problem = problem;
+    m_problem = m_exceeded == Limit::None ? problem : Problem::OverLimit;
     m_workbook = Workbook();
     return false;
 }
@@ -230,6 +353,9 @@ bool XlsxReader::openData(const QByteArray& bytes)
 {
     m_workbook = Workbook();
     m_problem = Problem::None;
+    m_exceeded = Limit::None;
+    m_unpackedBudget = std::clamp(qint64(bytes.size()) * m_limits.unpackedRatio,
+                                  m_limits.unpackedFloor, m_limits.unpackedCeiling);
     m_data = bytes;
     if (m_zip) {
         zip_discard(m_zip);
@@ -263,9 +389,16 @@ bool XlsxReader::readPart(const QString& part, bool required, Handler&& handle)
     zip_file_t* file = index >= 0 ? zip_fopen_index(m_zip, zip_uint64_t(index), 0) : nullptr;
     if (!file)
         return !required;
-    ZipPartDevice device(file);
+    ZipPartDevice device(file, m_unpackedBudget, m_exceeded);
+    zip_stat_t stat;
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+        stat.size > zip_uint64_t(m_unpackedBudget)) {
+        m_exceeded = Limit::UnpackedSize; // known before a byte is unpacked
+        return false;
+    }
     QXmlStreamReader xml(&device);
-    const bool handled = handle(xml);
+    PartReader reader(xml, m_limits, m_exceeded);
+    const bool handled = handle(reader);
     return handled && !xml.hasError() && !device.failed();
 }
 
@@ -290,7 +423,7 @@ bool XlsxReader::parse()
     for (const SheetEntry& entry : m_sheetEntries) {
         WorkbookSheet sheet(entry.name);
         if (!readPart(entry.part, true,
-                      [&](QXmlStreamReader& xml) { return readSheet(xml, sheet); }))
+                      [&](PartReader& reader) { return readSheet(reader, sheet); }))
             return fail(Problem::Damaged);
         sheet.finish();
         m_workbook.addSheet(std::move(sheet));
@@ -300,19 +433,18 @@ bool XlsxReader::parse()
 
 bool XlsxReader::readRelationships(const QString& part, Relationships& relationships)
 {
-    return readPart(relationshipsPart(part), true, [&](QXmlStreamReader& xml) {
-        while (xml.readNextStartElement()) {
-            if (xml.name() == QLatin1String("Relationships"))
-                continue; // into the list
-            if (xml.name() == QLatin1String("Relationship")) {
-                const QXmlStreamAttributes a = xml.attributes();
-                if (attribute(a, QLatin1String("TargetMode")) != QLatin1String("External"))
-                    relationships.insert(
-                        attribute(a, QLatin1String("Id")).toString(),
-                        {typeName(attribute(a, QLatin1String("Type"))),
-                         resolveTarget(part, attribute(a, QLatin1String("Target")))});
-            }
-            xml.skipCurrentElement();
+    return readPart(relationshipsPart(part), true, [&](PartReader& reader) {
+        QXmlStreamReader& xml = reader.xml();
+        while (!reader.atEnd()) {
+            if (reader.next() != QXmlStreamReader::StartElement ||
+                xml.name() != QLatin1String("Relationship"))
+                continue;
+            const QXmlStreamAttributes a = xml.attributes();
+            if (attribute(a, QLatin1String("TargetMode")) != QLatin1String("External"))
+                relationships.insert(attribute(a, QLatin1String("Id")).toString(),
+                                     {typeName(attribute(a, QLatin1String("Type"))),
+                                      resolveTarget(part, attribute(a, QLatin1String("Target")))});
+            reader.skipElement();
         }
         return true;
     });
@@ -324,9 +456,10 @@ bool XlsxReader::readWorkbookPart(const QString& part)
     if (!readRelationships(part, relationships))
         return fail(Problem::Damaged);
     std::vector<std::pair<QString, QString>> sheets; // name, relationship id
-    const bool read = readPart(part, true, [&](QXmlStreamReader& xml) {
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
+    const bool read = readPart(part, true, [&](PartReader& reader) {
+        QXmlStreamReader& xml = reader.xml();
+        while (!reader.atEnd()) {
+            if (reader.next() != QXmlStreamReader::StartElement)
                 continue;
             const QStringView name = xml.name();
             if (name == QLatin1String("workbookPr")) {
@@ -353,10 +486,10 @@ bool XlsxReader::readWorkbookPart(const QString& part)
         bool ok = true;
         if (r.type == QLatin1String("sharedStrings"))
             ok = readPart(r.target, false,
-                          [this](QXmlStreamReader& xml) { return readSharedStrings(xml); });
+                          [this](PartReader& reader) { return readSharedStrings(reader); });
         else if (r.type == QLatin1String("styles"))
             ok = readPart(r.target, false,
-                          [this](QXmlStreamReader& xml) { return readStyles(xml); });
+                          [this](PartReader& reader) { return readStyles(reader); });
         if (!ok)
             return fail(Problem::Damaged);
     }
@@ -365,31 +498,36 @@ bool XlsxReader::readWorkbookPart(const QString& part)
 
 // <si> holds its text in <t>, or in the <t> of rich text runs <r>; the phonetic guide
 // <rPh> is not part of it.
-bool XlsxReader::readSharedStrings(QXmlStreamReader& xml)
+bool XlsxReader::readSharedStrings(PartReader& reader)
 {
+    QXmlStreamReader& xml = reader.xml();
     QString text;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.next();
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = xml.name();
             if (name == QLatin1String("si"))
                 text.clear();
             else if (name == QLatin1String("t"))
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                reader.appendText(text);
             else if (name == QLatin1String("rPh"))
-                xml.skipCurrentElement();
+                reader.skipElement();
         } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("si")) {
-            m_sharedStrings.push_back(unescapeText(text));
+            if (m_sharedStrings.size() >= size_t(m_limits.sharedStrings))
+                reader.refuse(Limit::SharedStrings);
+            else
+                m_sharedStrings.push_back(unescapeText(text));
         }
     }
     return true;
 }
 
-bool XlsxReader::readStyles(QXmlStreamReader& xml)
+bool XlsxReader::readStyles(PartReader& reader)
 {
+    QXmlStreamReader& xml = reader.xml();
     bool inCellFormats = false;
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.next();
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = xml.name();
             if (name == QLatin1String("numFmt")) {
@@ -412,8 +550,10 @@ bool XlsxReader::readStyles(QXmlStreamReader& xml)
     return true;
 }
 
-bool XlsxReader::readSheet(QXmlStreamReader& xml, WorkbookSheet& sheet)
+bool XlsxReader::readSheet(PartReader& reader, WorkbookSheet& sheet)
 {
+    QXmlStreamReader& xml = reader.xml();
+    qint64 cells = 0;
     static const QString Type = QStringLiteral("t");
     static const QString Reference = QStringLiteral("r");
     static const QString Style = QStringLiteral("s");
@@ -468,11 +608,15 @@ bool XlsxReader::readSheet(QXmlStreamReader& xml, WorkbookSheet& sheet)
         return true;
     };
 
-    while (!xml.atEnd()) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.next();
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = xml.name();
             if (name == QLatin1String("c")) {
+                if (++cells > m_limits.cellsPerSheet) {
+                    reader.refuse(Limit::Cells);
+                    break;
+                }
                 const QXmlStreamAttributes a = xml.attributes();
                 cell = PendingCell();
                 const QStringView ref = a.value(Reference);
@@ -490,7 +634,9 @@ bool XlsxReader::readSheet(QXmlStreamReader& xml, WorkbookSheet& sheet)
             } else if (name == QLatin1String("row")) {
                 bool ok = false;
                 const int number = xml.attributes().value(Reference).toInt(&ok);
-                row = ok && number > 0 ? number - 1 : row + 1;
+                // Rows past the sheet's end are not kept; counting on from them must not
+                // overflow.
+                row = ok && number > 0 ? number - 1 : std::min(row, WorkbookSheet::MaxRows) + 1;
                 column = -1;
             } else if (!inCell) {
                 if (name == QLatin1String("dimension")) {
@@ -504,18 +650,18 @@ bool XlsxReader::readSheet(QXmlStreamReader& xml, WorkbookSheet& sheet)
                         sheet.useRow(lastRow);
                 }
             } else if (name == QLatin1String("v")) {
-                cell.value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                cell.value = reader.text();
                 // An empty <v/> is no value: openpyxl writes one for every formula.
                 cell.hasValue = !cell.value.isEmpty();
             } else if (name == QLatin1String("f")) {
                 cell.isFormula = true;
-                xml.skipCurrentElement();
+                reader.skipElement();
             } else if (name == QLatin1String("is")) {
                 cell.hasInline = true;
             } else if (name == QLatin1String("t") && cell.hasInline) {
-                cell.inlineText += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                reader.appendText(cell.inlineText);
             } else if (name == QLatin1String("rPh")) {
-                xml.skipCurrentElement();
+                reader.skipElement();
             }
         } else if (token == QXmlStreamReader::EndElement && inCell &&
                    xml.name() == QLatin1String("c")) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <dlfcn.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 #include <zlib.h>
 
 // How hard a saved workbook is packed. libxlsxwriter asks minizip for zlib's default level (6)
@@ -58,6 +59,25 @@ extern "C" __attribute__((visibility("default"))) int zipOpenNewFileInZip4_64(
 }
 
 namespace {
+
+// The last mebibyte of a part of the archive, where a sheet's last row and its end are.
+QByteArray partTail(zip_t* archive, const char* name)
+{
+    constexpr qsizetype Kept = qsizetype(1) << 20;
+    zip_file_t* file = zip_fopen(archive, name, 0);
+    if (!file)
+        return {};
+    QByteArray tail;
+    char chunk[65536];
+    zip_int64_t count;
+    while ((count = zip_fread(file, chunk, sizeof chunk)) > 0) {
+        tail.append(chunk, qsizetype(count));
+        if (tail.size() > 2 * Kept)
+            tail.remove(0, tail.size() - Kept);
+    }
+    zip_fclose(file);
+    return count < 0 ? QByteArray() : tail;
+}
 
 // Excel's rules for sheet names: at most 31 characters, none of : \ / ? * [ ], unique
 // without regard to letter case.
@@ -113,7 +133,7 @@ void XlsxWriter::insertSheet(int, const QString& name)
         taken.insert(QString::fromUtf8(s.worksheet->name).toLower());
     const QByteArray utf8 = acceptableName(name, sheetCount(), taken).toUtf8();
     if (lxw_worksheet* sheet = workbook_add_worksheet(m_workbook, utf8.constData()))
-        m_sheets.push_back({sheet, false});
+        m_sheets.push_back({sheet, false, -1});
 }
 
 lxw_worksheet* XlsxWriter::worksheet(int sheet, int row, int column) const
@@ -131,8 +151,9 @@ bool XlsxWriter::setText(int sheet, int row, int column, const QString& text)
         return false;
     lxw_format* format = row == 0 && m_sheets[sheet].heading ? m_bold : nullptr;
     const QByteArray utf8 = leftWhole(text, MaxTextLength).toUtf8();
-    return worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
-                                  format) == LXW_NO_ERROR;
+    return written(sheet, row,
+                   worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
+                                          format) == LXW_NO_ERROR);
 }
 
 bool XlsxWriter::setNumber(int sheet, int row, int column, double value)
@@ -143,8 +164,39 @@ bool XlsxWriter::setNumber(int sheet, int row, int column, double value)
     if (!ws)
         return false;
     lxw_format* format = row == 0 && m_sheets[sheet].heading ? m_bold : nullptr;
-    return worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), value, format) ==
-           LXW_NO_ERROR;
+    return written(sheet, row,
+                   worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), value, format) ==
+                       LXW_NO_ERROR);
+}
+
+bool XlsxWriter::written(int sheet, int row, bool ok)
+{
+    if (!ok)
+        return false;
+    m_sheets[sheet].lastRow = std::max(m_sheets[sheet].lastRow, row);
+    return true;
+}
+
+// libxlsxwriter gathers a sheet's rows in a temporary file whose failed writes (a full disk) it
+// does not report: a saved sheet is whole when its part ends with its last row and the end of
+// the sheet.
+bool XlsxWriter::sheetsAreWhole() const
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(m_path).constData(), ZIP_RDONLY, &error);
+    if (!archive)
+        return false;
+    bool whole = true;
+    for (size_t i = 0; i < m_sheets.size() && whole; ++i) {
+        const QByteArray part =
+            "xl/worksheets/sheet" + QByteArray::number(qsizetype(i) + 1) + ".xml";
+        const QByteArray tail = partTail(archive, part.constData());
+        const int lastRow = m_sheets[i].lastRow;
+        whole = tail.trimmed().endsWith("</worksheet>") &&
+                (lastRow < 0 || tail.contains("<row r=\"" + QByteArray::number(lastRow + 1) + '"'));
+    }
+    zip_discard(archive);
+    return whole;
 }
 
 void XlsxWriter::setHeadingRow(int sheet)
@@ -177,10 +229,11 @@ bool XlsxWriter::save()
         error = workbook_close(m_workbook);
     }
     m_workbook = nullptr;
-    if (error == LXW_NO_ERROR)
+    if (error == LXW_NO_ERROR && sheetsAreWhole())
         return true;
-    m_errorText = QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(m_path) +
-                  QStringLiteral("：") + QString::fromUtf8(lxw_strerror(error));
+    m_errorText = QStringLiteral("无法写入文件 ") + QDir::toNativeSeparators(m_path);
+    if (error != LXW_NO_ERROR)
+        m_errorText += QStringLiteral("：") + QString::fromUtf8(lxw_strerror(error));
     QFile::remove(m_path);
     return false;
 }

@@ -43,8 +43,11 @@ private:
     {
         lxw_worksheet* worksheet;
         bool heading;
+        int lastRow = -1; // the last row a cell was written to
     };
     lxw_worksheet* worksheet(int sheet, int row, int column) const;
+    bool written(int sheet, int row, bool ok);
+    bool sheetsAreWhole() const;
 
     QString m_path;
     QByteArray m_tmpdir;

@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/storage/Options.h"
 #include "core/storage/Rounding.h"
+#include "core/storage/Schema.h"
 
 #include <cmath>
 
@@ -78,10 +79,31 @@ void Project::openTables()
     m_distribution.open(*m_db, QStringLiteral("gclylb"));
     m_summary.open(*m_db, summaryTableName(option(Option::isbfs)));
     m_detail.open(*m_db, QStringLiteral("tpgcl"));
-    m_summary.setSort(param(QStringLiteral("hzbindex")));
-    m_detail.setSort(param(QStringLiteral("mxbindex")));
-    m_distribution.setSort(param(QStringLiteral("ylbindex")));
+    setStoredSort(m_summary, QStringLiteral("hzbindex"));
+    setStoredSort(m_detail, QStringLiteral("mxbindex"));
+    setStoredSort(m_distribution, QStringLiteral("ylbindex"));
     attachHooks();
+}
+
+// A damaged stored order costs the order, never the file: the rows are all there.
+void Project::setStoredSort(Table& table, const QString& name)
+{
+    const QString order = param(name);
+    if (table.isSortOrder(order)) {
+        table.setSort(order);
+        return;
+    }
+    table.setSort(QString());
+    m_orderNotice = QStringLiteral("文件中保存的排序方式无效，已按输入顺序排列。");
+}
+
+int Project::storedOrderWidth()
+{
+    for (const ColumnDef& column : Schema::find(QStringLiteral("prjparam"))->columns) {
+        if (column.name == QLatin1String("data"))
+            return column.width;
+    }
+    return 0;
 }
 
 void Project::closeTables()

@@ -58,6 +58,12 @@ public:
     QString param(const QString& name) const;
     void setParam(const QString& name, const QString& value);
 
+    // Characters an order of rows may take where the project keeps it (`mxbindex`).
+    static int storedOrderWidth();
+    // A stored order of rows that named an unknown column or was cut: the table opened in
+    // input order instead, and this says so; empty when every stored order was used.
+    const QString& orderNotice() const { return m_orderNotice; }
+
     // Writes parameters and options back and posts pending edits.
     void savePendingEdits();
 
@@ -102,6 +108,7 @@ private:
     void writeOptions();
     void attachHooks();
     void closeTables();
+    void setStoredSort(Table& table, const QString& param);
     static QString summaryTableName(bool progressMode);
 
     std::unique_ptr<Database> m_db;
@@ -112,4 +119,5 @@ private:
     Evaluate m_evaluate;
     bool m_modified = false;
     CleanState* m_cleanState = nullptr;
+    QString m_orderNotice;
 };

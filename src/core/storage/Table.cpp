@@ -309,6 +309,18 @@ void Table::setSort(const QString& order)
     notifyReset();
 }
 
+bool Table::isSortOrder(const QString& order) const
+{
+    QSet<int> seen;
+    for (const QString& part : order.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int field = fieldIndex(part.trimmed());
+        if (field < 0 || seen.contains(field))
+            return false;
+        seen.insert(field);
+    }
+    return true;
+}
+
 bool Table::lessThan(const Row& a, const Row& b) const
 {
     for (int c : m_sortColumns) {

@@ -69,6 +69,8 @@ public:
     // distribution tables, else as stored); ties keep input order.
     void setSort(const QString& order);
     const QString& sort() const { return m_sort; }
+    // True when every column of the order is one of the table's, none twice.
+    bool isSortOrder(const QString& order) const;
 
     // Filter
     void setFilterPredicate(RowPredicate predicate);

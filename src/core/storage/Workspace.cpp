@@ -72,8 +72,10 @@ Workspace::~Workspace()
 
 QString Workspace::defaultWorkFolder()
 {
+    // A relative path is ignored, as the XDG base directory rules say: it would give each
+    // working folder a lock folder of its own.
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty())
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/veltrano/tvtmp");
 }
@@ -83,8 +85,13 @@ bool Workspace::prepareWorkFolder()
     for (const QString& folder : {m_workFolder, commandLineFolder()}) {
         if (!QDir(folder).exists() && !QDir().mkpath(folder))
             return false;
-        // Working copies are private to their user.
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
+        // Working copies are private to their user: a folder another user owns, or one that
+        // stays open to others, is not used.
+        const QByteArray path = QFile::encodeName(folder);
+        struct stat st;
+        if (::chmod(path.constData(), 0700) != 0 || ::stat(path.constData(), &st) != 0 ||
+            st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+            return false;
         if (!QFileInfo(folder).isWritable())
             return false;
     }

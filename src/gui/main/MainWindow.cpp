@@ -216,6 +216,8 @@ void MainWindow::showProject(Project* project)
         m_mdi->setActiveSubWindow(existing);
         return;
     }
+    if (!project->orderNotice().isEmpty())
+        statusBar()->showMessage(project->orderNotice());
     auto* window = new ProjectWindow(*project, m_workspace, m_prompter);
     window->setRowClipboard(m_rowClipboard.get());
     connect(window, &ProjectWindow::clipboardChanged, this, &MainWindow::setRowClipboardHasRows);

@@ -2,7 +2,9 @@
 // file, a run is all or nothing, and what a killed run leaves is cleaned.
 #include "core/Interaction.h"
 #include "core/excel/WorkbookWriter.h"
+#include "core/storage/Database.h"
 #include "core/storage/Project.h"
+#include "core/storage/ProjectFile.h"
 #include "core/storage/Workspace.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestFolder.h"
@@ -585,6 +587,56 @@ TEST_F(CliRuns, FilterOptionsAndSortActOnTheDetailView)
     EXPECT_TRUE(dump(file, QStringLiteral("prjparam"))
                     .contains(QStringLiteral("工程量汇总表(\\\"一层\\\")").toUtf8()))
         << dump(file, QStringLiteral("prjparam")).toStdString();
+}
+
+// An order the file cannot keep whole is refused; one stored damaged (by another program or
+// an older run that cut it) costs the order, never the file.
+TEST_F(CliRuns, StoredOrdersAreCheckedWhenStoredAndWhenRead)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+    for (const QString& name : {QStringLiteral("排烟风管"), QStringLiteral("静压箱")})
+        ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"), name}), 0);
+    const auto bytes = [this] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    QStringList forty;
+    for (int i = 0; i < 40; ++i)
+        forty << QStringLiteral("mc");
+    for (const QString& order :
+         {forty.join(QLatin1Char(';')), QStringLiteral("mc;gg;mc"), QStringLiteral("mc;nosuch")}) {
+        SCOPED_TRACE(order.toStdString());
+        EXPECT_EQ(run({QStringLiteral("sort"), file, order}), 1);
+        EXPECT_TRUE(errors.contains(QStringLiteral("[排序] 排序出错!"))) << errors.toStdString();
+        EXPECT_EQ(bytes(), before);
+    }
+
+    for (const QString& damaged :
+         {QStringLiteral("mc;mc;mc;m"), QStringLiteral("nosuch"), QStringLiteral("mc;;mc")}) {
+        SCOPED_TRACE(damaged.toStdString());
+        ASSERT_TRUE(ProjectFile::restoreEngineHeader(file));
+        {
+            Database db(file);
+            auto update =
+                db.prepare(QStringLiteral("UPDATE prjparam SET data = ?1 WHERE name = 'mxbindex'"));
+            update->bind(1, damaged);
+            update->step();
+        }
+        ASSERT_TRUE(ProjectFile::writeSignature(file));
+        ASSERT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0)
+            << errors.toStdString();
+        EXPECT_TRUE(
+            errors.contains(QStringLiteral("[排序] 文件中保存的排序方式无效，已按输入顺序排列。")))
+            << errors.toStdString();
+        QStringList names;
+        for (const QJsonValue& row : QJsonDocument::fromJson(output.toUtf8()).array())
+            names << row.toObject().value(QStringLiteral("Mc")).toString();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("排烟风管"), QStringLiteral("静压箱")}));
+    }
+    ASSERT_EQ(run({QStringLiteral("sort"), file, QStringLiteral("mc")}), 0) << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
+    EXPECT_FALSE(errors.contains(QStringLiteral("排序方式无效"))) << errors.toStdString();
 }
 
 } // namespace

@@ -197,4 +197,48 @@ TEST_F(PasswordCommand, OpenAndProtectionPasswordsComeOnTwoLines)
     EXPECT_TRUE(workingCopies().isEmpty());
 }
 
+// Protection guards the file written, not the file read: rows copied out of a protected file
+// land in an ordinary one, and the refusal for a protected target names that target.
+TEST_F(PasswordCommand, CopyChecksProtectionOfTheTargetOnly)
+{
+    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--protect")}, kProtect + '\n'),
+              0);
+    const QString plain = folder.file(QStringLiteral("plain.Vlt"));
+    ASSERT_EQ(run({QStringLiteral("new"), plain}), 0);
+    ASSERT_EQ(run({QStringLiteral("copy"), file, QStringLiteral("--rows"), QStringLiteral("1"),
+                   QStringLiteral("--to"), plain}),
+              0)
+        << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("dump"), plain, QStringLiteral("tpgcl")}), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(output.toUtf8()).array().size(), 1);
+
+    const QByteArray before = bytes();
+    EXPECT_EQ(run({QStringLiteral("copy"), plain, QStringLiteral("--rows"), QStringLiteral("1"),
+                   QStringLiteral("--to"), file}),
+              1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("文档受保护，没有保护权限密码不能修改：") +
+                                QFileInfo(file).absoluteFilePath()))
+        << errors.toStdString();
+    EXPECT_EQ(bytes(), before);
+}
+
+// A run that changes nothing says why instead of failing silently.
+TEST_F(PasswordCommand, AnUnchangedPasswordIsExplained)
+{
+    const QByteArray before = bytes();
+    EXPECT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--open")}, "\n"), 1);
+    EXPECT_TRUE(errors.contains(
+        QStringLiteral("[密码修改] 文档没有设置此密码，空行表示去除密码，无需修改。")))
+        << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--protect")}, kProtect + '\n'),
+              0);
+    EXPECT_EQ(run({QStringLiteral("--password"), QStringLiteral("password"), file,
+                   QStringLiteral("--protect")},
+                  kProtect + '\n' + kProtect + '\n'),
+              1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("[密码修改] 新密码与原密码相同，密码没有修改。")))
+        << errors.toStdString();
+    EXPECT_NE(bytes(), before);
+}
+
 } // namespace

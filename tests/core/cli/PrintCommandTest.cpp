@@ -3,6 +3,8 @@
 #include "support/TestFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -243,6 +246,116 @@ TEST_F(PrintCommand, RefusesWhatItCannotPrint)
     EXPECT_TRUE(QDir(folder.file(QStringLiteral("state/veltrano/tvtmp")))
                     .entryList(QDir::Files | QDir::Hidden)
                     .isEmpty());
+}
+
+// Outputs are replaced whole or not at all: a print or an export killed at any moment, or one
+// that runs out of room for its file, leaves the previous output as it was.
+TEST_F(PrintCommand, KilledOrFailedOutputsLeaveThePreviousFile)
+{
+    struct Output
+    {
+        QString path;
+        QStringList args;
+        QByteArray magic; // how every complete file of its kind starts
+        bool largerThanTheProject;
+    };
+    for (int more = 0; more < 4; ++more) // outputs larger than the project's working copy
+        fillRows(file);
+    const QString pdf = folder.file(QStringLiteral("明细.pdf"));
+    const QString xlsx = folder.file(QStringLiteral("明细.xlsx"));
+    const QString xls = folder.file(QStringLiteral("明细.xls"));
+    const QList<Output> outputs = {
+        {pdf, {QStringLiteral("print"), file, QStringLiteral("detail"), pdf}, "%PDF", true},
+        {xlsx,
+         {QStringLiteral("export"), file, QStringLiteral("tpgcl"), xlsx},
+         "PK\x03\x04",
+         false},
+        {xls,
+         {QStringLiteral("export"), file, QStringLiteral("tpgcl"), xls},
+         "\xD0\xCF\x11\xE0",
+         true},
+    };
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto leftovers = [this] {
+        return QDir(folder.path()).entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden);
+    };
+    const qint64 projectSize = QFileInfo(file).size();
+    for (const Output& output : outputs) {
+        SCOPED_TRACE(output.path.toStdString());
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_EQ(run(output.args), 0) << errors.toStdString();
+        const qint64 milliseconds = timer.elapsed();
+        const QByteArray before = bytes(output.path);
+        ASSERT_TRUE(before.startsWith(output.magic));
+
+        for (int kill = 0; kill < 8; ++kill) {
+            QProcess process;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
+            process.setProcessEnvironment(env);
+            process.start(cli, output.args);
+            ASSERT_TRUE(process.waitForStarted());
+            QThread::msleep(milliseconds * kill / 8);
+            process.kill();
+            process.waitForFinished();
+            const QByteArray after = bytes(output.path);
+            EXPECT_TRUE(after == before ||
+                        (after.startsWith(output.magic) && after.size() > before.size() / 2))
+                << "killed after " << milliseconds * kill / 8 << " ms";
+        }
+
+        // A file size limit between the working copy's size and the output's stands for a
+        // full disk; a packed workbook is smaller than the project (ExportFile tests it).
+        if (output.largerThanTheProject) {
+            ASSERT_GT(before.size(), projectSize + 16384);
+            const QByteArray last = bytes(output.path); // a killed run may have finished
+            const QString limited = QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$@\"")
+                                        .arg((projectSize + 8192) / 1024);
+            EXPECT_EQ(run(QStringList{QStringLiteral("-c"), limited, QStringLiteral("sh"), cli} +
+                              output.args,
+                          QStringLiteral("/bin/bash")),
+                      1);
+            EXPECT_TRUE(errors.contains(QStringLiteral("保存 ") + output.path +
+                                        QStringLiteral(" 文件失败！")))
+                << errors.toStdString();
+            EXPECT_EQ(bytes(output.path), last);
+        }
+        // What killed runs left beside the output goes with the next write.
+        ASSERT_EQ(run(output.args), 0) << errors.toStdString();
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+}
+
+// An output named like the project, by any spelling, would replace it: refused before anything
+// is written.
+TEST_F(PrintCommand, RefusesToWriteOutputOverTheProject)
+{
+    const QFile::Permissions mode = QFileInfo(file).permissions();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    const QString link = folder.file(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(file, link));
+    const QString refused = QStringLiteral("[Veltrano] 不能输出到打开的工程文件 ") +
+                            QFileInfo(file).canonicalFilePath() + QStringLiteral("！");
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("print"), file, QStringLiteral("detail"), file},
+          QStringList{QStringLiteral("print"), file, QStringLiteral("summary"), link},
+          QStringList{QStringLiteral("export"), file, QStringLiteral("tpgcl"), file},
+          QStringList{QStringLiteral("export"), file, QStringLiteral("tpgcl"), link}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(run(args), 1);
+        EXPECT_TRUE(errors.contains(refused)) << errors.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+        EXPECT_EQ(QFileInfo(file).permissions(), mode);
+    }
 }
 
 } // namespace

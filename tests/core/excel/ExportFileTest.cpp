@@ -10,11 +10,14 @@
 #include "support/QtPrinters.h"
 #include "support/TestFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -106,6 +109,57 @@ TEST_F(ExportFile, AnUnwritablePlaceIsReportedAndLeavesNothing)
     EXPECT_TRUE(writeExportFile(project->detail(), columns, {}, path, ExportStyle::AsTyped)
                     .startsWith(S("无法写入文件 ")));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A limit on the size of files this process writes stands for a full disk while it holds.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+        rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_before{};
+    void (*m_signal)(int);
+};
+
+TEST_F(ExportFile, AFailedWriteLeavesThePreviousFileAndNothingBeside)
+{
+    Table& t = project->detail();
+    for (int i = 0; i < 3000; ++i)
+        t.appendRecord({QVariant(), S("010"), QVariant(), S("风管%1").arg(i), S("1000*630"),
+                        S("2*%1").arg(i)});
+    for (const char* name : {"旧.xlsx", "旧.xls"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder.file(S(name));
+        ASSERT_EQ(writeExportFile(t, columns, {}, path, ExportStyle::AsTyped), QString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QString problem;
+        {
+            const FileSizeLimit full(before.size() / 2);
+            problem = writeExportFile(t, columns, {}, path, ExportStyle::AsTyped);
+        }
+        EXPECT_EQ(problem, S("保存 ") + path + S(" 文件失败！"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        EXPECT_EQ(QDir(folder.path()).entryList({S(".~*")}, QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
 }
 
 // Records what an export writes: a number as a double, a text as a string.

@@ -1,6 +1,7 @@
 #include "core/excel/XlsxReader.h"
 #include "ExcelFixtures.h"
 #include "core/excel/WorkbookFileReader.h"
+#include "support/HostileWorkbooks.h"
 #include "support/QtPrinters.h"
 
 #include <QDir>
@@ -211,6 +212,116 @@ TEST(XlsxReader, FailureReplacesAWorkbookReadBefore)
     EXPECT_EQ(reader.problem(), Problem::Unreadable);
     EXPECT_TRUE(reader.open(ExcelFixtures::path(QStringLiteral("openpyxl_kinds.xlsx"))));
     EXPECT_EQ(reader.errorText(), QString());
+}
+
+using Limit = XlsxReader::Limit;
+
+void expectRefused(XlsxReader& reader, const QByteArray& file, Limit limit, const QString& named)
+{
+    EXPECT_FALSE(reader.openData(file));
+    EXPECT_EQ(reader.problem(), Problem::OverLimit);
+    EXPECT_EQ(reader.exceededLimit(), limit);
+    EXPECT_EQ(reader.errorText(), OpenFailed + QLatin1Char('\n') + named);
+    EXPECT_EQ(reader.workbook().sheetCount(), 0);
+}
+
+const QString TooLong = QStringLiteral("EXCEL文件中有超过32767个字符的文字!");
+const QString TooLarge =
+    QStringLiteral("EXCEL文件解压后的内容超过限度(文件大小的100倍，最多2048MB)!");
+
+// Files of a few kilobytes that used to overflow the stack, or cost minutes and gigabytes.
+TEST(XlsxReader, RefusesHostileWorkbooksNamingTheLimit)
+{
+    struct Case
+    {
+        const char* shape;
+        QByteArray (*file)();
+        Limit limit;
+        QString named;
+    };
+    const Case cases[] = {
+        {"nested elements in a value", HostileWorkbooks::nestedValue, Limit::Depth,
+         QStringLiteral("EXCEL文件中的XML元素嵌套超过64层!")},
+        {"unclosed elements", HostileWorkbooks::unclosedTags, Limit::Depth,
+         QStringLiteral("EXCEL文件中的XML元素嵌套超过64层!")},
+        {"a gigabyte of whitespace", HostileWorkbooks::gigabyteOfWhitespace, Limit::TextLength,
+         TooLong},
+        {"a huge shared string", HostileWorkbooks::hugeSharedString, Limit::TextLength, TooLong},
+        {"a huge string in runs", HostileWorkbooks::hugeRichSharedString, Limit::TextLength,
+         TooLong},
+        {"a million shared strings", HostileWorkbooks::millionSharedStrings, Limit::UnpackedSize,
+         TooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const QByteArray file = c.file();
+        EXPECT_LT(file.size(), 2 << 20);
+        XlsxReader reader;
+        expectRefused(reader, file, c.limit, c.named);
+    }
+}
+
+TEST(XlsxReader, RefusesAPartDeclaredLargerThanTheBudgetBeforeUnpackingIt)
+{
+    using namespace HostileWorkbooks;
+    XlsxReader reader;
+    expectRefused(reader, workbook(sheet({}, QByteArray(1 << 20, ' '), 1024)), Limit::UnpackedSize,
+                  TooLarge);
+}
+
+TEST(XlsxReader, ReadsUpToEachLimitAndRefusesOnePast)
+{
+    using namespace HostileWorkbooks;
+    const QByteArray cell = "<c t=\"inlineStr\"><is><t>x</t></is></c>";
+    const auto cells = [&](int count) {
+        return workbook(sheet("<row r=\"1\">", cell, count, "</row>"));
+    };
+    const auto text = [](int length) {
+        return workbook(sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+                        sharedStrings("<si><r><t>", QByteArray(length - 1, 'a'), 1,
+                                      "</t></r><r><t>b</t></r></si>"));
+    };
+    const auto strings = [](int count) {
+        return workbook(sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+                        sharedStrings({}, "<si><t>s</t></si>", count, {}));
+    };
+    const auto nested = [](int depth) {
+        // worksheet, sheetData, row, c and v hold the rest
+        return workbook(sheet("<row r=\"1\"><c r=\"A1\"><v>", "<a>", depth - 5,
+                              QByteArray("</a>").repeated(depth - 5) + "7</v></c></row>"));
+    };
+    XlsxReader::Limits limits;
+    limits.cellsPerSheet = 10;
+    limits.sharedStrings = 20;
+    XlsxReader small(11, limits);
+    EXPECT_TRUE(small.openData(cells(10)));
+    EXPECT_EQ(small.workbook().plainText(0, 0, 9), QStringLiteral("x"));
+    expectRefused(small, cells(11), Limit::Cells,
+                  QStringLiteral("EXCEL文件的一张工作表中单元格超过10个!"));
+    EXPECT_TRUE(small.openData(strings(20)));
+    expectRefused(small, strings(21), Limit::SharedStrings,
+                  QStringLiteral("EXCEL文件中的共享字符串超过20个!"));
+
+    XlsxReader reader;
+    ASSERT_TRUE(reader.openData(text(32767)));
+    EXPECT_EQ(reader.workbook().plainText(0, 0, 0).size(), 32767);
+    expectRefused(reader, text(32768), Limit::TextLength, TooLong);
+    ASSERT_TRUE(reader.openData(nested(64)));
+    EXPECT_EQ(reader.workbook().plainText(0, 0, 0), QStringLiteral("7"));
+    expectRefused(reader, nested(65), Limit::Depth,
+                  QStringLiteral("EXCEL文件中的XML元素嵌套超过64层!"));
+}
+
+// Rows without a number follow the one before, also after the last row a sheet can have.
+TEST(XlsxReader, CountsRowsOnPastTheLastRowWithoutOverflow)
+{
+    using namespace HostileWorkbooks;
+    XlsxReader reader;
+    ASSERT_TRUE(reader.openData(workbook(
+        sheet("<row r=\"2\"><c><v>1</v></c></row><row r=\"2147483647\"><c><v>2</v></c></row>",
+              "<row><c><v>3</v></c></row>", 3))));
+    EXPECT_EQ(reader.workbook().plainText(0, 1, 0), QStringLiteral("1"));
+    EXPECT_EQ(reader.workbook().lastUsedRow(0), 1);
 }
 
 // The import reads both kinds of workbook and tells them apart by their content.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -748,6 +749,31 @@ TEST(ProjectFile, HeaderSwapTouchesOnlyTheFirstSixteenBytes)
     EXPECT_FALSE(ProjectFile::restoreEngineHeader(path)); // no signature any more
     ASSERT_TRUE(ProjectFile::writeSignature(path));
     EXPECT_EQ(readBytes(path), ProjectFile::signature() + QByteArrayLiteral("rest"));
+}
+
+// The working folder holds every user's unsaved work: one in another user's folder open to
+// everybody is not used, and a relative XDG_STATE_HOME (one folder per working directory) is
+// ignored.
+TEST_F(WorkspaceTest, TheWorkingFolderIsCheckedBeforeUse)
+{
+    const QByteArray saved = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", "relative/state");
+    EXPECT_EQ(Workspace::defaultWorkFolder(),
+              QDir::homePath() + QStringLiteral("/.local/state/veltrano/tvtmp"));
+    qputenv("XDG_STATE_HOME", saved);
+
+    const QString shared = folder.file(QStringLiteral("shared/tvtmp"));
+    ASSERT_TRUE(QDir().mkpath(shared + QStringLiteral("/cli")));
+    ::chmod(QFile::encodeName(shared).constData(), 0777);
+    Workspace own(exeFolder(), shared, prompter);
+    EXPECT_TRUE(own.prepareWorkFolder()); // ours: closed to others again
+    EXPECT_EQ(QFileInfo(shared).permissions() & (QFile::WriteOther | QFile::WriteGroup), 0);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    ::chmod(QFile::encodeName(shared).constData(), 0777);
+    ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), 65534, 65534), 0);
+    Workspace foreign(exeFolder(), shared, prompter);
+    EXPECT_FALSE(foreign.prepareWorkFolder());
 }
 
 } // namespace
