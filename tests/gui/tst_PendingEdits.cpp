@@ -33,6 +33,7 @@ private slots:
     void appendedRowLeftEmptyIsDropped();
     void enterPastTheLastRowStoresNoBlankRows();
     void undoTakesBackARowStillBeingTyped();
+    void resultsFollowATypedQuantity();
 
 private:
     QString makeFile(const QStringList& quantities);
@@ -220,6 +221,25 @@ void TestPendingEdits::undoTakesBackARowStillBeingTyped()
     QCOMPARE(m_gui.column(window, "Mc"),
              (QStringList{QStringLiteral("甲"), QStringLiteral("NEW")}));
     QCOMPARE(window->document()->history().undoText(), QStringLiteral("增加记录"));
+}
+
+// After a calculation, a quantity typed into the grid changes the row's area
+// at once, in the same step; undo takes both back.
+void TestPendingEdits::resultsFollowATypedQuantity()
+{
+    ProjectWindow* window = m_gui.newProject(
+        {{{"Mc", QStringLiteral("空调风管")}, {"Gg", QStringLiteral("630*400")}, {"Slmx", 10}}});
+    QVERIFY(window);
+    window->menus().action(QStringLiteral("mainmenjs"))->trigger();
+    const QString area = m_gui.column(window, "Jssl2").value(0);
+    QVERIFY(!area.isEmpty());
+    typeIntoQuantity(window->detailGrid(), 0, QStringLiteral("20"));
+    window->detailGrid()->commitPendingEdit();
+    QCOMPARE(m_gui.column(window, "Jssl2").value(0).toDouble(), 2 * area.toDouble());
+    QCOMPARE(window->document()->history().undoText(), QStringLiteral("修改记录"));
+    window->undo();
+    QCOMPARE(m_gui.column(window, "Jssl2").value(0), area);
+    QCOMPARE(m_gui.prompter->messages, QStringList());
 }
 
 QTEST_MAIN(TestPendingEdits)

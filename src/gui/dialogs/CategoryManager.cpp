@@ -265,6 +265,7 @@ void CategoryManager::editCategory()
     m_view->document()->setSummaryAllowed(false);
     project->markModified();
     parameters.exec();
+    m_view->recalculateAll();
     refreshTree();
     selectCode(code);
 }

@@ -210,12 +210,15 @@ void OptionsDialog::showOptions(const Project& project)
     }
 }
 
-void OptionsDialog::storeOptions(Project& project) const
+// The changed options are one undoable step.
+void OptionsDialog::storeOptions(Document& document) const
 {
-    for (const OptionDef& def : Options::all()) {
-        if (def.id != Option::isbfs) // the mode switch stores it
-            project.setOption(def.id, controlValue(def.id));
-    }
+    document.edit(QStringLiteral("设置选项"), [&] {
+        for (const OptionDef& def : Options::all()) {
+            if (def.id != Option::isbfs) // the mode switch stores it
+                document.setOption(def.key, controlValue(def.id));
+        }
+    });
 }
 
 void OptionsDialog::restoreDefaults()
@@ -280,7 +283,7 @@ bool OptionsDialog::execFor(ProjectView& view, AppSwitches& switches)
     const bool confirmed = exec() == QDialog::Accepted;
     if (confirmed && view.project()) {
         storeSwitches(switches);
-        storeOptions(*project);
+        storeOptions(*view.document());
         ApplyConfirmedOptions(view, controlValue(Option::isbfs));
     }
     applyColumnList(view);
@@ -298,4 +301,5 @@ void ApplyConfirmedOptions(ProjectView& view, bool progressMode)
     project->markModified();
     if (Document* document = view.document())
         document->setSummaryAllowed(false);
+    view.recalculateAll();
 }

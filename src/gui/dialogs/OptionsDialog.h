@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHash>
 
+class Document;
 class GuiPrompter;
 class Project;
 class ProjectView;
@@ -37,7 +38,7 @@ public:
 
     // The controls and the values they stand for.
     void showOptions(const Project& project);
-    void storeOptions(Project& project) const;
+    void storeOptions(Document& document) const;
     bool controlValue(Option id) const;
     void showSwitches(const AppSwitches& switches);
     void storeSwitches(AppSwitches& switches) const;

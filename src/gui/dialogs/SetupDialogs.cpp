@@ -82,6 +82,7 @@ void SetupDialogs::showParameters(ProjectView* view)
     ParameterDialog& dialog = parameters();
     dialog.bind(project->categories(), project->matchItems(), !project->isProtected);
     dialog.exec();
+    view->recalculateAll();
 }
 
 void SetupDialogs::showCategoryManager(ProjectView* view)

@@ -36,6 +36,9 @@ public:
     // Runs a row command; a storage failure is shown and the rows changed so
     // far stay. The wait cursor is left out for commands that ask first.
     virtual void runRowCommand(const std::function<void()>& command, bool waitCursor = true) = 0;
+    // Categories, match items, options or the duct category changed: every
+    // row's results follow, as one step (while live results are on).
+    void recalculateAll();
     // The options changed `isbfs`: the summary page changes its mode.
     virtual void switchProgressMode(bool on) = 0;
 

@@ -153,8 +153,10 @@ QWidget* ProjectWindow::buildBottomPanel()
             shown->setChecked(true);
     });
     connect(m_category, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (checked && m_document)
+        if (checked && m_document && m_document->ductCategory() != id) {
             m_document->setDuctCategory(id);
+            recalculateAll();
+        }
     });
     connect(m_category, &QButtonGroup::idClicked, this, &ProjectWindow::showCategoryParameters);
     row->addWidget(group);

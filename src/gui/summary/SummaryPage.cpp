@@ -202,6 +202,13 @@ std::vector<quint64> SummaryPage::lastRunInputs() const
     for (Table* table : {&m_project.detail(), &m_project.categories(), &m_project.matchItems(),
                          &m_project.options(), &m_project.params(), &m_project.summary()})
         inputs.push_back(table->generation());
+    // The view's filter decides which rows the summary covers, and options
+    // and parameters live in the document until they are saved.
+    const Table& detail = m_project.detail();
+    inputs.push_back(detail.isFiltered() ? qHash(m_view.filterDescription()) + 1 : 0);
+    if (const Document* document = m_view.document())
+        inputs.push_back(quint64(document->history().index()) << 32 |
+                         quint64(document->history().count()));
     return inputs;
 }
 
