@@ -85,15 +85,15 @@ int runDelete(const QStringList& args, CliIo& io)
         return 1;
     try {
         Table& detail = project->detail();
+        Document& document = session.document(*project);
         if (all) {
-            RowCommands::deleteView(detail);
+            document.record(RowCommands::deleteView(detail));
         } else {
             const auto keys = rowsOf(args[2], detail, io);
             if (!keys)
                 return 1;
-            RowCommands::deleteRows(detail, *keys);
+            document.record(RowCommands::deleteRows(detail, *keys));
         }
-        project->markModified();
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
     }
@@ -124,8 +124,7 @@ int runCopy(const QStringList& args, CliIo& io)
     if (!other)
         return 1;
     try {
-        clipboard.paste(*other);
-        other->markModified();
+        session.document(*other).record(clipboard.paste(*other));
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
     }
@@ -165,12 +164,11 @@ int runReplace(const QStringList& args, CliIo& io)
         rows = BatchChanges::rowsToChange(detail, {}, 1);
     }
     try {
-        const BatchChanges::Replacement done =
+        BatchChanges::Replacement done =
             BatchChanges::replace(*project, rows, field, target, condition.value_or(QString()));
         session.prompter().plain(QStringLiteral("共进行了 ") + QString::number(done.count) +
                                  QStringLiteral(" 处更改!"));
-        if (done.step)
-            project->markModified();
+        session.document(*project).record(std::move(done.step));
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
     }
@@ -204,7 +202,6 @@ int runMult(const QStringList& args, CliIo& io)
         case BatchChanges::Outcome::Refused:
             return 1;
         }
-        project->markModified();
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
     }

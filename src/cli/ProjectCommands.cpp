@@ -8,6 +8,7 @@
 #include "core/calc/ExpressionText.h"
 #include "core/calc/ProgressTracking.h"
 #include "core/editing/DetailSort.h"
+#include "core/storage/Document.h"
 #include "core/storage/Options.h"
 #include "core/storage/Project.h"
 
@@ -18,7 +19,8 @@
 
 namespace {
 
-// Runs `change` on the opened project and saves it back.
+// Runs `change` on the opened project as one step of its document (so the
+// rows it adds get their results) and saves it back.
 int modifyProject(CliIo& io, const QString& path, const std::function<void(Project&)>& change)
 {
     CliSession session(io);
@@ -26,8 +28,7 @@ int modifyProject(CliIo& io, const QString& path, const std::function<void(Proje
     if (!project)
         return 1;
     try {
-        change(*project);
-        project->markModified();
+        session.document(*project).edit(QStringLiteral("修改"), [&] { change(*project); });
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
     }
