@@ -220,27 +220,25 @@ void Document::record(std::unique_ptr<EditCommand> step)
 
 void Document::setOption(const QString& name, bool on)
 {
-    const bool before = m_project.option(name);
-    if (before == on)
-        return;
-    m_project.setOption(name, on);
     Project& project = m_project;
-    record(std::make_unique<ValueCommand>(
-        QStringLiteral("设置选项"),
-        [&project, name](const QVariant& v) { project.setOption(name, v.toBool()); }, before, on));
+    setValue(QStringLiteral("设置选项"), project.option(name), on,
+             [&project, name](const QVariant& v) { project.setOption(name, v.toBool()); });
 }
 
 void Document::setParam(const QString& name, const QString& value)
 {
-    const QString before = m_project.param(name);
-    if (before == value)
-        return;
-    m_project.setParam(name, value);
     Project& project = m_project;
-    record(std::make_unique<ValueCommand>(
-        QStringLiteral("设置参数"),
-        [&project, name](const QVariant& v) { project.setParam(name, v.toString()); }, before,
-        value));
+    setValue(QStringLiteral("设置参数"), project.param(name), value,
+             [&project, name](const QVariant& v) { project.setParam(name, v.toString()); });
+}
+
+void Document::setValue(const QString& text, const QVariant& before, const QVariant& after,
+                        const std::function<void(const QVariant&)>& set)
+{
+    if (before == after)
+        return;
+    set(after);
+    record(std::make_unique<ValueCommand>(text, set, before, after));
 }
 
 // ---- history and editors -----------------------------------------------------

@@ -127,6 +127,8 @@ private:
     void endStep();
     void flushRecordings();
     void runStepHook();
+    void setValue(const QString& text, const QVariant& before, const QVariant& after,
+                  const std::function<void(const QVariant&)>& set);
     QList<qint64> changedDetailRows() const;
     QList<Table*> recordedTables() const;
     void setBusy(bool busy);
