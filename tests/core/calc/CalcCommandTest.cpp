@@ -23,6 +23,8 @@ protected:
             GTEST_SKIP() << "veltrano-cli is not built";
         file = folder.file(QStringLiteral("demo.Vlt"));
         ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+        // The rows start without results: what `calc` does is the point here.
+        ASSERT_EQ(run({QStringLiteral("option"), file, QStringLiteral("zdjs=false")}), 0);
         for (const char* size : {"1000*630", "5000*1000", "Φ800"}) {
             const QString quantity = QString::fromUtf8(size).startsWith(u'5')
                                          ? QStringLiteral("2")
@@ -89,6 +91,21 @@ TEST_F(CalcCommand, StopsOnRequestThenCompletesAndSaves)
     // 800*3.1416/1000*10 = 25.1328; 25.13*30/1000 = 0.7539
     EXPECT_EQ(results(rows[2]), (QJsonArray{kEmpty, QStringLiteral("δ/面积/(30)保温量"), 0.75,
                                             25.13, 0.7539, kEmpty}));
+}
+
+// With live results on, a row added from the command line has its results
+// at once, as a calculation would give them.
+TEST_F(CalcCommand, AddedRowsGetTheirResultsWithLiveResults)
+{
+    ASSERT_EQ(run({QStringLiteral("option"), file, QStringLiteral("zdjs=true")}), 0);
+    ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--spec"),
+                   QStringLiteral("1000*630"), QStringLiteral("--qty"), QStringLiteral("（5+5）")}),
+              0)
+        << errors.toStdString();
+    const QJsonArray rows = detailRows();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(results(rows[3]),
+              (QJsonArray{kEmpty, QStringLiteral("δ/面积/(30)保温量"), 0.75, 32.6, 0.978, kEmpty}));
 }
 
 TEST_F(CalcCommand, ComputesTheChosenCategory)
