@@ -12,31 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool syncPath(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// A new file gets the mode the user's other files get; a replaced one keeps its own.
-mode_t outputMode(const QString& target)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0)
-        return st.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-} // namespace
-
 OutputFile::OutputFile(const QString& target) : m_target(ProjectFile::resolvedTarget(target))
 {
     const QFileInfo info(m_target);
@@ -63,11 +38,12 @@ bool OutputFile::commit()
     if (!isOpen())
         return false;
     const QByteArray temporary = QFile::encodeName(m_temporaryPath);
-    if (::chmod(temporary.constData(), outputMode(m_target)) != 0 || !syncPath(m_temporaryPath) ||
+    if (::chmod(temporary.constData(), ProjectFile::savedMode(m_target)) != 0 ||
+        !ProjectFile::syncFile(m_temporaryPath) ||
         ::rename(temporary.constData(), QFile::encodeName(m_target).constData()) != 0)
         return false;
     m_temporary->setAutoRemove(false);
-    syncPath(QFileInfo(m_target).absolutePath());
+    ProjectFile::syncFile(QFileInfo(m_target).absolutePath());
     return true;
 }
 

@@ -32,16 +32,6 @@ bool overwriteHeader(const QString& path, const QByteArray& expected, const QByt
     return file.seek(0) && file.write(replacement) == kHeaderSize && file.flush();
 }
 
-bool syncFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Temporary siblings of one target share a short prefix made from its name.
 QString temporaryPrefix(const QString& target)
 {
@@ -95,6 +85,18 @@ quint32 bigEndian(const QByteArray& bytes, int offset, int size)
     return value;
 }
 
+} // namespace
+
+bool syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
 // Permission bits the saved file gets: those of the file it replaces, else
 // the user's normal mode (not the working copy's private one).
 mode_t savedMode(const QString& target)
@@ -106,8 +108,6 @@ mode_t savedMode(const QString& target)
     ::umask(mask);
     return 0666 & ~mask;
 }
-
-} // namespace
 
 QByteArray signature()
 {

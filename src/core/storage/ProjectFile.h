@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 
 class Database;
 
@@ -29,6 +30,11 @@ bool write(Database& db, const QString& target, bool compact, bool* signatureFai
 
 // The file a save of `path` replaces: symbolic links followed, absolute.
 QString resolvedTarget(const QString& path);
+// Flushes a file or a folder to the disk; false when that failed.
+bool syncFile(const QString& path);
+// Permission bits a written file gets: those of the file it replaces, else
+// the user's normal mode.
+mode_t savedMode(const QString& target);
 
 // The temporary sibling a save of `target` writes first (absolute, in the
 // target's folder, short whatever the target's name), created empty and
