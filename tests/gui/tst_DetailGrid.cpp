@@ -9,6 +9,7 @@
 #include "gui/project/DetailModel.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
+#include "gui/project/ResultsNotice.h"
 #include "support/TestFolder.h"
 
 #include <QAbstractItemModelTester>
@@ -49,6 +50,7 @@ private slots:
     void selectionIsAListOfBookmarks();
     void enterMovesDownAndAppendsPastTheLastRow();
     void statusTextCountsRowsAndFilter();
+    void resultsNoticeTellsUnmatchedAndMixedRows();
     void rowCommandsFollowTheRows();
     void protectedProjectIsReadOnly();
     void badQuantityShowsInItsCellAndNoBoxComesFromPainting();
@@ -347,6 +349,26 @@ void TestDetailGrid::statusTextCountsRowsAndFilter()
     QVERIFY(m_project->summary().recordCount() > 0);
     QCOMPARE(m_window->statusText(),
              QStringLiteral("共有 %1 条记录").arg(m_project->summary().recordCount()));
+}
+
+void TestDetailGrid::resultsNoticeTellsUnmatchedAndMixedRows()
+{
+    addRows({{"防排烟风管", "630*400", "1"}, {"风管", "630*400", "1"}});
+    detail().first();
+    detail().edit();
+    detail().setValue(QStringLiteral("color"), 18);
+    detail().post();
+    makeWindow();
+    auto* notice = m_window->findChild<ResultsNotice*>(QStringLiteral("resultsnotice"));
+    QVERIFY(notice);
+    notice->refresh();
+    QVERIFY(notice->text().contains(QStringLiteral("1 条记录未匹配")));
+    QVERIFY(notice->text().contains(
+        QStringLiteral("有 1 条记录的名称属于防排烟风管，当前按空调风管计算")));
+    // Computed as smoke-exhaust ducts, the row is where its name belongs.
+    m_gui.workspace->document(*m_project)->setDuctCategory(1);
+    notice->refresh();
+    QVERIFY(!notice->text().contains(QStringLiteral("属于")));
 }
 
 void TestDetailGrid::rowCommandsFollowTheRows()

@@ -123,6 +123,7 @@ private slots:
     void longPassDisablesTheMenusWhileItRuns();
     void summaryShowsLinesAndBoldTotals();
     void showingThePageCalculatesAndSummarises();
+    void everyWayToTheSummaryGivesTheRowsAsTheyAreNow();
     void progressRowsAreRedOrBlue();
     void progressModeColumnsCaptionsAndFirstFillQuestion();
     void completingTwiceAddsTheCurrentQuantityTwice();
@@ -371,6 +372,69 @@ void TestSummaryPage::showingThePageCalculatesAndSummarises()
         QVERIFY(summary.viewSize() > 0);
     }
     QVERIFY(quantities() != before); // the quantity 20 counted
+}
+
+// The button, the menu command and the page itself give the same summary
+// after an edit and after a filter change: never one of an earlier moment.
+void TestSummaryPage::everyWayToTheSummaryGivesTheRowsAsTheyAreNow()
+{
+    addRows({{"风管", "1000*630", "10", "一层"}, {"风管", "800*400", "5", "二层"}});
+    makeWindow();
+    summaryPage()->setAutoCalculate(true);
+    Table& detail = m_project->detail();
+    auto lines = [this] {
+        const Table& summary = m_project->summary();
+        const int name = summary.requireField(QStringLiteral("Zmm"));
+        const int quantity = summary.requireField(QStringLiteral("Sl"));
+        QStringList texts;
+        for (int i = 0; i < summary.viewSize(); ++i)
+            texts.append(summary.rowValue(summary.viewRow(i), name).toString() + u'=' +
+                         summary.rowValue(summary.viewRow(i), quantity).toString());
+        texts.sort();
+        return texts;
+    };
+    auto byPage = [&] {
+        m_window->showDetailPage();
+        m_window->pages()->setCurrentIndex(ProjectWindow::SummaryPage);
+        return lines();
+    };
+    auto byButton = [&] {
+        m_window->showDetailPage();
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("BitBtn7")),
+                          Qt::LeftButton);
+        return lines();
+    };
+    auto byMenu = [&] {
+        calcAction("mainmenhzmc")->trigger();
+        return lines();
+    };
+    auto edit = [&](const char* quantity) {
+        m_workspace->document(*m_project)->edit(QStringLiteral("修改记录"), [&] {
+            detail.first();
+            detail.edit();
+            detail.setValue(QStringLiteral("Slmx"), QString::fromLatin1(quantity));
+            detail.post();
+        });
+    };
+    const QStringList first = byPage();
+    edit("20");
+    const QStringList edited = byButton();
+    QVERIFY(edited != first);
+    QCOMPARE(byMenu(), edited);
+    QCOMPARE(byPage(), edited);
+    edit("30");
+    const QStringList again = byPage();
+    QVERIFY(again != edited);
+    QCOMPARE(byButton(), again);
+
+    detail.setFilterExpression(QStringLiteral("Wz='一层'"));
+    detail.setFiltered(true);
+    const QStringList filtered = byPage();
+    QVERIFY(filtered != again);
+    QCOMPARE(byButton(), filtered);
+    QCOMPARE(byMenu(), filtered);
+    detail.setFiltered(false);
+    QCOMPARE(byPage(), again);
 }
 
 void TestSummaryPage::progressRowsAreRedOrBlue()

@@ -4,6 +4,7 @@
 #include "core/Interaction.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/FastRounding.h"
+#include "core/calc/NameCategories.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
 #include "core/storage/DetailColumns.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kUnmatchedColor = 18;
 constexpr int kRowsWithoutProgress = 5;
 
 // Reads the visible rows through its own walk and collects what it writes
@@ -27,7 +27,7 @@ public:
     CalculationPass(Document& document, const QString& categoryCode, Prompter& prompter,
                     Progress& progress)
         : m_document(document), m_project(document.project()), m_detail(m_project.detail()),
-          m_columns(m_detail), m_categoryCode(categoryCode), m_prompter(prompter),
+          m_columns(m_detail), m_categories(m_project, categoryCode), m_prompter(prompter),
           m_progress(progress), m_actualUse(!m_project.option(Option::fgde)),
           m_computesExtension(m_project.option(Option::jsext))
     {
@@ -40,7 +40,6 @@ public:
     int recalculate(const QList<qint64>& rowids);
 
 private:
-    void loadCategory();
     CalculationResult calculateRows();
     void startProgress();
     bool calculateRow();
@@ -63,15 +62,14 @@ private:
     Project& m_project;
     Table& m_detail;
     const DetailColumns m_columns;
-    const QString m_categoryCode;
+    RowCategories m_categories;
     Prompter& m_prompter;
     Progress& m_progress;
     const bool m_actualUse;         // `fgde` off: insulation by the shape formulas
     const bool m_computesExtension; // `jsext`
     bool m_showsProgress = false;
-    bool m_quiet = false; // live results: no question, no stop
-    std::optional<Category> m_category;
-    QList<MatchItem> m_items;
+    bool m_quiet = false;                              // live results: no question, no stop
+    const RowCategories::Loaded* m_category = nullptr; // the row's
     RowContext m_context;
     Row m_work;                   // the row being computed
     QList<QVariant> m_workValues; // its values, with what was written to them
@@ -115,7 +113,6 @@ CalculationResult CalculationPass::run()
 int CalculationPass::recalculate(const QList<qint64>& rowids)
 {
     m_quiet = true;
-    loadCategory();
     int unmatched = 0;
     m_writes.updates.reserve(rowids.size());
     for (qint64 rowid : rowids) {
@@ -138,20 +135,10 @@ int CalculationPass::recalculate(const QList<qint64>& rowids)
     return unmatched;
 }
 
-void CalculationPass::loadCategory()
-{
-    m_category = FindCategory(m_project.categories(), m_categoryCode);
-    if (m_category) {
-        m_project.matchItems().post();
-        m_items = LoadMatchItems(m_project.database(), m_category->code);
-    }
-}
-
 CalculationResult CalculationPass::calculateRows()
 {
     m_detail.post(); // a row being typed joins the pass
     startProgress();
-    loadCategory();
     // The rows as the user sees them when the pass starts; writes wait until the end.
     std::vector<const Row*> rows;
     rows.reserve(size_t(m_detail.viewSize()));
@@ -223,16 +210,16 @@ bool CalculationPass::calculateRow()
     fillContext();
     clearResults();
     m_context.geometry = ParseSizeSpec(m_context.size, m_context.quantity);
-    if (!m_category) {
+    if (!m_category->category) {
         clearUnmatchedMark();
         return true;
     }
-    const double value = MatchValue(m_project, *m_category, m_context);
+    const Category& category = *m_category->category;
+    const double value = MatchValue(m_project, category, m_context);
     if (value == 0 && m_quiet)
         return true;
     if (value == 0) {
-        m_prompter.plain(QStringLiteral("参数") + m_category->code +
-                         QStringLiteral("\"的匹配错误!"));
+        m_prompter.plain(QStringLiteral("参数") + category.code + QStringLiteral("\"的匹配错误!"));
         return false;
     }
     const std::optional<double> area = ductArea();
@@ -245,7 +232,7 @@ bool CalculationPass::calculateRow()
                                             "二条边为方形风管，三条边为静压箱"));
         return false;
     }
-    if (const MatchItem* item = FindMatchItem(m_items, value)) {
+    if (const MatchItem* item = FindMatchItem(m_category->items, value)) {
         writeMatched(*item, *area);
         return true;
     }
@@ -273,7 +260,8 @@ void CalculationPass::fillContext()
     m_context.clear();
     m_context.name = text(m_columns.name);
     m_context.size = text(m_columns.size);
-    m_context.categoryCode = m_categoryCode;
+    m_category = &m_categories.forName(m_context.name);
+    m_context.categoryCode = m_category->code;
     m_context.location = text(m_columns.location);
     m_context.system = text(m_columns.system);
     m_context.remark = text(m_columns.remark);
@@ -349,7 +337,7 @@ void CalculationPass::writeMatched(const MatchItem& item, double area)
     m_context.results[2] = insulationVolume(area, item.insulationThickness);
     setValue(m_columns.insulation, m_context.results[2]);
     if (m_computesExtension) {
-        const QString formula = ExtensionFormula(*m_category, &item);
+        const QString formula = ExtensionFormula(*m_category->category, &item);
         setValue(m_columns.extension, m_project.evaluate(m_context.SubstituteCodes(formula)));
     }
 }

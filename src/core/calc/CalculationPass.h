@@ -7,6 +7,9 @@ class Document;
 class Progress;
 class Prompter;
 
+// The `color` of a row whose size finds no match item.
+inline constexpr int kUnmatchedColor = 18;
+
 // How a calculation pass ended. Only Completed lets the summary be enabled.
 enum class CalculationResult
 {

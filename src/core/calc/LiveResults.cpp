@@ -43,3 +43,13 @@ int RecalculateAllRows(Document& document)
     Document::Edit step(document, QStringLiteral("重新计算"));
     return RecalculateRows(document, categoryOf(document), rows);
 }
+
+int CountUnmatchedRows(Project& project)
+{
+    const Table& detail = project.detail();
+    const int color = detail.requireField(QStringLiteral("color"));
+    int count = 0;
+    for (int i = 0; i < detail.orderSize(); ++i)
+        count += detail.rowValue(detail.orderRow(i), color).toInt() == kUnmatchedColor ? 1 : 0;
+    return count;
+}

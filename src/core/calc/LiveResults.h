@@ -15,3 +15,8 @@ void installLiveResults(Workspace& workspace);
 // every detail row computed anew, as one step "重新计算" (nothing while the
 // option is off). Returns the rows without a match item.
 int RecalculateAllRows(Document& document);
+
+class Project;
+
+// The detail rows marked as finding no match item (colour 18).
+int CountUnmatchedRows(Project& project);

@@ -2,8 +2,10 @@
 
 #include "core/Failure.h"
 #include "core/Interaction.h"
+#include "core/calc/CalculationPass.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/FastRounding.h"
+#include "core/calc/NameCategories.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
 #include "core/calc/SummaryLines.h"
@@ -20,7 +22,6 @@
 namespace {
 
 constexpr int kRowsWithoutProgress = 5;
-constexpr int kUnmatchedColor = 18;
 constexpr int kDetailGroup = 1;
 
 // Statistic codes; a multiple of 1000 marks a total.
@@ -155,7 +156,8 @@ public:
     Walk(Summarizer& owner, Table& target, const QString& quantityField, const QList<qint64>* rows)
         : m_owner(owner), m_project(owner.m_project), m_detail(m_project.detail()),
           m_fields(m_detail), m_options(m_project), m_prompter(owner.m_prompter),
-          m_lines(target, quantityField, owner.m_prompter), m_rowids(rows)
+          m_lines(target, quantityField, owner.m_prompter),
+          m_categories(m_project, owner.m_categoryCode, m_options.needsWeights()), m_rowids(rows)
     {
     }
 
@@ -165,6 +167,7 @@ private:
     bool walkRows();
     bool summariseRow(const Row& row);
     void fillContext(const Row& row);
+    void takeCategory(const RowCategories::Loaded& category);
     void addCategorisedLine();
     void addUncategorisedLine();
     void addStatistics();
@@ -193,9 +196,9 @@ private:
     const SummaryOptions m_options;
     Prompter& m_prompter;
     SummaryLines m_lines;
-    std::optional<Category> m_category;
+    RowCategories m_categories;
+    const RowCategories::Loaded* m_category = nullptr; // the row's
     QString m_categoryShortName;
-    QList<MatchItem> m_items;
     RowContext m_context;
     QString m_thickness; // [JG1] as text
     double m_sizeSum = 0;
@@ -295,14 +298,6 @@ bool Summarizer::Walk::walkRows()
                                      QStringLiteral("工程量,请稍候..."),
                                  rowCount);
     ProgressWindow window(m_owner.m_progress, showsProgress);
-    m_category = FindCategory(m_project.categories(), m_owner.m_categoryCode);
-    if (m_category) {
-        m_categoryShortName = CategoryShortName(m_category->code);
-        if (m_options.needsWeights()) {
-            m_project.matchItems().post();
-            m_items = LoadMatchItems(m_project.database(), m_category->code);
-        }
-    }
     for (const Row* row : rows) {
         if (!summariseRow(*row)) {
             m_stoppedAt = row->rowid;
@@ -321,7 +316,7 @@ bool Summarizer::Walk::summariseRow(const Row& row)
     if (!(number(row, m_fields.unitMultiplier) > 0))
         writeRow(row.rowid, m_fields.unitMultiplier, 1.0);
     fillContext(row);
-    if (!m_category) {
+    if (!m_category->category) {
         addUncategorisedLine();
         return true;
     }
@@ -335,7 +330,8 @@ void Summarizer::Walk::fillContext(const Row& row)
     m_context.clear();
     m_context.name = text(row, m_fields.name);
     m_context.size = text(row, m_fields.size);
-    m_context.categoryCode = m_owner.m_categoryCode;
+    takeCategory(m_categories.forName(m_context.name));
+    m_context.categoryCode = m_category->code;
     m_context.location = text(row, m_fields.location);
     m_context.system = text(row, m_fields.system);
     m_context.remark = text(row, m_fields.remark);
@@ -349,6 +345,15 @@ void Summarizer::Walk::fillContext(const Row& row)
     m_context.geometry = ParseSizeSpec(m_context.size, m_context.quantity);
     m_sizeSum = sumOfSizeNumbers(m_context.geometry);
     m_thickness = thicknessText(m_context.results[0]);
+}
+
+void Summarizer::Walk::takeCategory(const RowCategories::Loaded& category)
+{
+    if (m_category == &category)
+        return;
+    m_category = &category;
+    if (category.category)
+        m_categoryShortName = CategoryShortName(category.category->code);
 }
 
 void Summarizer::Walk::addCategorisedLine()
@@ -421,13 +426,13 @@ void Summarizer::Walk::addStatistics()
 // False when the run stops at this row.
 bool Summarizer::Walk::addWeights(const Row& row)
 {
-    const double value = MatchValue(m_project, *m_category, m_context);
+    const double value = MatchValue(m_project, *m_category->category, m_context);
     if (value == 0) {
         m_prompter.plain(QStringLiteral("类别编码代号\"") + m_category->code +
                          QStringLiteral("\"的匹配值计算错误!"));
         return false;
     }
-    const MatchItem* item = FindMatchItem(m_items, value);
+    const MatchItem* item = FindMatchItem(m_category->items, value);
     if (!item) {
         markUnmatched(row);
         const Prompter::Answer answer =

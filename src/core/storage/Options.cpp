@@ -112,6 +112,8 @@ QList<OptionDef> buildTable()
         check(O::qtzjzlfmc, "qtzjzlfmc", kOther, otherSupports, QStringLiteral("分名称汇总重量"),
               false, false),
         liveResults(),
+        check(O::mclbjs, "mclbjs", kGeneral, QString(), QStringLiteral("按名称所属类别计算风管"),
+              true, false),
     };
 }
 

@@ -57,7 +57,8 @@ enum class Option
     mchzall,
     qtzjslfmc,
     qtzjzlfmc,
-    zdjs, // "修改后自动重算": results follow every change of rows
+    zdjs,   // "修改后自动重算": results follow every change of rows
+    mclbjs, // "按名称所属类别计算风管": a duct row takes its name's category
 };
 
 // One row of the table of options.

@@ -15,6 +15,7 @@
 #include "gui/project/DetailModel.h"
 #include "gui/project/FilterPanel.h"
 #include "gui/project/ProjectMenus.h"
+#include "gui/project/ResultsNotice.h"
 #include "gui/project/SortDialog.h"
 #include "gui/summary/CalculationCommand.h"
 #include "gui/summary/DistributionPage.h"
@@ -160,7 +161,7 @@ QWidget* ProjectWindow::buildBottomPanel()
     });
     connect(m_category, &QButtonGroup::idClicked, this, &ProjectWindow::showCategoryParameters);
     row->addWidget(group);
-    row->addStretch(1);
+    row->addWidget(new ResultsNotice(*m_document, *m_detailModel, panel), 1);
     auto button = [panel, row](const QString& name, const QString& text) {
         auto* b = new QPushButton(text, panel);
         b->setObjectName(name);

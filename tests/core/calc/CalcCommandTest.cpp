@@ -164,3 +164,55 @@ TEST_F(CalcCommand, NumbersBeyondADoubleFailAsAnOverflow)
 }
 
 } // namespace
+
+// 630*400 takes δ0.6 as an air-conditioning duct and δ0.75 as a smoke-exhaust
+// duct. By default every row is computed with the radio item's category and
+// the user is told of rows whose names belong to the other one; with rows
+// following their names each takes its own, and the summary groups them so.
+TEST_F(CalcCommand, RowsFollowTheirNamesDuctCategoryOnRequest)
+{
+    for (const char* name : {"防排烟风管", "空调风管"}) {
+        ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"),
+                       QString::fromUtf8(name), QStringLiteral("--spec"), QStringLiteral("630*400"),
+                       QStringLiteral("--qty"), QStringLiteral("10")}),
+                  0);
+    }
+    auto thicknesses = [this] {
+        const QJsonArray rows = detailRows();
+        return QJsonArray{rows[3].toObject().value(QStringLiteral("Jssl1")),
+                          rows[4].toObject().value(QStringLiteral("Jssl1"))};
+    };
+    const QString notice =
+        QStringLiteral("[计算] 有 1 条记录的名称属于防排烟风管，当前按空调风管计算");
+
+    run({QStringLiteral("calc"), file});
+    EXPECT_TRUE(errors.contains(notice)) << errors.toStdString();
+    EXPECT_EQ(thicknesses(), (QJsonArray{0.6, 0.6}));
+
+    run({QStringLiteral("calc"), file, QStringLiteral("--category"), QStringLiteral("防排烟风管")});
+    EXPECT_TRUE(errors.contains(
+        QStringLiteral("[计算] 有 1 条记录的名称属于空调风管，当前按防排烟风管计算")))
+        << errors.toStdString();
+    EXPECT_EQ(thicknesses(), (QJsonArray{0.75, 0.75}));
+
+    run({QStringLiteral("calc"), file, QStringLiteral("--by-name-category")});
+    EXPECT_FALSE(errors.contains(QStringLiteral("有 1 条记录"))) << errors.toStdString();
+    EXPECT_EQ(thicknesses(), (QJsonArray{0.75, 0.6}));
+    ASSERT_EQ(run({QStringLiteral("options"), file}), 0);
+    EXPECT_TRUE(output.contains(QStringLiteral("mclbjs=true")));
+
+    // The summary groups each row under the category it was computed with.
+    ASSERT_EQ(run({QStringLiteral("summary"), file}), 0) << errors.toStdString();
+    ASSERT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("gclhz")}), 0);
+    QStringList lines;
+    for (const QJsonValue& line : QJsonDocument::fromJson(output.toUtf8()).array()) {
+        const QJsonObject o = line.toObject();
+        if (o.value(QStringLiteral("Zmm")).toString().endsWith(QStringLiteral("风管")))
+            lines.append(o.value(QStringLiteral("Xmbm")).toString() + u' ' +
+                         o.value(QStringLiteral("Zmm")).toString() + u' ' +
+                         o.value(QStringLiteral("Gg")).toString());
+    }
+    EXPECT_TRUE(lines.contains(QStringLiteral("防排烟风管 防排烟风管 δ0.75")))
+        << output.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("空调风管 空调风管 δ0.6"))) << output.toStdString();
+}

@@ -1,5 +1,6 @@
 #include "core/calc/CategoryMatching.h"
 #include "CalcProjectFixture.h"
+#include "core/calc/NameCategories.h"
 #include "core/calc/RowContext.h"
 
 #include <gtest/gtest.h>
@@ -146,3 +147,33 @@ TEST_F(CategoryTables, MatchValueEvaluatesTheCategoryFormulaWithTheRowsCodes)
 }
 
 } // namespace
+
+// A name belongs to a duct category by the choice kept for it in `prjparam`
+// (which wins) or by being one of the two duct category names.
+TEST_F(CategoryTables, RowsOfTheOtherDuctCategoryAreCountedByTheirNames)
+{
+    Table& params = project->params();
+    for (const auto& [name, category] :
+         {std::pair{"排烟管", "防排烟风管"}, {"送风管", "空调风管"}, {"水管", "镀锌钢管"}}) {
+        params.append();
+        params.setValue(QStringLiteral("data"), QString::fromUtf8(name));
+        params.setValue(QStringLiteral("name"), QString::fromUtf8(category));
+        params.post();
+    }
+    for (const char* name :
+         {"排烟管", "排烟管", "防排烟风管", "送风管", "空调风管", "水管", "风管"})
+        addRow({QStringLiteral("630*400"), QStringLiteral("1"), 1.0, 1.0, QVariant(), QString(), 9,
+                QString::fromUtf8(name)});
+
+    const NameCategories names(*project);
+    EXPECT_EQ(names.ductCategoryOf(QStringLiteral("排烟管")), 1);
+    EXPECT_EQ(names.ductCategoryOf(QStringLiteral("空调风管")), 0);
+    EXPECT_EQ(names.ductCategoryOf(QStringLiteral("水管")), -1);
+    EXPECT_EQ(CountRowsOfOtherDuctCategory(*project, 0), 3);
+    EXPECT_EQ(CountRowsOfOtherDuctCategory(*project, 1), 2);
+    EXPECT_EQ(MixedCategoryNotice(*project, 0),
+              QStringLiteral("有 3 条记录的名称属于防排烟风管，当前按空调风管计算"));
+    // Rows that follow their names are computed as they belong: nothing to tell.
+    project->setOption(Option::mclbjs, true);
+    EXPECT_EQ(MixedCategoryNotice(*project, 0), QString());
+}

@@ -57,7 +57,8 @@ TEST_F(CliCommands, OptionsListsEveryOptionWithItsValueInSavingOrder)
               QStringLiteral("fgde=true\t风管类 / 风管保温量计算方法   (常用算量＜实际用量) / "
                              "常用算法用量|实际材料用量"));
     EXPECT_TRUE(lines[int(Option::qtzjzlfmc)].startsWith(QStringLiteral("qtzjzlfmc=false\t")));
-    EXPECT_EQ(lines.last(), QStringLiteral("zdjs=true\t常规 / 修改后自动重算"));
+    EXPECT_EQ(lines[int(Option::zdjs)], QStringLiteral("zdjs=true\t常规 / 修改后自动重算"));
+    EXPECT_EQ(lines.last(), QStringLiteral("mclbjs=false\t常规 / 按名称所属类别计算风管"));
 }
 
 TEST_F(CliCommands, OptionAcceptsEveryNameAndRefusesUnknownOnes)

@@ -21,7 +21,7 @@ const QString kSavingOrder = QStringLiteral(
     "fgzlall fgzlfhd fgzlfmc fgzlfmchd sgbmjall sgbmjfgg sgbmjfmc sgbmjfmcgg sgbwcball sgbwcbfgg "
     "sgbwcbfmc sgbwcbfmcgg sgdwyl sggdzlall sggdzlfgg sggdzlfmc sggdzlfmcgg sgwaterall sgwaterfgg "
     "sgwaterfmc sgzjslall sgzjslfgg sgzjslfmcgg sgzjzlall sgzjzlfgg sgde fgde sgzjzlfmc jsext "
-    "hzextall hzextfmc isbfs mcgghzall mchzall qtzjslfmc qtzjzlfmc zdjs end");
+    "hzextall hzextfmc isbfs mcgghzall mchzall qtzjslfmc qtzjzlfmc zdjs mclbjs end");
 
 TEST(OptionTable, EveryRowStandsAtItsOwnPositionAndPage)
 {
@@ -49,7 +49,7 @@ TEST(OptionTable, ShownControlsAndDefaultsAreTheDialogs)
         shown.join(u' '),
         QStringLiteral("fgmjall fgmjfhd fgmjfmc fgmjfmchd fgbwfmc fgbwall fgzjslall fgzjslfmc "
                        "fgzjzlall fgzjzlfmc fgzlall fgzlfhd fgzlfmc fgzlfmchd sgde fgde jsext "
-                       "hzextall hzextfmc isbfs mcgghzall mchzall zdjs"));
+                       "hzextall hzextfmc isbfs mcgghzall mchzall zdjs mclbjs"));
     EXPECT_EQ(onByDefault.join(u' '),
               QStringLiteral("fgmjall fgmjfhd fgbwall fgzjzlall fgzlall sgbmjall sgbwcball "
                              "sggdzlall sgwaterall sgzjzlall sgde fgde jsext zdjs"));
@@ -111,7 +111,8 @@ TEST_F(ProjectOptions, UnknownNamesAreRefusedWithTheValidOnes)
         EXPECT_TRUE(failure.message().startsWith(
             QStringLiteral("未知的选项名称: fgmjal\n可用的选项: fgmjall, ")))
             << failure.message().toStdString();
-        EXPECT_TRUE(failure.message().endsWith(QStringLiteral("qtzjslfmc, qtzjzlfmc, zdjs")));
+        EXPECT_TRUE(
+            failure.message().endsWith(QStringLiteral("qtzjslfmc, qtzjzlfmc, zdjs, mclbjs")));
     }
     EXPECT_THROW(project.option(QStringLiteral("end")), Failure);
     project.setOption(QStringLiteral("hzextall"), true);
