@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <variant>
 #include <vector>
@@ -64,7 +65,7 @@ private:
 
     bool setValue(int sheet, int row, int column, Value value);
     static SharedStrings collectTexts(const std::vector<Sheet>& sheets);
-    static std::vector<qsizetype> writeGlobals(BiffRecordWriter& out,
+    static QList<qsizetype> writeGlobals(BiffRecordWriter& out,
                                                const std::vector<Sheet>& sheets,
                                                const SharedStrings& shared);
     static void writeSheet(BiffRecordWriter& out, const Sheet& sheet, bool first,
