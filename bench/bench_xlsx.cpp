@@ -158,7 +158,7 @@ void BM_ExportDetailOf65535Rows(benchmark::State& state)
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
     const QString path = fixture.dir.filePath(state.range(0) == 0 ? QStringLiteral("detail.xlsx")
-                                                                   : QStringLiteral("detail.xls"));
+                                                                  : QStringLiteral("detail.xls"));
     for (auto _ : state) {
         const QString problem = writeExportFile(detail, columns.fields, path, options);
         if (!problem.isEmpty()) {

@@ -38,7 +38,7 @@ class SavingPrompter : public RecordingPrompter
 {
 public:
     std::optional<QString> saveAs;
-    QStringList saveDialogs; // "title|filter|suggested name"
+    QStringList saveDialogs;      // "title|filter|suggested name"
     std::optional<Answer> answer; // none: questions are counted and declined
     QStringList asked;            // "title|text"
 
@@ -67,17 +67,18 @@ const QString kExportFilter =
 QString lastRowOf(const QString& path)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys\n"
-                                 "try:\n    import openpyxl\n"
-                                 "except ImportError:\n    sys.exit(0)\n"
-                                 "ws = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]\n"
-                                 "last = None\n"
-                                 "for n, row in enumerate(ws.iter_rows(values_only=True), 1):\n"
-                                 "    last = row\n"
-                                 "print('%d|%s' % (n, last[0]))\n"),
-                  path});
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys\n"
+                        "try:\n    import openpyxl\n"
+                        "except ImportError:\n    sys.exit(0)\n"
+                        "ws = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]\n"
+                        "last = None\n"
+                        "for n, row in enumerate(ws.iter_rows(values_only=True), 1):\n"
+                        "    last = row\n"
+                        "print('%d|%s' % (n, last[0]))\n"),
+         path});
     python.waitForFinished(300000);
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
 }
@@ -380,7 +381,7 @@ void TestExcelExport::tooLongForXlsOffersXlsx()
     const QString last = yes ? lastRowOf(xlsx) : QString();
     if (!last.isEmpty())
         QCOMPARE(last, s("65540|65539")); // the plain table: headings and every row
-    m_exported.clear(); // in the test folder
+    m_exported.clear();                   // in the test folder
 }
 
 void TestExcelExport::withoutWindowNothingHappens()

@@ -41,14 +41,14 @@ void writeWindow1(BiffRecordWriter& out)
 void writeFont(BiffRecordWriter& out, quint16 points, bool bold)
 {
     out.begin(BiffRecordType::Font);
-    out.u16(points * 20);        // height in twips
-    out.u16(bold ? 0x0001 : 0);  // not italic, not struck out; bold as readers of BIFF5 see it
-    out.u16(0x7FFF);             // automatic colour
-    out.u16(bold ? 700 : 400);   // weight
-    out.u16(0);                  // no super- or subscript
-    out.u8(0);                   // not underlined
-    out.u8(0);                   // family
-    out.u8(134);                 // character set GB2312
+    out.u16(points * 20);       // height in twips
+    out.u16(bold ? 0x0001 : 0); // not italic, not struck out; bold as readers of BIFF5 see it
+    out.u16(0x7FFF);            // automatic colour
+    out.u16(bold ? 700 : 400);  // weight
+    out.u16(0);                 // no super- or subscript
+    out.u8(0);                  // not underlined
+    out.u8(0);                  // family
+    out.u8(134);                // character set GB2312
     out.u8(0);
     out.shortString(QStringLiteral("宋体"));
     out.end();
@@ -284,11 +284,11 @@ void writeSheetTail(BiffRecordWriter& out, bool firstSheet, int frozenRows)
     if (!frozen)
         return;
     out.begin(BiffRecordType::Pane);
-    out.u16(0);                  // no columns frozen
+    out.u16(0);                   // no columns frozen
     out.u16(quint16(frozenRows)); // rows frozen
     out.u16(quint16(frozenRows)); // first row below them
-    out.u16(0);                  // first column
-    out.u8(2);                   // the lower pane is active
+    out.u16(0);                   // first column
+    out.u8(2);                    // the lower pane is active
     out.u8(0);
     out.end();
 }

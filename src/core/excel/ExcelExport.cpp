@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -53,8 +54,8 @@ constexpr int kWidestColumn = 60;
 struct ExportColumn
 {
     int field = -1;
-    bool code = false;     // Isjs, Xmbm: written with an apostrophe among all-text cells
-    bool text = false;     // a text column: never a number cell
+    bool code = false; // Isjs, Xmbm: written with an apostrophe among all-text cells
+    bool text = false; // a text column: never a number cell
     int decimals = CellFormat::General;
     bool summed = false;   // in the total line
     bool unit = false;     // a report line's unit
@@ -264,15 +265,27 @@ private:
             m_totals[size_t(j)] += value;
             ++m_counted[size_t(j)];
         }
-        measure(j, format.decimals == CellFormat::General
-                       ? formatNumber(value)
-                       : QString::number(value, 'f', format.decimals));
+        if (m_form)
+            fit(j, numberDigits(value, format.decimals));
     }
 
     void measure(int j, const QString& shown)
     {
         if (m_form)
-            m_digits[size_t(j)] = std::max(m_digits[size_t(j)], digitsOf(shown));
+            fit(j, digitsOf(shown));
+    }
+
+    void fit(int j, int digits) { m_digits[size_t(j)] = std::max(m_digits[size_t(j)], digits); }
+
+    // About the digits a number shows, without writing it out: its whole digits, its sign,
+    // its decimals (up to five for a General one with a fraction).
+    static int numberDigits(double value, int decimals)
+    {
+        const double magnitude = std::fabs(value);
+        const int whole = magnitude < 10 ? 1 : int(std::log10(magnitude)) + 1;
+        if (decimals == CellFormat::General)
+            decimals = magnitude == std::floor(magnitude) ? 0 : 5;
+        return whole + (value < 0 ? 1 : 0) + (decimals > 0 ? decimals + 1 : 0);
     }
 
     void writeTotal(int row)

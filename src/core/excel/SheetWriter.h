@@ -34,8 +34,7 @@ public:
         (void)format;
         return setText(sheet, row, column, text);
     }
-    virtual bool writeNumber(int sheet, int row, int column, double value,
-                             const CellFormat& format)
+    virtual bool writeNumber(int sheet, int row, int column, double value, const CellFormat& format)
     {
         (void)format;
         return setNumber(sheet, row, column, value);

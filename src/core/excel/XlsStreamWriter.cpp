@@ -39,7 +39,8 @@ void XlsStreamWriter::insertSheet(int, const QString& name)
 {
     auto sheet = std::make_unique<Sheet>();
     sheet->name = sheetName(name, sheetCount());
-    sheet->spool.setFileTemplate(QDir(QDir::tempPath()).filePath(QStringLiteral("veltrano-XXXXXX.biff")));
+    sheet->spool.setFileTemplate(
+        QDir(QDir::tempPath()).filePath(QStringLiteral("veltrano-XXXXXX.biff")));
     if (!sheet->spool.open())
         m_spoolFailed = true;
     m_sheets.push_back(std::move(sheet));

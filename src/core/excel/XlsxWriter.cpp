@@ -167,8 +167,7 @@ lxw_format* XlsxWriter::format(const CellFormat& look)
         format_set_font_size(made, 14);
     if (look.decimals != CellFormat::General) {
         const int decimals = std::clamp(look.decimals, 0, CellFormat::MaxDecimals);
-        const QByteArray code =
-            decimals == 0 ? QByteArray("0") : "0." + QByteArray(decimals, '0');
+        const QByteArray code = decimals == 0 ? QByteArray("0") : "0." + QByteArray(decimals, '0');
         format_set_num_format(made, code.constData());
     }
     m_formats.emplace(key, made);
@@ -187,8 +186,7 @@ bool XlsxWriter::writeText(int sheet, int row, int column, const QString& text,
                                           format(look)) == LXW_NO_ERROR);
 }
 
-bool XlsxWriter::writeNumber(int sheet, int row, int column, double value,
-                             const CellFormat& look)
+bool XlsxWriter::writeNumber(int sheet, int row, int column, double value, const CellFormat& look)
 {
     if (!std::isfinite(value)) // no number a spreadsheet holds
         return writeText(sheet, row, column, CellText::number(value), look);

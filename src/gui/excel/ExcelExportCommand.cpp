@@ -152,11 +152,11 @@ QString ExcelExportCommand::fittingPath(const QString& path, const Table& table,
         return QString();
     }
     const QString xlsx = xlsxPathFor(path);
-    const Prompter::Answer answer = m_prompter.ask(
-        Prompter::Icon::Question, kInformationTitle,
-        refused + QStringLiteral("。\n是否导出为 ") + QDir::toNativeSeparators(xlsx) +
-            QStringLiteral("？"),
-        Prompter::YesButton | Prompter::NoButton);
+    const Prompter::Answer answer =
+        m_prompter.ask(Prompter::Icon::Question, kInformationTitle,
+                       refused + QStringLiteral("。\n是否导出为 ") +
+                           QDir::toNativeSeparators(xlsx) + QStringLiteral("？"),
+                       Prompter::YesButton | Prompter::NoButton);
     return answer == Prompter::Answer::Yes ? xlsx : QString();
 }
 

@@ -20,17 +20,18 @@ namespace {
 QString lastRowOf(const QString& path)
 {
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys\n"
-                                 "try:\n    import openpyxl\n"
-                                 "except ImportError:\n    sys.exit(0)\n"
-                                 "ws = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]\n"
-                                 "last = None\n"
-                                 "for n, row in enumerate(ws.iter_rows(values_only=True), 1):\n"
-                                 "    last = row\n"
-                                 "print('%d|%s' % (n, last[0]))\n"),
-                  path});
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys\n"
+                        "try:\n    import openpyxl\n"
+                        "except ImportError:\n    sys.exit(0)\n"
+                        "ws = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]\n"
+                        "last = None\n"
+                        "for n, row in enumerate(ws.iter_rows(values_only=True), 1):\n"
+                        "    last = row\n"
+                        "print('%d|%s' % (n, last[0]))\n"),
+         path});
     python.waitForFinished(300000);
     return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
 }
@@ -112,7 +113,8 @@ TEST_F(ExportCommand, PlainStartsWithTheHeadings)
     addRows(2);
     for (const bool plain : {false, true}) {
         SCOPED_TRACE(plain);
-        const QString book = folder.file(plain ? QStringLiteral("plain.xls") : QStringLiteral("form.xls"));
+        const QString book =
+            folder.file(plain ? QStringLiteral("plain.xls") : QStringLiteral("form.xls"));
         QStringList args = {QStringLiteral("export"), file, QStringLiteral("tpgcl"), book};
         if (plain)
             args.append(QStringLiteral("--plain"));
@@ -121,7 +123,8 @@ TEST_F(ExportCommand, PlainStartsWithTheHeadings)
         ASSERT_TRUE(reader.open(book));
         const Workbook& sheet = reader.workbook();
         const int headings = plain ? 0 : 3;
-        EXPECT_EQ(sheet.plainText(0, 0, 0), plain ? QStringLiteral("序号") : QStringLiteral("工程量明细表"));
+        EXPECT_EQ(sheet.plainText(0, 0, 0),
+                  plain ? QStringLiteral("序号") : QStringLiteral("工程量明细表"));
         EXPECT_EQ(sheet.plainText(0, headings, 3), QStringLiteral("名称"));
         EXPECT_EQ(sheet.plainText(0, headings + 2, 3), QStringLiteral("风管"));
         EXPECT_EQ(sheet.lastUsedRow(0), headings + 2 + (plain ? 0 : 1));

@@ -186,7 +186,7 @@ public:
 // is written as the same text every time, so one column never mixes numbers and texts.
 TEST_F(ExportFile, TextColumnsStayTextsEveryTime)
 {
-    const std::vector<const char*> sizes = {"300",  "风管", "300",      "300x", " 12 ", "1e3",
+    const std::vector<const char*> sizes = {"300",  "风管",     "300",  "300x", " 12 ", "1e3",
                                             "风管", "1000*630", "300x", "300",  "1e3",  "1000*630"};
     Table& t = project->detail();
     t.setFilterExpression(S("mc='空'")); // the two rows of the fixture out of the way

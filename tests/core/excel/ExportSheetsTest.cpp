@@ -2,8 +2,8 @@
 // shows, the summary's title, project, date, units and total lines, the detail's total, a
 // heading row that stays in view and prints on every page; as independent readers
 // (python3-xlrd, python3-openpyxl) and the program's own import read the files.
-#include "core/excel/ExportFile.h"
 #include "core/calc/QuantityEvaluation.h"
+#include "core/excel/ExportFile.h"
 #include "core/excel/GridCaptions.h"
 #include "core/excel/WorkbookFileReader.h"
 #include "core/storage/Database.h"
@@ -152,8 +152,8 @@ const char* const kBooks[] = {"out.xlsx", "out.xls"};
 // leave as the same texts and come back by the import unchanged.
 TEST_F(ExportSheets, TextsStayTexts)
 {
-    const std::vector<const char*> texts = {"inf", "nan", "0010", " 12 ", "1e5",
-                                            "250", "１２", "160*120", "-0", "1,5"};
+    const std::vector<const char*> texts = {"inf", "nan",  "0010",    " 12 ", "1e5",
+                                            "250", "１２", "160*120", "-0",   "1,5"};
     Table& detail = project->detail();
     for (const char* text : texts)
         detail.appendRecord({QVariant(), S(text), S(text), S(text), S(text), S("2"), QVariant(),
@@ -247,8 +247,8 @@ TEST_F(ExportSheets, SummaryCarriesTitleProjectDateUnitsAndTotals)
         const std::vector<QJsonArray> expected[] = {
             {textCell(S("送风管")), numberCell(12.5, "0.00"), textCell(S("㎡"))},
             {textCell(S("消声弯头")), numberCell(4, "0.00"), textCell(S("个"))},
-            {textCell(S("风管类总面积(㎡)"), "General", true),
-             numberCell(1234.5, "0.00", true), textCell(S("㎡"), "General", true)},
+            {textCell(S("风管类总面积(㎡)"), "General", true), numberCell(1234.5, "0.00", true),
+             textCell(S("㎡"), "General", true)},
             {textCell(S("风管类总保温体积(立米)"), "General", true),
              numberCell(3.25, "0.0000", true), textCell(S("立米"), "General", true)},
             {textCell(S("风管类总重量(kg)"), "General", true), numberCell(1546.6, "0.00", true),
