@@ -103,8 +103,9 @@ TEST_F(ExportCommand, XlsOfMoreRowsThanASheetHoldsIsRefusedAndNothingWritten)
         << errors.toStdString();
     // title, project, date, headings, the rows, the total
     const QString last = lastRowOf(xlsx);
-    if (!last.isEmpty())
+    if (!last.isEmpty()) {
         EXPECT_EQ(last, QStringLiteral("65544|合计"));
+    }
 }
 
 // The sheet starts with its title by default; --plain starts with the headings.
