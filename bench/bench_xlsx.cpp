@@ -121,13 +121,24 @@ void BM_ExportDetailOf100000RowsToXlsx(benchmark::State& state)
     state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
 }
 
-// The estimator's sheet of the detail's grid columns: title lines, texts as texts, numbers with
-// their decimals (areas "0.00", volumes "0.0000"), widths fitted, the total line.
+// The estimator's sheet of the detail: title lines, texts as texts, numbers with their
+// decimals (areas "0.00", volumes "0.0000"), widths fitted, the total line. Argument 0: every
+// grid column (18); 1: the columns the detail grid shows at first (7).
 void BM_ExportDetailSheetOf100000RowsToXlsx(benchmark::State& state)
 {
     CalculatedProject fixture;
     Table& detail = fixture.project->detail();
-    const ExportColumns columns = exportColumns(detail);
+    ExportColumns columns = exportColumns(detail);
+    if (state.range(0) == 1) {
+        ExportColumns shown;
+        for (const char* name : {"xh", "Mc", "Gg", "Slmx", "sl", "Jssl1", "Jssl2"}) {
+            const int at =
+                int(columns.fields.indexOf(detail.fieldIndex(QString::fromLatin1(name))));
+            shown.fields.append(columns.fields[at]);
+            shown.headings.append(columns.headings[at]);
+        }
+        columns = shown;
+    }
     ExportOptions options = exportOptionsOf(*fixture.project, detail, false);
     options.headings = columns.headings;
     const QString path = fixture.dir.filePath(QStringLiteral("detail.xlsx"));
@@ -243,5 +254,5 @@ BENCHMARK(BM_OpenpyxlReadOnlyBillOf65536Rows)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportXlsxBillOf65536Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportDetailOf100000RowsToXlsx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportDetailSheetOf100000RowsToXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportDetailSheetOf100000RowsToXlsx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportDetailOf65535Rows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
