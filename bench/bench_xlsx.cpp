@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 #include "core/excel/ExcelExport.h"
 #include "core/excel/ExportFile.h"
+#include "core/excel/GridCaptions.h"
 #include "core/excel/SheetWriter.h"
 #include "core/excel/XlsxReader.h"
 #include "support/HostileWorkbooks.h"
@@ -120,6 +121,70 @@ void BM_ExportDetailOf100000RowsToXlsx(benchmark::State& state)
     state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
 }
 
+// The estimator's sheet of the detail: title lines, texts as texts, numbers with their
+// decimals (areas "0.00", volumes "0.0000"), widths fitted, the total line. Argument 0: every
+// grid column (18); 1: the columns the detail grid shows at first (7).
+void BM_ExportDetailSheetOf100000RowsToXlsx(benchmark::State& state)
+{
+    CalculatedProject fixture;
+    Table& detail = fixture.project->detail();
+    ExportColumns columns = exportColumns(detail);
+    if (state.range(0) == 1) {
+        ExportColumns shown;
+        for (const char* name : {"xh", "Mc", "Gg", "Slmx", "sl", "Jssl1", "Jssl2"}) {
+            const int at =
+                int(columns.fields.indexOf(detail.fieldIndex(QString::fromLatin1(name))));
+            shown.fields.append(columns.fields[at]);
+            shown.headings.append(columns.headings[at]);
+        }
+        columns = shown;
+    }
+    ExportOptions options = exportOptionsOf(*fixture.project, detail, false);
+    options.headings = columns.headings;
+    const QString path = fixture.dir.filePath(QStringLiteral("detail.xlsx"));
+    for (auto _ : state) {
+        const QString problem = writeExportFile(detail, columns.fields, path, options);
+        if (!problem.isEmpty()) {
+            state.SkipWithError(problem.toStdString().c_str());
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kBenchRows);
+    state.counters["columns"] = double(columns.fields.size());
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+}
+
+// The same sheet of the most rows an .xls holds (65,535 below the headings, as the plain
+// table): argument 0 to .xlsx, 1 to .xls. peak_RSS_MB is the process's high-water mark, the
+// project's rows included: run one argument per process
+// (--benchmark_filter=BM_ExportDetailOf65535Rows/1) to compare the two.
+void BM_ExportDetailOf65535Rows(benchmark::State& state)
+{
+    constexpr int kRows = 65535;
+    CalculatedProject fixture(kRows);
+    Table& detail = fixture.project->detail();
+    const ExportColumns columns = exportColumns(detail);
+    ExportOptions options = exportOptionsOf(*fixture.project, detail, true);
+    options.headings = columns.headings;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const QString path = fixture.dir.filePath(state.range(0) == 0 ? QStringLiteral("detail.xlsx")
+                                                                  : QStringLiteral("detail.xls"));
+    for (auto _ : state) {
+        const QString problem = writeExportFile(detail, columns.fields, path, options);
+        if (!problem.isEmpty()) {
+            state.SkipWithError(problem.toStdString().c_str());
+            break;
+        }
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    state.SetItemsProcessed(state.iterations() * kRows);
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+    state.counters["RSS_before_MB"] = double(before.ru_maxrss) / 1024;
+    state.counters["peak_RSS_MB"] = double(after.ru_maxrss) / 1024;
+}
+
 // The walk over the table alone, into a writer that keeps nothing: what the export costs
 // before any workbook is written.
 class DiscardingWriter : public SheetWriter
@@ -189,3 +254,5 @@ BENCHMARK(BM_OpenpyxlReadOnlyBillOf65536Rows)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportXlsxBillOf65536Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportDetailOf100000RowsToXlsx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportDetailSheetOf100000RowsToXlsx)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportDetailOf65535Rows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

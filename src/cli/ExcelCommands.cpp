@@ -102,21 +102,30 @@ int runExport(const QStringList& args, CliIo& io)
     FilterOptions filter;
     if (const auto error = filter.take(rest))
         return reportFailure(io, *error);
+    // --plain: the table alone, headings in the first row, for programs that read it further
+    const bool plain = rest.removeAll(QStringLiteral("--plain")) > 0;
     if (rest.size() != 3)
         return reportFailure(
-            io, QStringLiteral("用法: veltrano-cli export FILE TABLE OUT.xlsx|OUT.xls ") +
+            io, QStringLiteral("用法: veltrano-cli export FILE TABLE OUT.xlsx|OUT.xls [--plain] ") +
                     FilterOptions::usage());
     CliSession session(io);
     Table* table = openFilteredTable(session, rest[0], rest[1], filter);
     if (!table || session.refusesOutput(rest[2]))
         return 1;
+    const Project* project = nullptr;
+    for (const auto& open : session.workspace().projects()) {
+        if (open->tableByName(rest[1]) == table)
+            project = open.get();
+    }
     QString problem;
     try {
         // .xls for a name ending in .xls, else .xlsx
         // Headed and ordered as the grid shows the table.
         const ExportColumns columns = exportColumns(*table);
-        problem = writeExportFile(*table, columns.fields, {}, rest[2], ExportStyle::AsTyped,
-                                  columns.headings);
+        ExportOptions options =
+            project ? exportOptionsOf(*project, *table, plain) : ExportOptions();
+        options.headings = columns.headings;
+        problem = writeExportFile(*table, columns.fields, rest[2], options);
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
     }

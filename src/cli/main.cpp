@@ -35,7 +35,7 @@ const NamedCommand kCommands[] = {
     {"mult", runMult, "mult FILE N [--rows 3,5-9]"},
     {"eval", runEval, "eval EXPR"},
     {"import", runImport, "import FILE BOOK [--sheet N|NAME] --col LETTER=name|spec|qty|unit ..."},
-    {"export", runExport, "export FILE TABLE OUT.xlsx|OUT.xls [filter]"},
+    {"export", runExport, "export FILE TABLE OUT.xlsx|OUT.xls [--plain] [filter]"},
     {"summary", runSummary, "summary FILE [--table-order] [filter]"},
     {"distribution", runDistribution,
      "distribution FILE --by location|system [--unsorted] [filter]"},

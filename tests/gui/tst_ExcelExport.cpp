@@ -8,6 +8,7 @@
 #include "core/excel/WorkbookFileReader.h"
 #include "core/excel/WorkbookReader.h"
 #include "core/excel/WorkbookWriter.h"
+#include "core/storage/Database.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/excel/ExcelExportCommand.h"
@@ -16,9 +17,11 @@
 #include "gui/project/TableModel.h"
 #include "support/TestFolder.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QProcess>
 #include <QTest>
 #include <QUrl>
 
@@ -35,7 +38,18 @@ class SavingPrompter : public RecordingPrompter
 {
 public:
     std::optional<QString> saveAs;
-    QStringList saveDialogs; // "title|filter|suggested name"
+    QStringList saveDialogs;      // "title|filter|suggested name"
+    std::optional<Answer> answer; // none: questions are counted and declined
+    QStringList asked;            // "title|text"
+
+    Answer ask(Icon icon, const QString& title, const QString& text, int buttons,
+               std::optional<Answer> defaultAnswer = std::nullopt) override
+    {
+        if (!answer)
+            return RecordingPrompter::ask(icon, title, text, buttons, defaultAnswer);
+        asked.append(title + QLatin1Char('|') + text);
+        return *answer;
+    }
 
     std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                           const QString& suggested) override
@@ -47,6 +61,27 @@ public:
 
 const QString kExportFilter =
     QStringLiteral("Excel 工作簿 (*.xlsx)|*.xlsx|Excel 97-2003 工作簿 (*.xls)|*.xls");
+
+// The row count and the first cell of the last row of an .xlsx, as python3-openpyxl reads
+// them ("65543|合计"); empty when the module is missing.
+QString lastRowOf(const QString& path)
+{
+    QProcess python;
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys\n"
+                        "try:\n    import openpyxl\n"
+                        "except ImportError:\n    sys.exit(0)\n"
+                        "ws = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]\n"
+                        "last = None\n"
+                        "for n, row in enumerate(ws.iter_rows(values_only=True), 1):\n"
+                        "    last = row\n"
+                        "print('%d|%s' % (n, last[0]))\n"),
+         path});
+    python.waitForFinished(300000);
+    return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
+}
 
 // The first sheet's rows, cells joined by "|".
 QStringList sheetRows(const QString& path)
@@ -85,11 +120,15 @@ private slots:
     void withoutSpreadsheetSavesTheChosenFile();
     void preferringAFileSkipsTheSpreadsheet();
     void unwritableChoiceIsReported();
+    void sheetCarriesTitleProjectDateAndTotal();
+    void tooLongForXlsOffersXlsx_data();
+    void tooLongForXlsOffersXlsx();
     void withoutWindowNothingHappens();
 
 private:
     void addRow(const char* name, const char* size, const char* quantity, const char* code = "");
-    void exportDetail(bool opens, bool alwaysChooseFile = false);
+    // plain: the table alone, as the tests below read it from the first row
+    void exportDetail(bool opens, bool alwaysChooseFile = false, bool plain = true);
     int gridColumn(const QString& field) const;
 
     GuiFixture<SavingPrompter> m_gui;
@@ -136,7 +175,7 @@ int TestExcelExport::gridColumn(const QString& field) const
     return m_window->detailGrid()->tableModel()->columnOfField(field);
 }
 
-void TestExcelExport::exportDetail(bool opens, bool alwaysChooseFile)
+void TestExcelExport::exportDetail(bool opens, bool alwaysChooseFile, bool plain)
 {
     if (!m_window) {
         m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
@@ -148,6 +187,7 @@ void TestExcelExport::exportDetail(bool opens, bool alwaysChooseFile)
         return opens;
     });
     command.setAlwaysChooseFile(alwaysChooseFile);
+    command.setPlain(plain);
     command.exportDetail(m_window.get());
     m_exported = command.lastWorkbook();
 }
@@ -291,6 +331,57 @@ void TestExcelExport::unwritableChoiceIsReported()
     QVERIFY2(m_gui.prompter->messages.first().startsWith(s("无法写入文件 ")),
              qPrintable(m_gui.prompter->messages.first()));
     QVERIFY(!QFile::exists(outputWorkbookPath(m_gui.folder->path())));
+}
+
+void TestExcelExport::sheetCarriesTitleProjectDateAndTotal()
+{
+    addRow("风管", "1000*630", "2*3");
+    addRow("弯头", "400*200", "1.5");
+    m_project->setParam(QStringLiteral("prngcname"), s("综合楼"));
+    exportDetail(true, false, false);
+    const QStringList rows = sheetRows(m_exported);
+    QCOMPARE(rows.size(), 7);
+    QCOMPARE(rows.mid(0, 4),
+             (QStringList{s("工程量明细表"), s("工程名称: 综合楼"),
+                          s("日期: ") + QDate::currentDate().toString(s("yyyy'年'M'月'd'日'")),
+                          s("序号|名称|规格|数量表达式|数量|风管厚度|风管面积")}));
+    QCOMPARE(rows.at(4), s("1|风管|1000*630|2*3|6"));
+    QCOMPARE(rows.at(6), s("合计||||7.5"));
+}
+
+void TestExcelExport::tooLongForXlsOffersXlsx_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+// An .xls sheet holds 65,535 rows below its headings: a longer table is
+// offered as an .xlsx of the same name, and never cut.
+void TestExcelExport::tooLongForXlsOffersXlsx()
+{
+    QFETCH(bool, yes);
+    m_project->database().exec(
+        s("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65539) "
+          "INSERT INTO tpgcl (Mc, Gg, Slmx) SELECT '风管', '630*400', '1' FROM n"));
+    m_project->detail().refresh();
+    const QString xls = m_gui.folder->file(s("大表.xls"));
+    const QString xlsx = m_gui.folder->file(s("大表.xlsx"));
+    m_gui.prompter->saveAs = xls;
+    m_gui.prompter->answer = yes ? Prompter::Answer::Yes : Prompter::Answer::No;
+    exportDetail(false);
+    QCOMPARE(m_gui.prompter->asked,
+             QStringList{s("提示|表格的行数超过 Excel 97-2003 格式的上限 65535 行，请导出为 "
+                           ".xlsx 格式。\n是否导出为 ") +
+                         QDir::toNativeSeparators(xlsx) + s("？")});
+    QVERIFY(m_gui.prompter->messages.isEmpty());
+    QVERIFY(!QFile::exists(xls));
+    QCOMPARE(QFile::exists(xlsx), yes);
+    QCOMPARE(m_exported, yes ? xlsx : QString());
+    const QString last = yes ? lastRowOf(xlsx) : QString();
+    if (!last.isEmpty())
+        QCOMPARE(last, s("65540|65539")); // the plain table: headings and every row
+    m_exported.clear();                   // in the test folder
 }
 
 void TestExcelExport::withoutWindowNothingHappens()

@@ -148,6 +148,7 @@ void TestMainWindow::frameMenus_data()
     row("EXCELC1", QStringLiteral("导出明细表(&M)"), "", true);
     row("EXCELZ1", QStringLiteral("导出汇总表(&H)"), "", true);
     row("EXCELSAVE", QStringLiteral("导出时选择保存位置(&W)"), "", true);
+    row("EXCELPLAIN", QStringLiteral("导出时只写表格(&T)"), "", true);
     row("mentoexcel", QStringLiteral("导出到EXCEL"), "", false);
     row("Y2", QStringLiteral("工程量分布一览表(&Y)"), "", true);
     row("menprnset", QStringLiteral("打印设置(&P)..."), "", true);
@@ -210,13 +211,13 @@ void TestMainWindow::menuBarMergesProjectMenus()
         if (!action->isSeparator())
             fileEntries.append(action->text());
     }
-    QCOMPARE(
-        fileEntries,
-        (QStringList{QStringLiteral("新建(&N)"), QStringLiteral("打开(&O)..."),
-                     QStringLiteral("保存(&S)"), QStringLiteral("另存为(&A)..."),
-                     QStringLiteral("导出明细表(&M)"), QStringLiteral("导出汇总表(&H)"),
-                     QStringLiteral("导出时选择保存位置(&W)"), QStringLiteral("打印设置(&P)..."),
-                     QStringLiteral("打印预览"), QStringLiteral("退出(&E)")}));
+    QCOMPARE(fileEntries,
+             (QStringList{QStringLiteral("新建(&N)"), QStringLiteral("打开(&O)..."),
+                          QStringLiteral("保存(&S)"), QStringLiteral("另存为(&A)..."),
+                          QStringLiteral("导出明细表(&M)"), QStringLiteral("导出汇总表(&H)"),
+                          QStringLiteral("导出时选择保存位置(&W)"),
+                          QStringLiteral("导出时只写表格(&T)"), QStringLiteral("打印设置(&P)..."),
+                          QStringLiteral("打印预览"), QStringLiteral("退出(&E)")}));
     m_gui.prompter->answers.push_back(Prompter::Answer::No);
     activeProject()->markModified();
     m_gui.window->closeActiveProject();

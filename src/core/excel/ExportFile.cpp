@@ -1,6 +1,6 @@
 #include "core/excel/ExportFile.h"
 
-#include "core/excel/WorkbookWriter.h"
+#include "core/excel/XlsStreamWriter.h"
 #include "core/excel/XlsxWriter.h"
 #include "core/storage/OutputFile.h"
 #include "core/storage/Table.h"
@@ -8,28 +8,32 @@
 #include <QFile>
 #include <zip.h>
 
-namespace {
-
-// What a heading needs on screen: a wide (Chinese) character is two digits wide.
-int headingWidth(const QString& label)
-{
-    int digits = 0;
-    for (const QChar c : label)
-        digits += c.unicode() < 0x80 ? 1 : 2;
-    return std::max(64, digits * 7 + 12);
-}
-
-} // namespace
-
 ExportFormat exportFormatFor(const QString& path)
 {
     return path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive) ? ExportFormat::Xls
                                                                      : ExportFormat::Xlsx;
 }
 
+QString xlsxPathFor(const QString& path)
+{
+    return exportFormatFor(path) == ExportFormat::Xls ? path + QLatin1Char('x') : path;
+}
+
 QString exportFileFilter()
 {
     return QStringLiteral("Excel 工作簿 (*.xlsx)|*.xlsx|Excel 97-2003 工作簿 (*.xls)|*.xls");
+}
+
+QString exportLimitText(const Table& table, ExportFormat format, const ExportOptions& options)
+{
+    const bool xls = format == ExportFormat::Xls;
+    const int maxRows = xls ? XlsStreamWriter::MaxRows : XlsxWriter::MaxRows;
+    if (exportRowCount(table, options) <= maxRows)
+        return QString();
+    if (xls)
+        return QStringLiteral(
+            "表格的行数超过 Excel 97-2003 格式的上限 65535 行，请导出为 .xlsx 格式");
+    return QStringLiteral("表格的行数超过 Excel 工作表的上限 1048575 行，请筛选后分批导出");
 }
 
 namespace {
@@ -46,35 +50,42 @@ bool isWholeArchive(const QString& path)
     return true;
 }
 
-bool writeWorkbook(Table& table, const QList<int>& columns, const QList<int>& widths,
-                   const QString& path, bool xls, ExportStyle style, const QStringList& headings)
+bool writeWorkbook(Table& table, const QList<int>& columns, const QString& path, bool xls,
+                   const ExportOptions& options)
 {
-    auto heading = [&](int j) {
-        return j < headings.size() ? headings[j] : table.column(columns[j]).label;
-    };
     if (xls) {
-        WorkbookWriter writer;
-        exportTable(table, columns, writer, style, headings);
-        return writer.save(path);
+        XlsStreamWriter writer(path);
+        exportTable(table, columns, writer, options);
+        return writer.save();
     }
     XlsxWriter writer(path);
-    writer.insertSheet(0, QString());
-    for (int j = 0; j < columns.size(); ++j)
-        writer.setColumnWidth(0, j, j < widths.size() ? widths[j] : headingWidth(heading(j)));
-    exportTable(table, columns, writer, style, headings);
+    exportTable(table, columns, writer, options);
     return writer.save() && isWholeArchive(path);
 }
 
 } // namespace
 
-QString writeExportFile(Table& table, const QList<int>& columns, const QList<int>& widths,
-                        const QString& path, ExportStyle style, const QStringList& headings)
+QString writeExportFile(Table& table, const QList<int>& columns, const QString& path,
+                        const ExportOptions& options)
 {
+    const ExportFormat format = exportFormatFor(path);
+    if (const QString refused = exportLimitText(table, format, options); !refused.isEmpty())
+        return refused;
     OutputFile output(path);
     if (output.isOpen() &&
-        writeWorkbook(table, columns, widths, output.temporaryPath(),
-                      exportFormatFor(path) == ExportFormat::Xls, style, headings) &&
+        writeWorkbook(table, columns, output.temporaryPath(), format == ExportFormat::Xls,
+                      options) &&
         output.commit())
         return QString();
     return output.errorText();
+}
+
+QString writeExportFile(Table& table, const QList<int>& columns, const QList<int>& widths,
+                        const QString& path, ExportStyle style, const QStringList& headings)
+{
+    ExportOptions options;
+    options.style = style;
+    options.widths = widths;
+    options.headings = headings;
+    return writeExportFile(table, columns, path, options);
 }

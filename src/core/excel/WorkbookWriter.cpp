@@ -2,6 +2,7 @@
 
 #include "core/excel/BiffRecordType.h"
 #include "core/excel/BiffRecordWriter.h"
+#include "core/excel/BiffWorkbookParts.h"
 #include "core/excel/GObjectPtr.h"
 
 #include <QDir>
@@ -10,146 +11,23 @@
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 
+using namespace BiffWorkbookParts;
+
 namespace {
 
-constexpr int MaxSheetNameLength = 31;
-constexpr int StyleXfCount = 16;
-constexpr quint16 CellXf = StyleXfCount; // the one cell format, right after the styles
-constexpr int FontCount = 5;
 // Spreadsheet programs keep the workbook stream out of the compound file's mini stream.
 constexpr qsizetype MinimumStreamSize = 4096;
-
-void writeBof(BiffRecordWriter& out, quint16 kind)
-{
-    out.begin(BiffRecordType::Bof);
-    out.u16(BiffBof::Biff8);
-    out.u16(kind);
-    out.u16(0x0DBB); // build
-    out.u16(0x07CC); // year
-    out.u32(0);      // file history
-    out.u32(0x06);   // lowest version that can read the file: Excel 97
-    out.end();
-}
-
-void writeU16Record(BiffRecordWriter& out, quint16 type, quint16 value)
-{
-    out.begin(type);
-    out.u16(value);
-    out.end();
-}
-
-void writeWindow1(BiffRecordWriter& out)
-{
-    out.begin(BiffRecordType::Window1);
-    out.u16(0);      // left
-    out.u16(0);      // top
-    out.u16(0x4000); // width
-    out.u16(0x2000); // height
-    out.u16(0x0038); // scroll bars and sheet tabs shown
-    out.u16(0);      // active sheet
-    out.u16(0);      // first tab shown
-    out.u16(1);      // selected sheets
-    out.u16(600);    // width of the tab bar, per mille
-    out.end();
-}
-
-void writeFont(BiffRecordWriter& out)
-{
-    out.begin(BiffRecordType::Font);
-    out.u16(200);    // height in twips: 10 points
-    out.u16(0);      // not italic, not struck out
-    out.u16(0x7FFF); // automatic colour
-    out.u16(400);    // normal weight
-    out.u16(0);      // no super- or subscript
-    out.u8(0);       // not underlined
-    out.u8(0);       // family
-    out.u8(134);     // character set GB2312
-    out.u8(0);
-    out.shortString(QStringLiteral("宋体"));
-    out.end();
-}
-
-void writeXf(BiffRecordWriter& out, int index)
-{
-    const bool style = index < StyleXfCount;
-    out.begin(BiffRecordType::Xf);
-    out.u16(0);                            // font
-    out.u16(0);                            // number format: General
-    out.u16(style ? 0xFFF5 : 0x0001);      // locked; style records have no parent
-    out.u8(0x20);                          // aligned to the bottom
-    out.u8(0);                             // no rotation
-    out.u8(0);                             // no indent
-    out.u8(style && index > 0 ? 0xF4 : 0); // attributes this record leaves to others
-    out.u32(0);                            // no borders
-    out.u32(0);
-    out.u16(0x20C0); // automatic pattern colours
-    out.end();
-}
-
-void writeNormalStyle(BiffRecordWriter& out)
-{
-    out.begin(BiffRecordType::Style);
-    out.u16(0x8000); // built-in style on format record 0
-    out.u8(0);       // Normal
-    out.u8(0xFF);
-    out.end();
-}
-
-QString sheetName(const QString& name, int position)
-{
-    QString cleaned = leftWhole(name, MaxSheetNameLength);
-    for (QChar& c : cleaned) {
-        if (QStringLiteral(":\\/?*[]").contains(c))
-            c = QLatin1Char('_');
-    }
-    return cleaned.isEmpty() ? QStringLiteral("Sheet%1").arg(position + 1) : cleaned;
-}
-
-struct Extent
-{
-    int firstRow = -1, lastRow = -1, firstColumn = -1, lastColumn = -1;
-};
 
 template <class Rows> Extent extentOf(const Rows& rows)
 {
     Extent extent;
     for (int r = 0; r < int(rows.size()); ++r) {
         for (int c = 0; c < int(rows[r].size()); ++c) {
-            if (rows[r][c].index() == 0)
-                continue;
-            if (extent.firstRow < 0)
-                extent.firstRow = r;
-            extent.lastRow = r;
-            extent.firstColumn = extent.firstColumn < 0 ? c : std::min(extent.firstColumn, c);
-            extent.lastColumn = std::max(extent.lastColumn, c);
+            if (rows[r][c].index() != 0)
+                extent.include(r, c);
         }
     }
     return extent;
-}
-
-void writeDimensions(BiffRecordWriter& out, const Extent& extent)
-{
-    const bool empty = extent.firstRow < 0;
-    out.begin(BiffRecordType::Dimensions);
-    out.u32(empty ? 0 : extent.firstRow);
-    out.u32(empty ? 0 : extent.lastRow + 1);
-    out.u16(empty ? 0 : extent.firstColumn);
-    out.u16(empty ? 0 : extent.lastColumn + 1);
-    out.u16(0);
-    out.end();
-}
-
-void writeWindow2(BiffRecordWriter& out, bool firstSheet)
-{
-    out.begin(BiffRecordType::Window2);
-    // Grid lines, headings, zeros, outline symbols; the first sheet selected and shown.
-    out.u16(firstSheet ? 0x06B6 : 0x00B6);
-    out.u16(0);    // top row
-    out.u16(0);    // left column
-    out.u16(0x40); // automatic grid line colour
-    for (int i = 0; i < 5; ++i)
-        out.u16(0);
-    out.end();
 }
 
 } // namespace
@@ -205,29 +83,15 @@ WorkbookWriter::SharedStrings WorkbookWriter::collectTexts(const std::vector<She
 }
 
 // Returns the stream positions of the sheets' offset fields, to be filled in later.
-std::vector<qsizetype> WorkbookWriter::writeGlobals(BiffRecordWriter& out,
-                                                    const std::vector<Sheet>& sheets,
-                                                    const SharedStrings& shared)
+QList<qsizetype> WorkbookWriter::writeGlobals(BiffRecordWriter& out,
+                                              const std::vector<Sheet>& sheets,
+                                              const SharedStrings& shared)
 {
-    writeBof(out, BiffBof::Globals);
-    writeU16Record(out, BiffRecordType::CodePage, 1200); // UTF-16
-    writeWindow1(out);
-    writeU16Record(out, BiffRecordType::DateMode, 0);
-    for (int i = 0; i < FontCount; ++i)
-        writeFont(out);
-    for (int i = 0; i <= CellXf; ++i)
-        writeXf(out, i);
-    writeNormalStyle(out);
-    std::vector<qsizetype> offsetFields;
-    for (const Sheet& sheet : sheets) {
-        out.begin(BiffRecordType::BoundSheet);
-        offsetFields.push_back(out.position());
-        out.u32(0); // stream offset of the sheet's BOF
-        out.u8(0);  // visible
-        out.u8(0);  // worksheet
-        out.shortString(sheet.name);
-        out.end();
-    }
+    writeGlobalsHead(out);
+    QList<SheetEntry> entries;
+    for (const Sheet& sheet : sheets)
+        entries.append({sheet.name});
+    const QList<qsizetype> offsetFields = writeSheetEntries(out, entries);
     out.begin(BiffRecordType::Sst);
     out.u32(shared.references);
     out.u32(quint32(shared.strings.size()));
@@ -242,8 +106,7 @@ std::vector<qsizetype> WorkbookWriter::writeGlobals(BiffRecordWriter& out,
 void WorkbookWriter::writeSheet(BiffRecordWriter& out, const Sheet& sheet, bool first,
                                 const SharedStrings& shared, size_t& nextText)
 {
-    writeBof(out, BiffBof::Worksheet);
-    writeDimensions(out, extentOf(sheet.rows));
+    writeSheetHead(out, extentOf(sheet.rows), {});
     for (size_t r = 0; r < sheet.rows.size(); ++r) {
         for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
             const Value& value = sheet.rows[r][c];
@@ -253,7 +116,7 @@ void WorkbookWriter::writeSheet(BiffRecordWriter& out, const Sheet& sheet, bool 
             out.begin(isText ? BiffRecordType::LabelSst : BiffRecordType::Number);
             out.u16(quint16(r));
             out.u16(quint16(c));
-            out.u16(CellXf);
+            out.u16(PlainXf);
             if (isText)
                 out.u32(shared.cellIndexes[nextText++]);
             else
@@ -261,7 +124,7 @@ void WorkbookWriter::writeSheet(BiffRecordWriter& out, const Sheet& sheet, bool 
             out.end();
         }
     }
-    writeWindow2(out, first);
+    writeSheetTail(out, first, 0);
     out.begin(BiffRecordType::Eof);
     out.end();
 }
@@ -273,7 +136,7 @@ QByteArray WorkbookWriter::workbookStream() const
     // The shared string table comes before the sheets, so the texts are collected first.
     const SharedStrings shared = collectTexts(sheets);
     BiffRecordWriter out;
-    const std::vector<qsizetype> offsetFields = writeGlobals(out, sheets, shared);
+    const QList<qsizetype> offsetFields = writeGlobals(out, sheets, shared);
     size_t nextText = 0;
     for (size_t s = 0; s < sheets.size(); ++s) {
         out.patchU32(offsetFields[s], quint32(out.position()));

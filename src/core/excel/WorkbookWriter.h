@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <variant>
 #include <vector>
@@ -64,9 +65,8 @@ private:
 
     bool setValue(int sheet, int row, int column, Value value);
     static SharedStrings collectTexts(const std::vector<Sheet>& sheets);
-    static std::vector<qsizetype> writeGlobals(BiffRecordWriter& out,
-                                               const std::vector<Sheet>& sheets,
-                                               const SharedStrings& shared);
+    static QList<qsizetype> writeGlobals(BiffRecordWriter& out, const std::vector<Sheet>& sheets,
+                                         const SharedStrings& shared);
     static void writeSheet(BiffRecordWriter& out, const Sheet& sheet, bool first,
                            const SharedStrings& shared, size_t& nextText);
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <dlfcn.h>
 #include <xlsxwriter.h>
@@ -112,10 +113,6 @@ XlsxWriter::XlsxWriter(const QString& path)
     options.tmpdir = m_tmpdir.data();
     options.use_zip64 = LXW_TRUE;
     m_workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
-    if (m_workbook) {
-        m_bold = workbook_add_format(m_workbook);
-        format_set_bold(m_bold);
-    }
 }
 
 XlsxWriter::~XlsxWriter()
@@ -133,7 +130,7 @@ void XlsxWriter::insertSheet(int, const QString& name)
         taken.insert(QString::fromUtf8(s.worksheet->name).toLower());
     const QByteArray utf8 = acceptableName(name, sheetCount(), taken).toUtf8();
     if (lxw_worksheet* sheet = workbook_add_worksheet(m_workbook, utf8.constData()))
-        m_sheets.push_back({sheet, false, -1});
+        m_sheets.push_back({sheet, -1});
 }
 
 lxw_worksheet* XlsxWriter::worksheet(int sheet, int row, int column) const
@@ -146,27 +143,59 @@ lxw_worksheet* XlsxWriter::worksheet(int sheet, int row, int column) const
 
 bool XlsxWriter::setText(int sheet, int row, int column, const QString& text)
 {
-    lxw_worksheet* ws = worksheet(sheet, row, column);
-    if (!ws)
-        return false;
-    lxw_format* format = row == 0 && m_sheets[sheet].heading ? m_bold : nullptr;
-    const QByteArray utf8 = leftWhole(text, MaxTextLength).toUtf8();
-    return written(sheet, row,
-                   worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
-                                          format) == LXW_NO_ERROR);
+    return writeText(sheet, row, column, text, {});
 }
 
 bool XlsxWriter::setNumber(int sheet, int row, int column, double value)
 {
-    if (!std::isfinite(value)) // no number a spreadsheet holds
-        return setText(sheet, row, column, CellText::number(value));
+    return writeNumber(sheet, row, column, value, {});
+}
+
+// Formats are made once for each look a workbook uses.
+lxw_format* XlsxWriter::format(const CellFormat& look)
+{
+    if (look == CellFormat())
+        return nullptr;
+    const auto key = std::make_tuple(look.decimals, look.bold, look.title);
+    const auto known = m_formats.find(key);
+    if (known != m_formats.end())
+        return known->second;
+    lxw_format* made = workbook_add_format(m_workbook);
+    if (look.bold || look.title)
+        format_set_bold(made);
+    if (look.title)
+        format_set_font_size(made, 14);
+    if (look.decimals != CellFormat::General) {
+        const int decimals = std::clamp(look.decimals, 0, CellFormat::MaxDecimals);
+        const QByteArray code = decimals == 0 ? QByteArray("0") : "0." + QByteArray(decimals, '0');
+        format_set_num_format(made, code.constData());
+    }
+    m_formats.emplace(key, made);
+    return made;
+}
+
+bool XlsxWriter::writeText(int sheet, int row, int column, const QString& text,
+                           const CellFormat& look)
+{
     lxw_worksheet* ws = worksheet(sheet, row, column);
     if (!ws)
         return false;
-    lxw_format* format = row == 0 && m_sheets[sheet].heading ? m_bold : nullptr;
+    const QByteArray utf8 = leftWhole(text, MaxTextLength).toUtf8();
     return written(sheet, row,
-                   worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), value, format) ==
-                       LXW_NO_ERROR);
+                   worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), utf8.constData(),
+                                          format(look)) == LXW_NO_ERROR);
+}
+
+bool XlsxWriter::writeNumber(int sheet, int row, int column, double value, const CellFormat& look)
+{
+    if (!std::isfinite(value)) // no number a spreadsheet holds
+        return writeText(sheet, row, column, CellText::number(value), look);
+    lxw_worksheet* ws = worksheet(sheet, row, column);
+    if (!ws)
+        return false;
+    return written(sheet, row,
+                   worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), value,
+                                          format(look)) == LXW_NO_ERROR);
 }
 
 bool XlsxWriter::written(int sheet, int row, bool ok)
@@ -199,12 +228,13 @@ bool XlsxWriter::sheetsAreWhole() const
     return whole;
 }
 
-void XlsxWriter::setHeadingRow(int sheet)
+void XlsxWriter::setHeadingRow(int sheet, int row)
 {
-    if (!worksheet(sheet, 0, 0))
+    lxw_worksheet* ws = worksheet(sheet, row + 1, 0);
+    if (!ws)
         return;
-    m_sheets[sheet].heading = true;
-    worksheet_freeze_panes(m_sheets[sheet].worksheet, 1, 0);
+    worksheet_freeze_panes(ws, lxw_row_t(row + 1), 0);
+    worksheet_repeat_rows(ws, lxw_row_t(row), lxw_row_t(row));
 }
 
 void XlsxWriter::setColumnWidth(int sheet, int column, int pixels)

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
+#include <tuple>
 #include <vector>
 
 typedef struct lxw_workbook lxw_workbook;
@@ -31,7 +33,11 @@ public:
     void insertSheet(int position, const QString& name) override;
     bool setText(int sheet, int row, int column, const QString& text) override;
     bool setNumber(int sheet, int row, int column, double value) override;
-    void setHeadingRow(int sheet) override;
+    bool writeText(int sheet, int row, int column, const QString& text,
+                   const CellFormat& format) override;
+    bool writeNumber(int sheet, int row, int column, double value,
+                     const CellFormat& format) override;
+    void setHeadingRow(int sheet, int row) override;
     void setColumnWidth(int sheet, int column, int pixels) override;
 
     // Writes the file; a workbook without sheets gets one empty "Sheet1".
@@ -42,17 +48,17 @@ private:
     struct Sheet
     {
         lxw_worksheet* worksheet;
-        bool heading;
         int lastRow = -1; // the last row a cell was written to
     };
     lxw_worksheet* worksheet(int sheet, int row, int column) const;
     bool written(int sheet, int row, bool ok);
     bool sheetsAreWhole() const;
+    lxw_format* format(const CellFormat& look);
 
     QString m_path;
     QByteArray m_tmpdir;
     lxw_workbook* m_workbook = nullptr;
-    lxw_format* m_bold = nullptr;
+    std::map<std::tuple<int, bool, bool>, lxw_format*> m_formats;
     std::vector<Sheet> m_sheets;
     QString m_errorText;
 };

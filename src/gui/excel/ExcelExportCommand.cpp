@@ -2,7 +2,7 @@
 
 #include "core/excel/ExcelExport.h"
 #include "core/excel/ExportFile.h"
-#include "core/excel/WorkbookWriter.h"
+#include "core/excel/XlsStreamWriter.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
 #include "gui/common/GuiPrompter.h"
@@ -65,15 +65,17 @@ QList<int> ExcelExportCommand::exportWidths(const QTableView& grid)
     return widths;
 }
 
-void ExcelExportCommand::exportGrid(const QTableView& grid, Table& table, const QString& title)
+void ExcelExportCommand::exportGrid(const QTableView& grid, Project& project, Table& table,
+                                    const QString& title)
 {
     if (!table.isOpen())
         return;
     const QList<int> fields = exportFields(grid);
-    const QList<int> widths = exportWidths(grid);
-    if (!m_alwaysChooseFile && openInSpreadsheet(fields, widths, table))
+    ExportOptions options = exportOptionsOf(project, table, m_plain);
+    options.widths = exportWidths(grid);
+    if (!m_alwaysChooseFile && openInSpreadsheet(fields, table, options))
         return;
-    if (saveToChosenFile(fields, widths, table, title))
+    if (saveToChosenFile(fields, table, options, title))
         return;
     m_prompter.inform(kInformationTitle, excelUnavailableText(m_exeFolder));
     if (QFile::exists(outputWorkbookPath(m_exeFolder)))
@@ -85,19 +87,20 @@ void ExcelExportCommand::exportGrid(const QTableView& grid, Table& table, const 
 void ExcelExportCommand::exportDetail(ProjectView* view)
 {
     if (view && view->project())
-        exportGrid(*view->detailGrid(), view->project()->detail(), QStringLiteral("导出明细表"));
+        exportGrid(*view->detailGrid(), *view->project(), view->project()->detail(),
+                   QStringLiteral("导出明细表"));
 }
 
 void ExcelExportCommand::exportSummary(const QTableView* grid, Project* project)
 {
     if (grid && project)
-        exportGrid(*grid, project->summary(), QStringLiteral("导出汇总表"));
+        exportGrid(*grid, *project, project->summary(), QStringLiteral("导出汇总表"));
 }
 
 // The workbook stays behind in the temporary folder for the program that
 // shows it; the user saves it where he likes.
-bool ExcelExportCommand::openInSpreadsheet(const QList<int>& fields, const QList<int>& widths,
-                                           Table& table)
+bool ExcelExportCommand::openInSpreadsheet(const QList<int>& fields, Table& table,
+                                           const ExportOptions& options)
 {
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("veltrano-XXXXXX.xlsx")));
     file.setAutoRemove(false);
@@ -105,7 +108,7 @@ bool ExcelExportCommand::openInSpreadsheet(const QList<int>& fields, const QList
         return false;
     const QString path = file.fileName();
     file.close();
-    if (writeExportFile(table, fields, widths, path, ExportStyle::AsTyped).isEmpty() &&
+    if (writeExportFile(table, fields, path, options).isEmpty() &&
         m_open(QUrl::fromLocalFile(path))) {
         m_lastWorkbook = path;
         return true;
@@ -114,8 +117,8 @@ bool ExcelExportCommand::openInSpreadsheet(const QList<int>& fields, const QList
     return false;
 }
 
-bool ExcelExportCommand::saveToChosenFile(const QList<int>& fields, const QList<int>& widths,
-                                          Table& table, const QString& title)
+bool ExcelExportCommand::saveToChosenFile(const QList<int>& fields, Table& table,
+                                          const ExportOptions& options, const QString& title)
 {
     const QString suggested =
         title.isEmpty() ? QStringLiteral("导出.xlsx") : title.mid(2) + QStringLiteral(".xlsx");
@@ -127,7 +130,10 @@ bool ExcelExportCommand::saveToChosenFile(const QList<int>& fields, const QList<
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != QLatin1String("xlsx") && suffix != QLatin1String("xls"))
         path += QStringLiteral(".xlsx");
-    const QString problem = writeExportFile(table, fields, widths, path, ExportStyle::AsTyped);
+    path = fittingPath(path, table, options);
+    if (path.isEmpty())
+        return true;
+    const QString problem = writeExportFile(table, fields, path, options);
     if (problem.isEmpty())
         m_lastWorkbook = path;
     else
@@ -135,12 +141,36 @@ bool ExcelExportCommand::saveToChosenFile(const QList<int>& fields, const QList<
     return true;
 }
 
+QString ExcelExportCommand::fittingPath(const QString& path, const Table& table,
+                                        const ExportOptions& options)
+{
+    const QString refused = exportLimitText(table, exportFormatFor(path), options);
+    if (refused.isEmpty())
+        return path;
+    if (exportFormatFor(path) != ExportFormat::Xls) {
+        m_prompter.error(QString(), refused);
+        return QString();
+    }
+    const QString xlsx = xlsxPathFor(path);
+    const Prompter::Answer answer =
+        m_prompter.ask(Prompter::Icon::Question, kInformationTitle,
+                       refused + QStringLiteral("。\n是否导出为 ") +
+                           QDir::toNativeSeparators(xlsx) + QStringLiteral("？"),
+                       Prompter::YesButton | Prompter::NoButton);
+    return answer == Prompter::Answer::Yes ? xlsx : QString();
+}
+
 void ExcelExportCommand::writeOutputWorkbook(const QList<int>& fields, Table& table)
 {
-    WorkbookWriter writer;
-    writer.clear();
-    writer.insertSheet(0, QString());
-    exportTable(table, fields, writer, ExportStyle::AllText);
-    if (!writer.save(outputWorkbookPath(m_exeFolder)))
+    ExportOptions options;
+    options.style = ExportStyle::AllText;
+    if (const QString refused = exportLimitText(table, ExportFormat::Xls, options);
+        !refused.isEmpty()) {
+        m_prompter.error(QString(), refused);
+        return;
+    }
+    XlsStreamWriter writer(outputWorkbookPath(m_exeFolder));
+    exportTable(table, fields, writer, options);
+    if (!writer.save())
         m_prompter.error(QString(), writer.errorText());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/excel/ExcelExport.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -28,14 +30,18 @@ public:
     void setOpener(Opener opener) { m_open = std::move(opener); }
     // Goes to the save dialog straight away, without trying the spreadsheet program.
     void setAlwaysChooseFile(bool on) { m_alwaysChooseFile = on; }
+    // Writes the table alone, headings in the first row, without title, project, date and
+    // total lines.
+    void setPlain(bool on) { m_plain = on; }
 
     // The visible columns of the grid in display order, as fields of its table.
     static QList<int> exportFields(const QTableView& grid);
     // Their widths in pixels, in the same order.
     static QList<int> exportWidths(const QTableView& grid);
 
-    // ExportGridToExcel; title: the save dialog's caption.
-    void exportGrid(const QTableView& grid, Table& table, const QString& title = QString());
+    // ExportGridToExcel of one of the project's tables; title: the save dialog's caption.
+    void exportGrid(const QTableView& grid, Project& project, Table& table,
+                    const QString& title = QString());
     // The project view's detail grid, a summary grid; nothing without a project.
     void exportDetail(ProjectView* view);
     void exportSummary(const QTableView* grid, Project* project);
@@ -44,15 +50,19 @@ public:
     QString lastWorkbook() const { return m_lastWorkbook; }
 
 private:
-    bool openInSpreadsheet(const QList<int>& fields, const QList<int>& widths, Table& table);
+    bool openInSpreadsheet(const QList<int>& fields, Table& table, const ExportOptions& options);
     // False when the user cancels the save dialog.
-    bool saveToChosenFile(const QList<int>& fields, const QList<int>& widths, Table& table,
+    bool saveToChosenFile(const QList<int>& fields, Table& table, const ExportOptions& options,
                           const QString& title);
+    // The chosen name, or its .xlsx when the table is too long for an .xls and the user
+    // agrees; empty when nothing is to be written.
+    QString fittingPath(const QString& path, const Table& table, const ExportOptions& options);
     void writeOutputWorkbook(const QList<int>& fields, Table& table);
 
     GuiPrompter& m_prompter;
     QString m_exeFolder;
     Opener m_open;
     bool m_alwaysChooseFile = false;
+    bool m_plain = false;
     QString m_lastWorkbook;
 };

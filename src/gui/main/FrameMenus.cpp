@@ -39,6 +39,9 @@ void FrameMenus::buildFileMenu()
     // The exports ask for a file instead of handing the table to the spreadsheet program.
     add(m_file, QStringLiteral("EXCELSAVE"), QStringLiteral("导出时选择保存位置(&W)"))
         ->setCheckable(true);
+    // Only the table, headings in the first row, for those who process the file further.
+    add(m_file, QStringLiteral("EXCELPLAIN"), QStringLiteral("导出时只写表格(&T)"))
+        ->setCheckable(true);
     buildFilePrintEntries();
     addSeparator(m_file);
     add(m_file, QStringLiteral("menexit"), QStringLiteral("退出(&E)"),

@@ -142,6 +142,7 @@ void MainWindow::connectCommands()
     const auto exportCommand = [this] {
         ExcelExportCommand command(m_prompter, m_workspace.exeFolder());
         command.setAlwaysChooseFile(m_menus->action(QStringLiteral("EXCELSAVE"))->isChecked());
+        command.setPlain(m_menus->action(QStringLiteral("EXCELPLAIN"))->isChecked());
         return command;
     };
     on(QStringLiteral("EXCELC1"),

@@ -168,7 +168,8 @@ TEST_F(ProgressCommand, ExportHeadsTheSummaryWithTheGridsCaptions)
                       0);
         }
         const QString book = folder.file(table + QStringLiteral(".xls"));
-        ASSERT_EQ(run({QStringLiteral("export"), file, table, book}), 0) << errors.toStdString();
+        ASSERT_EQ(run({QStringLiteral("export"), file, table, book, QStringLiteral("--plain")}), 0)
+            << errors.toStdString();
         WorkbookFileReader reader(headings.size() + 4);
         ASSERT_TRUE(reader.open(book));
         QStringList read;

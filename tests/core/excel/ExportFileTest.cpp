@@ -182,36 +182,24 @@ public:
     QMap<std::pair<int, int>, QVariant> cells;
 };
 
-// Texts repeat down a table; each time, one that reads as a number is written as that number
-// and any other stays the same text.
-TEST_F(ExportFile, RepeatedTextsAreWrittenAlikeEveryTime)
+// Sizes repeat down a table; whether or not one reads as a number ("300", " 12 ", "1e3"), it
+// is written as the same text every time, so one column never mixes numbers and texts.
+TEST_F(ExportFile, TextColumnsStayTextsEveryTime)
 {
-    struct Case
-    {
-        const char* size;
-        QVariant typed; // as written for ExportStyle::AsTyped
-    };
-    const std::vector<Case> cases = {
-        {"300", 300.0},      {"风管", S("风管")}, {"300", 300.0},      {"300x", S("300x")},
-        {" 12 ", 12.0},      {"1e3", 1000.0},     {"风管", S("风管")}, {"1000*630", S("1000*630")},
-        {"300x", S("300x")}, {"300", 300.0},      {"1e3", 1000.0},     {"1000*630", S("1000*630")},
-    };
+    const std::vector<const char*> sizes = {"300",  "风管",     "300",  "300x", " 12 ", "1e3",
+                                            "风管", "1000*630", "300x", "300",  "1e3",  "1000*630"};
     Table& t = project->detail();
     t.setFilterExpression(S("mc='空'")); // the two rows of the fixture out of the way
     t.setFiltered(true);
-    for (const Case& c : cases)
-        t.appendRecord({QVariant(), QVariant(), QVariant(), S("空"), S(c.size), S("1")});
+    for (const char* size : sizes)
+        t.appendRecord({QVariant(), QVariant(), QVariant(), S("空"), S(size), S("1")});
     const int size = t.fieldIndex(S("Gg"));
     for (const ExportStyle style : {ExportStyle::AsTyped, ExportStyle::AllText}) {
         RecordingWriter writer;
         exportTable(t, {size}, writer, style);
-        ASSERT_EQ(writer.cells.size(), qsizetype(cases.size() + 1));
-        for (int r = 0; r < int(cases.size()); ++r) {
-            const QVariant expected = style == ExportStyle::AsTyped
-                                          ? cases[size_t(r)].typed
-                                          : QVariant(S(cases[size_t(r)].size));
-            EXPECT_EQ(writer.cells.value({r + 1, 0}), expected) << r;
-        }
+        ASSERT_EQ(writer.cells.size(), qsizetype(sizes.size() + 1));
+        for (int r = 0; r < int(sizes.size()); ++r)
+            EXPECT_EQ(writer.cells.value({r + 1, 0}), QVariant(S(sizes[size_t(r)]))) << r;
     }
 }
 
