@@ -18,6 +18,7 @@ struct WorkbookCell
 {
     CellKind kind = CellKind::Empty;
     bool isFormula = false;
+    bool noResult = false; // a formula the saving program never computed: its value is unknown
     quint16 xf = 0;       // index of the cell's format record
     double number = 0;    // Number
     QString text;         // Text

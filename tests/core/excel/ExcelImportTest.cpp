@@ -115,7 +115,7 @@ TEST_F(ExcelImport, HeadingRowOutsideColumnAImportsAsZeroQuantityAndRowsFollow)
                             {2, ColumnRole::Size},
                             {3, ColumnRole::Size},
                             {4, ColumnRole::Quantity}});
-    EXPECT_EQ(importSheet(documentOf(*project), bookOf(rows), 0, map), 5);
+    EXPECT_EQ(importSheet(documentOf(*project), bookOf(rows), 0, map).added, 5);
     EXPECT_EQ(detail(), (QList<Imported>{{S("名称"), S("规格"), S("0"), 16},
                                          {S("空调风管"), S("1000*630"), S("(5+6)*8"), 0},
                                          {S("排风管"), S("800"), S("2*3"), 0},
@@ -134,7 +134,7 @@ TEST_F(ExcelImport, FullWidthQuantitiesArriveInAscii)
     };
     const auto map =
         roles({{0, ColumnRole::Quantity}, {1, ColumnRole::Name}, {2, ColumnRole::Size}});
-    EXPECT_EQ(importSheet(documentOf(*project), bookOf(rows), 0, map), 4);
+    EXPECT_EQ(importSheet(documentOf(*project), bookOf(rows), 0, map).added, 4);
     EXPECT_EQ(detail(), (QList<Imported>{{S("风管"), S("1000"), S("(5+6)*8"), 0},
                                          {S("风管"), S("1000"), S("5*6"), 0},
                                          {S("风管"), S("1000"), S("12/4"), 0},
@@ -151,7 +151,7 @@ TEST_F(ExcelImport, ImportMarksTheProjectModified)
     const auto map =
         roles({{1, ColumnRole::Name}, {2, ColumnRole::Size}, {3, ColumnRole::Quantity}});
     ASSERT_FALSE(project->isModified());
-    EXPECT_EQ(importSheet(documentOf(*project), bookOf(rows), 0, map), 4);
+    EXPECT_EQ(importSheet(documentOf(*project), bookOf(rows), 0, map).added, 4);
     EXPECT_TRUE(project->isModified());
 }
 
@@ -292,7 +292,7 @@ TEST(ImportHistory, UndoneImportOrCalculationLeavesTheProjectUnmodified)
     const auto map =
         roles({{0, ColumnRole::Name}, {1, ColumnRole::Size}, {2, ColumnRole::Quantity}});
 
-    EXPECT_EQ(importSheet(document, bookOf(rows), 0, map), 4);
+    EXPECT_EQ(importSheet(document, bookOf(rows), 0, map).added, 4);
     EXPECT_TRUE(project->isModified());
     EXPECT_EQ(document.history().undoText(), S("导入 4 条记录"));
     ASSERT_TRUE(document.undo());
