@@ -97,7 +97,8 @@ public:
                 m_field += ch;
             }
             if (m_field.size() > m_limits.textLength)
-                return over(QStringLiteral("文本文件中有超过%1个字符的文字!").arg(m_limits.textLength));
+                return over(
+                    QStringLiteral("文本文件中有超过%1个字符的文字!").arg(m_limits.textLength));
         }
         // The last line may go without its line break.
         if (m_column > 0 || !m_field.isEmpty())

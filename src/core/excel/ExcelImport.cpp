@@ -182,9 +182,9 @@ QString importFailedMessage()
 
 QStringList columnRoleCaptions()
 {
-    return {QStringLiteral("<请指定>"), QStringLiteral("名称"),     QStringLiteral("规格"),
-            QStringLiteral("数量或表达式"), QStringLiteral("单位"),   QStringLiteral("所在位置"),
-            QStringLiteral("所在系统"), QStringLiteral("备注")};
+    return {QStringLiteral("<请指定>"),     QStringLiteral("名称"), QStringLiteral("规格"),
+            QStringLiteral("数量或表达式"), QStringLiteral("单位"), QStringLiteral("所在位置"),
+            QStringLiteral("所在系统"),     QStringLiteral("备注")};
 }
 
 bool canImport(const ColumnRoles& roles, int lastUsedRow)
@@ -201,7 +201,7 @@ int headingRow(const Workbook& workbook, int sheet)
     constexpr int ScannedRows = 10; // titles of the bill may stand above the headings
     const int last = std::min(workbook.lastUsedRow(sheet), ScannedRows - 1);
     for (int r = 0; r <= last; ++r) {
-        bool filled = false;
+        int filled = 0;
         bool overNumbers = false;
         for (int c = 0; c < kImportColumns; ++c) {
             const WorkbookCell cell = workbook.cell(sheet, r, c);
@@ -209,10 +209,10 @@ int headingRow(const Workbook& workbook, int sheet)
                 continue;
             if (looksNumeric(cell))
                 return -1; // the data begins without headings
-            filled = true;
+            ++filled;
             overNumbers = overNumbers || numbersBelow(workbook, sheet, r, c);
         }
-        if (filled && overNumbers)
+        if (filled > 1 && overNumbers) // a title stands alone in its row
             return r;
     }
     return -1;

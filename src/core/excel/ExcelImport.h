@@ -34,7 +34,8 @@ QStringList columnRoleCaptions();
 bool canImport(const ColumnRoles& roles, int lastUsedRow);
 
 // The 0-based row of a sheet's column headings, or -1: among its first rows, the first
-// row of texts alone that stands over a column of numbers (the quantities).
+// row of two or more texts, and no numbers, that stands over a column of numbers (the
+// quantities or sizes).
 int headingRow(const Workbook& workbook, int sheet);
 
 // What an import did with the rows of the sheet. Row numbers are the sheet's own (1-based).

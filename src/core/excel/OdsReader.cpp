@@ -244,8 +244,7 @@ bool OdsReader::readContent(XmlPartReader& reader)
 {
     QXmlStreamReader& xml = reader.xml();
     while (!reader.atEnd()) {
-        if (reader.next() != QXmlStreamReader::StartElement ||
-            xml.name() != QLatin1String("table"))
+        if (reader.next() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("table"))
             continue;
         if (!readTable(reader, attribute(xml.attributes(), QLatin1String("name")).toString()))
             return false;
@@ -273,9 +272,9 @@ bool cellText(XmlPartReader& reader, QString& text)
             if (name == QLatin1String("p") || name == QLatin1String("h"))
                 more = paragraphs++ > 0 ? QStringLiteral("\n") : QString();
             else if (name == QLatin1String("s"))
-                more = QString(repeatCount(attribute(xml.attributes(), QLatin1String("c")),
-                                           qint64(1) << 16),
-                               QLatin1Char(' ')); // more than a text holds is refused
+                more = QString(
+                    repeatCount(attribute(xml.attributes(), QLatin1String("c")), qint64(1) << 16),
+                    QLatin1Char(' ')); // more than a text holds is refused
 
             else if (name == QLatin1String("tab"))
                 more = QStringLiteral("\t");
@@ -333,11 +332,12 @@ bool OdsReader::readTable(XmlPartReader& reader, const QString& name)
             }
             if (cell.kind == CellKind::Text && cell.text.isEmpty())
                 cell.kind = CellKind::Empty;
-            const qint64 repeat = repeatCount(attribute(a, QLatin1String("number-columns-repeated")),
-                                              WorkbookSheet::MaxColumns);
+            const qint64 repeat = repeatCount(
+                attribute(a, QLatin1String("number-columns-repeated")), WorkbookSheet::MaxColumns);
             if (!builder.addCell(cell, repeat))
                 return false;
-        } else if (element == QLatin1String("shapes") || element == QLatin1String("named-expressions")) {
+        } else if (element == QLatin1String("shapes") ||
+                   element == QLatin1String("named-expressions")) {
             reader.skipElement();
         }
     }

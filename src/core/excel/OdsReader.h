@@ -18,8 +18,7 @@ class OdsReader
 public:
     using Problem = WorkbookReader::Problem;
 
-    explicit OdsReader(int columnCount = WorkbookSheet::MaxColumns,
-                       const ReadLimits& limits = {});
+    explicit OdsReader(int columnCount = WorkbookSheet::MaxColumns, const ReadLimits& limits = {});
 
     bool open(const QString& path);
     bool openData(const QByteArray& bytes);

@@ -39,7 +39,7 @@ private:
     struct StoredCell
     {
         double number; // the number, 0/1 for a boolean, the error code
-        quint32 text; // index into m_texts for a text cell
+        quint32 text;  // index into m_texts for a text cell
         quint32 row;
         quint16 column;
         quint16 xf;

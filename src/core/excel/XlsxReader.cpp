@@ -237,7 +237,7 @@ bool XlsxReader::parse(ZipXmlPackage& package)
     for (const SheetEntry& entry : m_sheetEntries) {
         WorkbookSheet sheet(entry.name);
         if (!package.readPart(entry.part, true,
-                      [&](PartReader& reader) { return readSheet(reader, sheet); }))
+                              [&](PartReader& reader) { return readSheet(reader, sheet); }))
             return fail(Problem::Damaged);
         sheet.finish();
         m_workbook.addSheet(std::move(sheet));
@@ -301,10 +301,10 @@ bool XlsxReader::readWorkbookPart(ZipXmlPackage& package, const QString& part)
         bool ok = true;
         if (r.type == QLatin1String("sharedStrings"))
             ok = package.readPart(r.target, false,
-                          [this](PartReader& reader) { return readSharedStrings(reader); });
+                                  [this](PartReader& reader) { return readSharedStrings(reader); });
         else if (r.type == QLatin1String("styles"))
             ok = package.readPart(r.target, false,
-                          [this](PartReader& reader) { return readStyles(reader); });
+                                  [this](PartReader& reader) { return readStyles(reader); });
         if (!ok)
             return fail(Problem::Damaged);
     }
@@ -391,8 +391,8 @@ bool XlsxReader::readSheet(PartReader& reader, WorkbookSheet& sheet)
         value.isFormula = cell.isFormula;
         // Without a <v>, or with an empty one that is no empty text result, the program that
         // saved the workbook did not compute the formula (openpyxl writes <v/> for each).
-        value.noResult = cell.isFormula && !cell.hasValue &&
-                         (!cell.sawValue || type != QLatin1String("str"));
+        value.noResult =
+            cell.isFormula && !cell.hasValue && (!cell.sawValue || type != QLatin1String("str"));
         if (inlineText) {
             value.kind = cell.inlineText.isEmpty() ? CellKind::Empty : CellKind::Text;
             value.text = unescapeText(cell.inlineText);

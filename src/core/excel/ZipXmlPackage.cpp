@@ -145,11 +145,10 @@ void XmlPartReader::refuse(ReadLimit limit)
 
 // ---- ZipXmlPackage ----------------------------------------------------------------
 
-ZipXmlPackage::ZipXmlPackage(const QByteArray& bytes, const ReadLimits& limits,
-                             ReadLimit& exceeded)
+ZipXmlPackage::ZipXmlPackage(const QByteArray& bytes, const ReadLimits& limits, ReadLimit& exceeded)
     : m_limits(limits), m_exceeded(exceeded),
-      m_unpackedBudget(std::clamp(qint64(bytes.size()) * limits.unpackedRatio,
-                                  limits.unpackedFloor, limits.unpackedCeiling))
+      m_unpackedBudget(std::clamp(qint64(bytes.size()) * limits.unpackedRatio, limits.unpackedFloor,
+                                  limits.unpackedCeiling))
 {
     zip_error_t error;
     zip_error_init(&error);

@@ -22,8 +22,8 @@ class WorkbookFileReader;
 // The Excel import dialog (TForm8): reads a workbook (.xls, .xlsx, .ods) or
 // separated text (.csv), previews a sheet, offers to skip its headings, lets
 // the user give the sheet columns A … K their roles, appends the rows to the
-// detail table of a project view and tells what it imported and skipped. Created once per frame; it keeps the
-// file, the sheets and the roles from one use to the next.
+// detail table of a project view and tells what it imported and skipped. Created once per frame; it
+// keeps the file, the sheets and the roles from one use to the next.
 class ImportDialog : public QDialog
 {
     Q_OBJECT
