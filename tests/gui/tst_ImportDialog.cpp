@@ -540,6 +540,10 @@ void TestImportDialog::headingsAreOfferedPerSheet()
     QCOMPARE(skip->text(), s("跳过标题行（第 2 行）"));
     QVERIFY(skip->isEnabled() && skip->isChecked());
     QCOMPARE(m_dialog->firstRow(), 2);
+    // The lists nobody set take the roles the headings name.
+    QCOMPARE(m_dialog->roleList(0)->currentText(), s("名称"));
+    QCOMPARE(m_dialog->roleList(1)->currentText(), s("数量或表达式"));
+    QCOMPARE(m_dialog->roleList(2)->currentIndex(), -1);
     skip->setChecked(false);
     QCOMPARE(m_dialog->firstRow(), 0);
     m_dialog->findChild<QTabBar*>(QStringLiteral("TabSet"))->setCurrentIndex(1);

@@ -218,6 +218,36 @@ int headingRow(const Workbook& workbook, int sheet)
     return -1;
 }
 
+ColumnRoles rolesFromHeadings(const Workbook& workbook, int sheet, int row)
+{
+    static const QList<std::pair<QStringList, ColumnRole>> names = {
+        {{QStringLiteral("名称"), QStringLiteral("项目名称")}, ColumnRole::Name},
+        {{QStringLiteral("规格"), QStringLiteral("规格型号"), QStringLiteral("尺寸")},
+         ColumnRole::Size},
+        {{QStringLiteral("数量"), QStringLiteral("工程量"), QStringLiteral("数量或表达式"),
+          QStringLiteral("计算式")},
+         ColumnRole::Quantity},
+        {{QStringLiteral("单位")}, ColumnRole::Unit},
+        {{QStringLiteral("所在位置"), QStringLiteral("位置"), QStringLiteral("部位")},
+         ColumnRole::Location},
+        {{QStringLiteral("所在系统"), QStringLiteral("系统")}, ColumnRole::System},
+        {{QStringLiteral("备注")}, ColumnRole::Remark},
+    };
+    ColumnRoles roles{};
+    bool quantityTaken = false;
+    for (int c = 0; c < kImportColumns; ++c) {
+        QString heading = workbook.plainText(sheet, row, c);
+        heading.remove(QLatin1Char(' '));
+        for (const auto& [texts, role] : names) {
+            if (!texts.contains(heading) || (role == ColumnRole::Quantity && quantityTaken))
+                continue;
+            roles[c] = role;
+            quantityTaken = quantityTaken || role == ColumnRole::Quantity;
+        }
+    }
+    return roles;
+}
+
 int ImportReport::skipped() const
 {
     return int(headingRows.size() + emptyRows + withoutName.size() + withoutQuantity.size() +

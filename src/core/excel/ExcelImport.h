@@ -38,6 +38,11 @@ bool canImport(const ColumnRoles& roles, int lastUsedRow);
 // quantities or sizes).
 int headingRow(const Workbook& workbook, int sheet);
 
+// The roles the headings in the given row name ("名称", "规格", "数量", "单位", "所在位置",
+// "所在系统", "备注" and their usual variants); None for the other columns. Only the first
+// quantity column is taken.
+ColumnRoles rolesFromHeadings(const Workbook& workbook, int sheet, int row);
+
 // What an import did with the rows of the sheet. Row numbers are the sheet's own (1-based).
 struct ImportReport
 {

@@ -27,6 +27,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -271,6 +272,14 @@ void ImportDialog::offerToSkipHeadings(int sheet)
     m_skipHeading->setChecked(found);
     m_skipHeading->setText(found ? QStringLiteral("跳过标题行（第 %1 行）").arg(m_headingRow + 1)
                                  : QStringLiteral("跳过标题行"));
+    // Lists nobody has set yet take the roles the headings name.
+    const ColumnRoles current = roles();
+    if (found && std::all_of(current.begin(), current.end(),
+                             [](ColumnRole role) { return role == ColumnRole::None; })) {
+        const ColumnRoles named = rolesFromHeadings(workbook(), sheet, m_headingRow);
+        for (int c = 0; c < kImportColumns; ++c)
+            m_roleLists[c]->setCurrentIndex(named[c] == ColumnRole::None ? -1 : int(named[c]));
+    }
 }
 
 int ImportDialog::firstRow() const

@@ -320,6 +320,21 @@ TEST(HeadingRow, IsTheRowOfTextsOverANumberColumn)
         EXPECT_EQ(headingRow(bookOf(c.rows), 0), c.heading) << c.shape;
 }
 
+TEST(HeadingRow, NamesTheRolesOfItsColumns)
+{
+    const Rows rows = {{S("序号"), S("项目名称"), S("规格 型号"), S("工程量"), S("数量"), S("部位"),
+                        S("系统"), S("单位"), S("备注"), S("名称")}};
+    EXPECT_EQ(rolesFromHeadings(bookOf(rows), 0, 0),
+              roles({{1, ColumnRole::Name},
+                     {2, ColumnRole::Size},
+                     {3, ColumnRole::Quantity}, // the first quantity column only
+                     {5, ColumnRole::Location},
+                     {6, ColumnRole::System},
+                     {7, ColumnRole::Unit},
+                     {8, ColumnRole::Remark},
+                     {9, ColumnRole::Name}}));
+}
+
 QString fixtureFolder()
 {
     const QString folder = qEnvironmentVariable("VELTRANO_FIXTURES");
@@ -344,6 +359,7 @@ TEST_F(ExcelImport, AnOdsBillImportsPastItsHeadingsWithEveryField)
                             {4, ColumnRole::Location},
                             {5, ColumnRole::System},
                             {6, ColumnRole::Remark}});
+    EXPECT_EQ(rolesFromHeadings(book, 0, 1), map); // the headings name every field
     const ImportReport report = importSheet(documentOf(*project), book, 0, map, 2);
     EXPECT_EQ(report.message(),
               S("导入 7 行，跳过 3 行\n标题行：第 1、2 行\n公式没有计算结果：第 6 行"));
