@@ -159,7 +159,7 @@ void timeBillImport(benchmark::State& state, const QString& bill, int rows, bool
 
         Reader reader(kImportColumns);
         reader.open(bill);
-        const int added = importSheet(document, reader.workbook(), 0, roles);
+        const int added = importSheet(document, reader.workbook(), 0, roles).added;
         workspace.saveProject(*project);
         if (added != rows) {
             state.SkipWithError("the bill was not imported");

@@ -1,5 +1,6 @@
 // Reading the bill of quantities of a large project: a worksheet of 65,536 rows of name,
 // size and quantity, written once by our own writer.
+#include "core/excel/CsvReader.h"
 #include "core/excel/WorkbookReader.h"
 #include "core/excel/WorkbookWriter.h"
 #include "support/BiffStreams.h"
@@ -75,7 +76,32 @@ void BM_PlainTextsOf65536Rows(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * Rows);
 }
 
+// A separated-text bill of name, size and quantity, some fields quoted, in GBK or UTF-8.
+void BM_ReadCsvRows(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    QByteArray text;
+    for (int r = 0; r < rows; ++r)
+        text += QStringLiteral("空调风管%1,\"%2*%3\",(5+6)*%4\r\n")
+                    .arg(r % 40)
+                    .arg(250 + 50 * (r % 30))
+                    .arg(200 + 10 * (r % 17))
+                    .arg(r % 9 + 1)
+                    .toUtf8();
+    for (auto _ : state) {
+        CsvReader reader(ImportColumns);
+        if (!reader.openData(text, QStringLiteral("bill")) ||
+            reader.workbook().lastUsedRow(0) != rows - 1) {
+            state.SkipWithError("the bill was not read");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 } // namespace
+
+BENCHMARK(BM_ReadCsvRows)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // 160,000 sheet entries whose BOF records nest one inside the other: refused
 // after one pass over the stream.

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libgsf-1-dev libzip-dev libxlsxwriter-dev zlib1g-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-wqy-microhei xvfb xauth imagemagick poppler-utils
-  python3-xlrd python3-xlwt python3-openpyxl
+  python3-xlrd python3-xlwt python3-openpyxl python3-odf
   libclang-rt-14-dev
   qt6-translations-l10n dpkg-dev
   clang-format

@@ -19,7 +19,10 @@ std::optional<ColumnRole> roleNamed(const QString& name)
         {QStringLiteral("name"), ColumnRole::Name},
         {QStringLiteral("spec"), ColumnRole::Size},
         {QStringLiteral("qty"), ColumnRole::Quantity},
-        {QStringLiteral("unit"), ColumnRole::Unit}};
+        {QStringLiteral("unit"), ColumnRole::Unit},
+        {QStringLiteral("location"), ColumnRole::Location},
+        {QStringLiteral("system"), ColumnRole::System},
+        {QStringLiteral("remark"), ColumnRole::Remark}};
     for (const auto& [text, role] : roles) {
         if (text == name)
             return role;
@@ -27,7 +30,7 @@ std::optional<ColumnRole> roleNamed(const QString& name)
     return std::nullopt;
 }
 
-// "B=name": column letter A … K and a role; the unit role belongs to column A only.
+// "B=name": column letter A … K and a role.
 bool parseColumn(const QString& arg, ColumnRoles& roles)
 {
     const QString letter = arg.section(QLatin1Char('='), 0, 0).toUpper();
@@ -35,7 +38,7 @@ bool parseColumn(const QString& arg, ColumnRoles& roles)
     if (letter.size() != 1 || !role)
         return false;
     const int column = letter.front().unicode() - 'A';
-    if (column < 0 || column >= kImportColumns || (*role == ColumnRole::Unit && column != 0))
+    if (column < 0 || column >= kImportColumns)
         return false;
     roles[column] = *role;
     return true;
@@ -57,19 +60,25 @@ int sheetIndex(const Workbook& workbook, const QString& wanted)
 
 int runImport(const QStringList& args, CliIo& io)
 {
-    const QString usage = QStringLiteral(
-        "用法: veltrano-cli import FILE BOOK [--sheet N|NAME] --col LETTER=name|spec|qty|unit ...");
+    const QString usage =
+        QStringLiteral("用法: veltrano-cli import FILE BOOK [--sheet N|NAME] [--skip-heading] "
+                       "--col LETTER=name|spec|qty|unit|location|system|remark ...");
     if (args.size() < 2)
         return reportFailure(io, usage);
     ColumnRoles roles{};
     QString sheetName;
+    bool skipHeading = false;
     for (int i = 2; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
+        if (args[i] == QLatin1String("--skip-heading")) {
+            skipHeading = true;
+            --i; // a flag without a value
+        } else if (i + 1 >= args.size()) {
             return reportFailure(io, usage);
-        if (args[i] == QLatin1String("--sheet"))
+        } else if (args[i] == QLatin1String("--sheet")) {
             sheetName = args[i + 1];
-        else if (args[i] != QLatin1String("--col") || !parseColumn(args[i + 1], roles))
+        } else if (args[i] != QLatin1String("--col") || !parseColumn(args[i + 1], roles)) {
             return reportFailure(io, usage);
+        }
     }
     WorkbookFileReader reader(kImportColumns);
     if (!reader.open(args[1]))
@@ -80,6 +89,8 @@ int runImport(const QStringList& args, CliIo& io)
     if (!canImport(roles, reader.workbook().lastUsedRow(sheet)))
         return reportFailure(
             io, QStringLiteral("至少需要指定名称、规格、数量三列，且工作表至少要有4行"));
+    // Rows down to the headings are skipped when asked for and headings are found.
+    const int firstRow = skipHeading ? headingRow(reader.workbook(), sheet) + 1 : 0;
 
     CliSession session(io);
     Project* project = session.open(args[0]);
@@ -87,8 +98,9 @@ int runImport(const QStringList& args, CliIo& io)
         return 1;
     int status = 0;
     try {
-        const int added = importSheet(session.document(*project), reader.workbook(), sheet, roles);
-        io.err << QStringLiteral("导入 %1 行\n").arg(added);
+        const ImportReport report =
+            importSheet(session.document(*project), reader.workbook(), sheet, roles, firstRow);
+        io.err << report.message() << QLatin1Char('\n');
     } catch (const Failure& failure) {
         reportFailure(io, failure.message());
         status = 1; // the rows imported before the failure are saved all the same

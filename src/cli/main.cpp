@@ -34,7 +34,9 @@ const NamedCommand kCommands[] = {
     {"replace", runReplace, "replace FILE COLUMN TARGET [--if CONDITION] [--rows 3,5-9]"},
     {"mult", runMult, "mult FILE N [--rows 3,5-9]"},
     {"eval", runEval, "eval EXPR"},
-    {"import", runImport, "import FILE BOOK [--sheet N|NAME] --col LETTER=name|spec|qty|unit ..."},
+    {"import", runImport,
+     "import FILE BOOK [--sheet N|NAME] [--skip-heading] "
+     "--col LETTER=name|spec|qty|unit|location|system|remark ..."},
     {"export", runExport, "export FILE TABLE OUT.xlsx|OUT.xls [--plain] [filter]"},
     {"summary", runSummary, "summary FILE [--table-order] [filter]"},
     {"distribution", runDistribution,

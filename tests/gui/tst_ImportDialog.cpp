@@ -17,6 +17,7 @@
 #include "gui/project/ProjectWindow.h"
 #include "support/TestFolder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -62,6 +63,9 @@ private slots:
     void unreadableWorkbook();
     void keepsItsStateAndRefreshesTheWindowOnClosing();
     void oneDialogPerFrame();
+    void headingsAreOfferedPerSheet();
+    void aTallXlsxShowsAndImportsEveryRow();
+    void textFilesMapLocationAndSystem();
 
 private:
     QString writeBook(const QList<QPair<QString, Sheet>>& sheets);
@@ -173,7 +177,7 @@ void TestImportDialog::controlsAndCaptions()
     m_dialog->show();
     QCOMPARE(m_dialog->objectName(), QStringLiteral("TForm8"));
     QCOMPARE(m_dialog->windowTitle(),
-             s("从*.XLS文件导入到工程量明细表，XLSX文件需转存为excel2003格式..."));
+             s("从EXCEL文件导入到工程量明细表，支持 .xls、.xlsx、.csv、.ods 文件"));
     QCOMPARE(m_dialog->findChild<QLabel*>(QStringLiteral("Label1"))->text(),
              s("请选择要导入的EXCEL文件："));
     QCOMPARE(m_dialog->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
@@ -186,9 +190,14 @@ void TestImportDialog::controlsAndCaptions()
     QCOMPARE(button("Button4")->text(), s("关闭(&C)"));
     QVERIFY(!button("Button3")->isEnabled());
     QCOMPARE(ImportDialog::fileFilter(),
-             s("Excel files (*.xlsx *.xls)|*.xlsx *.xls|All files (*.*)|*.*"));
+             s("表格文件 (*.xls *.xlsx *.ods *.csv *.tsv *.txt)|*.xls *.xlsx *.ods *.csv *.tsv "
+               "*.txt|All files (*.*)|*.*"));
+    auto* skip = m_dialog->findChild<QCheckBox*>(QStringLiteral("skipHeading"));
+    QCOMPARE(skip->text(), s("跳过标题行"));
+    QVERIFY(!skip->isEnabled());
 
-    const QStringList entries = {s("<请指定>"), s("名称"), s("规格"), s("数量或表达式")};
+    const QStringList entries = {s("<请指定>"), s("名称"),     s("规格"),     s("数量或表达式"),
+                                 s("单位"),     s("所在位置"), s("所在系统"), s("备注")};
     for (int c = 0; c < kImportColumns; ++c) {
         QComboBox* list = m_dialog->roleList(c);
         QCOMPARE(list->objectName(), QStringLiteral("ComboBox%1").arg(c + 1));
@@ -197,7 +206,7 @@ void TestImportDialog::controlsAndCaptions()
         QStringList items;
         for (int i = 0; i < list->count(); ++i)
             items.append(list->itemText(i));
-        QCOMPARE(items, c == 0 ? entries + QStringList{QString()} : entries);
+        QCOMPARE(items, entries);
     }
 
     auto* grid = m_dialog->findChild<QTableView*>(QStringLiteral("Grid"));
@@ -340,13 +349,16 @@ void TestImportDialog::importEnabling()
 void TestImportDialog::importAppendsTheRows_data()
 {
     QTest::addColumn<bool>("xlsx");
-    QTest::newRow("xls") << false;
-    QTest::newRow("xlsx") << true;
+    QTest::addColumn<bool>("skipHeading");
+    QTest::newRow("xls") << false << true;
+    QTest::newRow("xlsx") << true << true;
+    QTest::newRow("xls, headings kept") << false << false;
 }
 
 void TestImportDialog::importAppendsTheRows()
 {
     QFETCH(bool, xlsx);
+    QFETCH(bool, skipHeading);
     m_xlsx = xlsx;
     m_project->detail().append();
     m_project->detail().setValue(QStringLiteral("Mc"), s("原有"));
@@ -362,23 +374,36 @@ void TestImportDialog::importAppendsTheRows()
                      {QString(), s("弯头"), s("400"), s(" 200 "), s("abc"), s("B区")}}}});
     m_dialog->readWorkbook(path);
     m_dialog->show();
+    auto* skip = m_dialog->findChild<QCheckBox*>(QStringLiteral("skipHeading"));
+    QCOMPARE(skip->text(), s("跳过标题行（第 1 行）"));
+    QVERIFY(skip->isChecked()); // headings found are skipped unless the user says otherwise
+    skip->setChecked(skipHeading);
     setRoles(QStringLiteral(" 12231"));
     QVERIFY(button("Button3")->isEnabled());
     QSignalSpy refreshed(m_window.get(), &ProjectWindow::stateChanged);
     QTest::mouseClick(button("Button3"), Qt::LeftButton);
 
-    QVERIFY(m_gui.prompter->messages.isEmpty());
+    const QString report = skipHeading
+                               ? s("导入 3 行，跳过 2 行\n标题行：第 1 行\n没有名称：第 4 行")
+                               : s("导入 4 行，跳过 1 行\n没有名称：第 4 行");
+    QCOMPARE(m_gui.prompter->messages, QStringList{report});
     QVERIFY(!m_dialog->isVisible());
     Table& detail = m_project->detail();
-    QCOMPARE(detail.viewSize(), 5);
     const QStringList fields = {QStringLiteral("Mc"), QStringLiteral("Gg"), QStringLiteral("Slmx"),
                                 QStringLiteral("color")};
+    QList<QStringList> expected = {
+        {s("名称"), s("规格"), s("0"), s("16")},
+        {s("风管A区"), s("1000*630"), s("2*3"), QString()},
+        {s("静压箱"), s("800"), s("5"), QString()},
+        {s("弯头B区"), s("400*200"), s("0"), s("16")},
+    };
+    if (skipHeading)
+        expected.removeFirst();
+    QCOMPARE(detail.viewSize(), 1 + int(expected.size()));
     QCOMPARE(detailRow(0, fields)[0], s("原有"));
-    QCOMPARE(detailRow(1, fields), (QStringList{s("名称"), s("规格"), s("0"), s("16")}));
-    QCOMPARE(detailRow(2, fields), (QStringList{s("风管A区"), s("1000*630"), s("2*3"), QString()}));
-    QCOMPARE(detailRow(3, fields), (QStringList{s("静压箱"), s("800"), s("5"), QString()}));
-    QCOMPARE(detailRow(4, fields), (QStringList{s("弯头B区"), s("400*200"), s("0"), s("16")}));
-    QCOMPARE(m_window->detailGrid()->model()->rowCount(), 5);
+    for (int r = 0; r < expected.size(); ++r)
+        QCOMPARE(detailRow(r + 1, fields), expected[r]);
+    QCOMPARE(m_window->detailGrid()->model()->rowCount(), 1 + int(expected.size()));
     // The window refreshes once the dialog has gone.
     QCoreApplication::sendPostedEvents();
     QVERIFY(refreshed.count() > 0);
@@ -395,6 +420,8 @@ void TestImportDialog::failureKeepsTheDialogOpen()
     m_dialog->readWorkbook(path);
     m_dialog->show();
     setRoles(QStringLiteral("312"));
+    // The heading over the quantities in column A, imported, stops the import.
+    m_dialog->findChild<QCheckBox*>(QStringLiteral("skipHeading"))->setChecked(false);
     QTest::mouseClick(button("Button3"), Qt::LeftButton);
     QCOMPARE(m_gui.prompter->messages, QStringList{s("导入过程中出现错误，请重新编辑后再导入！")});
     QVERIFY(m_dialog->isVisible());
@@ -404,6 +431,12 @@ void TestImportDialog::failureKeepsTheDialogOpen()
     QTest::mouseClick(button("Button3"), Qt::LeftButton);
     QCOMPARE(m_gui.prompter->messages.size(), 2);
     QVERIFY(m_dialog->isVisible());
+
+    // Skipped, it is no trouble.
+    m_dialog->findChild<QCheckBox*>(QStringLiteral("skipHeading"))->setChecked(true);
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
+    QCOMPARE(m_gui.prompter->messages.last(), s("导入 3 行，跳过 1 行\n标题行：第 1 行"));
+    QCOMPARE(m_project->detail().viewSize(), 3);
 }
 
 void TestImportDialog::unreadableWorkbook_data()
@@ -495,6 +528,79 @@ void TestImportDialog::oneDialogPerFrame()
     QWidget other;
     ModelessWindows otherWindows(setup, *m_gui.prompter, &other, [] { return nullptr; });
     QVERIFY(&otherWindows.import() != &dialog);
+}
+
+void TestImportDialog::headingsAreOfferedPerSheet()
+{
+    m_dialog->readWorkbook(
+        writeBook({{s("有标题"), {{s("清单")}, {s("名称"), s("数量")}, {s("风管"), 2.0}}},
+                   {s("无标题"), {{s("风管"), 2.0}, {s("弯头"), 3.0}}}}));
+    m_dialog->show();
+    auto* skip = m_dialog->findChild<QCheckBox*>(QStringLiteral("skipHeading"));
+    QCOMPARE(skip->text(), s("跳过标题行（第 2 行）"));
+    QVERIFY(skip->isEnabled() && skip->isChecked());
+    QCOMPARE(m_dialog->firstRow(), 2);
+    // The lists nobody set take the roles the headings name.
+    QCOMPARE(m_dialog->roleList(0)->currentText(), s("名称"));
+    QCOMPARE(m_dialog->roleList(1)->currentText(), s("数量或表达式"));
+    QCOMPARE(m_dialog->roleList(2)->currentIndex(), -1);
+    skip->setChecked(false);
+    QCOMPARE(m_dialog->firstRow(), 0);
+    m_dialog->findChild<QTabBar*>(QStringLiteral("TabSet"))->setCurrentIndex(1);
+    QCOMPARE(skip->text(), s("跳过标题行"));
+    QVERIFY(!skip->isEnabled() && !skip->isChecked());
+    QCOMPARE(m_dialog->firstRow(), 0);
+}
+
+// Past the 65,536 rows of an .xls: the preview numbers every row and every row imports.
+void TestImportDialog::aTallXlsxShowsAndImportsEveryRow()
+{
+    constexpr int Rows = 70000;
+    makeWindow();
+    const QString path = m_gui.folder->file(QStringLiteral("tall.xlsx"));
+    XlsxWriter writer(path);
+    writer.insertSheet(0, QStringLiteral("Sheet1"));
+    for (int r = 0; r < Rows; ++r) {
+        writer.setText(0, r, 0, s("风管"));
+        writer.setText(0, r, 1, QStringLiteral("%1*320").arg(500 + r % 100));
+        writer.setNumber(0, r, 2, 1 + r % 9);
+    }
+    QVERIFY(writer.save());
+    QVERIFY(m_dialog->readWorkbook(path));
+    m_dialog->show();
+    QAbstractItemModel* grid = m_dialog->findChild<QTableView*>(QStringLiteral("Grid"))->model();
+    QCOMPARE(grid->rowCount(), Rows);
+    QCOMPARE(grid->index(Rows - 1, 0).data().toString(), QStringLiteral("70000"));
+    QCOMPARE(grid->index(Rows - 1, 2).data().toString(), QStringLiteral("599*320"));
+    setRoles(QStringLiteral("123"));
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
+    QCOMPARE(m_gui.prompter->messages, QStringList{s("导入 70000 行，跳过 0 行")});
+    QCOMPARE(m_project->detail().recordCount(), Rows);
+}
+
+void TestImportDialog::textFilesMapLocationAndSystem()
+{
+    makeWindow();
+    const QString path = m_gui.folder->file(s("清单.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(s("名称\t规格\t数量\t所在位置\t所在系统\n"
+                 "风管\t1000*630\t2\t一层\t送风\n"
+                 "弯头\t500\t3\t二层\t排风\n"
+                 "三通\t400\t\t二层\t排风\n")
+                   .toUtf8());
+    file.close();
+    m_dialog->setFileChooser([path](QWidget*, const QString&, const QString&) { return path; });
+    m_dialog->show();
+    QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
+    QCOMPARE(m_dialog->findChild<QTabBar*>(QStringLiteral("TabSet"))->tabText(0), s("清单"));
+    setRoles(QStringLiteral("12356"));
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
+    QCOMPARE(m_gui.prompter->messages,
+             QStringList{s("导入 2 行，跳过 2 行\n标题行：第 1 行\n没有数量：第 4 行")});
+    const QStringList fields = {QStringLiteral("Mc"), QStringLiteral("Wz"), QStringLiteral("Xt")};
+    QCOMPARE(detailRow(0, fields), (QStringList{s("风管"), s("一层"), s("送风")}));
+    QCOMPARE(detailRow(1, fields), (QStringList{s("弯头"), s("二层"), s("排风")}));
 }
 
 QTEST_MAIN(TestImportDialog)

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/calc/ExpressionText.h"
+#include "core/excel/CellText.h"
 #include "core/excel/Workbook.h"
 #include "core/storage/DetailColumns.h"
 #include "core/storage/Document.h"
@@ -14,8 +15,10 @@ namespace {
 // The texts of the row being built from one sheet row.
 struct RowTexts
 {
-    QString name, size, quantity, unit;
-    bool marked = false; // a quantity that read as 0 or failed: colour 16
+    QString name, size, quantity, unit, location, system, remark;
+    bool marked = false;       // a quantity that read as 0 or failed: colour 16
+    bool empty = true;         // no mapped cell holds anything
+    bool unknownValue = false; // a mapped cell is a formula never computed
 };
 
 void addSize(QString& size, const QString& text)
@@ -49,6 +52,33 @@ void setQuantity(Project& project, RowTexts& row, QString text, bool columnA)
     }
 }
 
+void addText(RowTexts& row, ColumnRole role, const QString& text)
+{
+    switch (role) {
+    case ColumnRole::Name:
+        row.name += text;
+        break;
+    case ColumnRole::Size:
+        addSize(row.size, text);
+        break;
+    case ColumnRole::Unit:
+        row.unit += text;
+        break;
+    case ColumnRole::Location:
+        row.location += text;
+        break;
+    case ColumnRole::System:
+        row.system += text;
+        break;
+    case ColumnRole::Remark:
+        row.remark += text;
+        break;
+    case ColumnRole::Quantity:
+    case ColumnRole::None:
+        break;
+    }
+}
+
 RowTexts buildRow(Project& project, const Workbook& workbook, int sheet, int r,
                   const ColumnRoles& roles)
 {
@@ -56,25 +86,91 @@ RowTexts buildRow(Project& project, const Workbook& workbook, int sheet, int r,
     for (int c = 0; c < kImportColumns; ++c) {
         if (roles[c] == ColumnRole::None)
             continue;
-        const QString text = workbook.plainText(sheet, r, c);
-        switch (roles[c]) {
-        case ColumnRole::Name:
-            row.name += text;
-            break;
-        case ColumnRole::Size:
-            addSize(row.size, text);
-            break;
-        case ColumnRole::Quantity:
+        const WorkbookCell cell = workbook.cell(sheet, r, c);
+        const QString text = CellText::plain(cell);
+        row.empty = row.empty && text.isEmpty() && !cell.isFormula;
+        row.unknownValue = row.unknownValue || cell.noResult;
+        if (roles[c] == ColumnRole::Quantity)
             setQuantity(project, row, text, c == 0);
-            break;
-        case ColumnRole::Unit:
-            row.unit += text;
-            break;
-        case ColumnRole::None:
-            break;
-        }
+        else
+            addText(row, roles[c], text);
     }
     return row;
+}
+
+// Where a row that is not imported is listed; nullptr for a row that is.
+QList<int>* skipReason(ImportReport& report, const RowTexts& row)
+{
+    if (row.unknownValue)
+        return &report.formulaWithoutValue;
+    if (row.name.isEmpty())
+        return &report.withoutName;
+    if (row.quantity.isEmpty())
+        return &report.withoutQuantity;
+    return nullptr;
+}
+
+void postRow(Table& detail, const DetailColumns& columns, const RowTexts& row)
+{
+    detail.append();
+    detail.setValue(columns.name, row.name);
+    detail.setValue(columns.size, row.size);
+    detail.setValue(columns.expression, row.quantity);
+    detail.setValue(columns.unit, row.unit);
+    detail.setValue(columns.location, row.location);
+    detail.setValue(columns.system, row.system);
+    detail.setValue(columns.remark, row.remark);
+    if (row.marked)
+        detail.setValue(columns.color, 16);
+    detail.post();
+}
+
+// A cell that a quantity or size column would hold: a number, or digits with operators.
+bool looksNumeric(const WorkbookCell& cell)
+{
+    if (cell.kind == CellKind::Number)
+        return true;
+    if (cell.kind != CellKind::Text)
+        return false;
+    const QString text = asciiExpression(cell.text.trimmed());
+    if (std::none_of(text.begin(), text.end(), [](QChar ch) { return ch.isDigit(); }))
+        return false;
+    static const QString allowed = QStringLiteral("0123456789.+-*/()= ");
+    return std::all_of(text.begin(), text.end(), [](QChar ch) { return allowed.contains(ch); });
+}
+
+bool isBlank(const WorkbookCell& cell)
+{
+    return CellText::plain(cell).trimmed().isEmpty();
+}
+
+// Most of the cells below (row, column) among the next rows are numbers.
+bool numbersBelow(const Workbook& workbook, int sheet, int row, int column)
+{
+    constexpr int SampleRows = 20;
+    const int last = std::min(workbook.lastUsedRow(sheet), row + SampleRows);
+    int filled = 0;
+    int numeric = 0;
+    for (int r = row + 1; r <= last; ++r) {
+        const WorkbookCell cell = workbook.cell(sheet, r, column);
+        if (isBlank(cell))
+            continue;
+        ++filled;
+        numeric += looksNumeric(cell) ? 1 : 0;
+    }
+    return numeric > 0 && 2 * numeric > filled;
+}
+
+QString rowList(const QList<int>& rows)
+{
+    constexpr int Shown = 20;
+    QStringList numbers;
+    for (int i = 0; i < std::min<qsizetype>(rows.size(), Shown); ++i)
+        numbers.append(QString::number(rows[i]));
+    QString text = QStringLiteral("第 %1 行").arg(numbers.join(QStringLiteral("、")));
+    if (rows.size() > Shown)
+        text += QStringLiteral("等 %1 行").arg(rows.size());
+    return text;
 }
 
 } // namespace
@@ -84,43 +180,122 @@ QString importFailedMessage()
     return QStringLiteral("导入过程中出现错误，请重新编辑后再导入！");
 }
 
+QStringList columnRoleCaptions()
+{
+    return {QStringLiteral("<请指定>"),     QStringLiteral("名称"), QStringLiteral("规格"),
+            QStringLiteral("数量或表达式"), QStringLiteral("单位"), QStringLiteral("所在位置"),
+            QStringLiteral("所在系统"),     QStringLiteral("备注")};
+}
+
 bool canImport(const ColumnRoles& roles, int lastUsedRow)
 {
     auto has = [&roles](ColumnRole role) {
         return std::find(roles.begin(), roles.end(), role) != roles.end();
     };
-    // A sheet without any cell has nothing to import.
     return has(ColumnRole::Name) && has(ColumnRole::Size) && has(ColumnRole::Quantity) &&
-           lastUsedRow >= 0 && quint16(lastUsedRow) > 2;
+           lastUsedRow > 2;
 }
 
-int importSheet(Document& document, const Workbook& workbook, int sheet, const ColumnRoles& roles)
+int headingRow(const Workbook& workbook, int sheet)
+{
+    constexpr int ScannedRows = 10; // titles of the bill may stand above the headings
+    const int last = std::min(workbook.lastUsedRow(sheet), ScannedRows - 1);
+    for (int r = 0; r <= last; ++r) {
+        int filled = 0;
+        bool overNumbers = false;
+        for (int c = 0; c < kImportColumns; ++c) {
+            const WorkbookCell cell = workbook.cell(sheet, r, c);
+            if (isBlank(cell))
+                continue;
+            if (looksNumeric(cell))
+                return -1; // the data begins without headings
+            ++filled;
+            overNumbers = overNumbers || numbersBelow(workbook, sheet, r, c);
+        }
+        if (filled > 1 && overNumbers) // a title stands alone in its row
+            return r;
+    }
+    return -1;
+}
+
+ColumnRoles rolesFromHeadings(const Workbook& workbook, int sheet, int row)
+{
+    static const QList<std::pair<QStringList, ColumnRole>> names = {
+        {{QStringLiteral("名称"), QStringLiteral("项目名称")}, ColumnRole::Name},
+        {{QStringLiteral("规格"), QStringLiteral("规格型号"), QStringLiteral("尺寸")},
+         ColumnRole::Size},
+        {{QStringLiteral("数量"), QStringLiteral("工程量"), QStringLiteral("数量或表达式"),
+          QStringLiteral("计算式")},
+         ColumnRole::Quantity},
+        {{QStringLiteral("单位")}, ColumnRole::Unit},
+        {{QStringLiteral("所在位置"), QStringLiteral("位置"), QStringLiteral("部位")},
+         ColumnRole::Location},
+        {{QStringLiteral("所在系统"), QStringLiteral("系统")}, ColumnRole::System},
+        {{QStringLiteral("备注")}, ColumnRole::Remark},
+    };
+    ColumnRoles roles{};
+    bool quantityTaken = false;
+    for (int c = 0; c < kImportColumns; ++c) {
+        QString heading = workbook.plainText(sheet, row, c);
+        heading.remove(QLatin1Char(' '));
+        for (const auto& [texts, role] : names) {
+            if (!texts.contains(heading) || (role == ColumnRole::Quantity && quantityTaken))
+                continue;
+            roles[c] = role;
+            quantityTaken = quantityTaken || role == ColumnRole::Quantity;
+        }
+    }
+    return roles;
+}
+
+int ImportReport::skipped() const
+{
+    return int(headingRows.size() + emptyRows + withoutName.size() + withoutQuantity.size() +
+               formulaWithoutValue.size());
+}
+
+QString ImportReport::message() const
+{
+    QStringList lines = {QStringLiteral("导入 %1 行，跳过 %2 行").arg(added).arg(skipped())};
+    if (!headingRows.isEmpty())
+        lines.append(QStringLiteral("标题行：") + rowList(headingRows));
+    if (emptyRows > 0)
+        lines.append(QStringLiteral("空行：%1 行").arg(emptyRows));
+    if (!withoutName.isEmpty())
+        lines.append(QStringLiteral("没有名称：") + rowList(withoutName));
+    if (!withoutQuantity.isEmpty())
+        lines.append(QStringLiteral("没有数量：") + rowList(withoutQuantity));
+    if (!formulaWithoutValue.isEmpty())
+        lines.append(QStringLiteral("公式没有计算结果：") + rowList(formulaWithoutValue));
+    return lines.join(QLatin1Char('\n'));
+}
+
+ImportReport importSheet(Document& document, const Workbook& workbook, int sheet,
+                         const ColumnRoles& roles, int firstRow)
 {
     Project& project = document.project();
     Table& detail = project.detail();
     Document::Edit step(document, QString());
     const DetailColumns columns(detail);
-    const int rowCount =
-        workbook.lastUsedRow(sheet) < 0 ? 0 : int(quint16(workbook.lastUsedRow(sheet))) + 1;
+    const int rowCount = workbook.lastUsedRow(sheet) + 1;
     ViewSuspension quiet(detail);
     detail.setComputeHookAttached(false);
     Transaction transaction(project.database());
-    int added = 0;
-    auto name = [&] { step.setText(QStringLiteral("导入 %1 条记录").arg(added)); };
+    ImportReport report;
+    for (int r = 0; r < std::min(firstRow, rowCount); ++r)
+        report.headingRows.append(r + 1);
+    auto name = [&] { step.setText(QStringLiteral("导入 %1 条记录").arg(report.added)); };
     try {
-        for (int r = 0; r < rowCount; ++r) {
+        for (int r = std::max(firstRow, 0); r < rowCount; ++r) {
             const RowTexts row = buildRow(project, workbook, sheet, r, roles);
-            if (row.name.isEmpty() || row.quantity.isEmpty())
-                continue;
-            detail.append();
-            detail.setValue(columns.name, row.name);
-            detail.setValue(columns.size, row.size);
-            detail.setValue(columns.expression, row.quantity);
-            detail.setValue(columns.unit, row.unit);
-            if (row.marked)
-                detail.setValue(columns.color, 16);
-            detail.post();
-            ++added;
+            if (row.empty) {
+                ++report.emptyRows;
+            } else if (QList<int>* reason = skipReason(report, row)) {
+                reason->append(r + 1);
+            } else {
+                postRow(detail, columns, row);
+                ++report.added;
+            }
         }
     } catch (const Failure&) {
         detail.cancel();
@@ -133,5 +308,5 @@ int importSheet(Document& document, const Workbook& workbook, int sheet, const C
     name();
     detail.setComputeHookAttached(true);
     detail.first();
-    return added;
+    return report;
 }

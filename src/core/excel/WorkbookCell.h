@@ -18,9 +18,10 @@ struct WorkbookCell
 {
     CellKind kind = CellKind::Empty;
     bool isFormula = false;
-    quint16 xf = 0;       // index of the cell's format record
-    double number = 0;    // Number
-    QString text;         // Text
-    bool boolean = false; // Boolean
-    quint8 errorCode = 0; // Error: the workbook's error code, for example 0x07 for #DIV/0!
+    bool noResult = false; // a formula the saving program never computed: its value is unknown
+    quint16 xf = 0;        // index of the cell's format record
+    double number = 0;     // Number
+    QString text;          // Text
+    bool boolean = false;  // Boolean
+    quint8 errorCode = 0;  // Error: the workbook's error code, for example 0x07 for #DIV/0!
 };

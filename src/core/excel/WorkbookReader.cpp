@@ -18,6 +18,10 @@ namespace {
 
 using Problem = WorkbookReader::Problem;
 
+// The largest sheet of an Excel 97-2003 workbook.
+constexpr int XlsMaxRows = 65536;
+constexpr int XlsMaxColumns = 256;
+
 bool isStream(GsfInput* child)
 {
     return !GSF_IS_INFILE(child) || gsf_infile_num_children(GSF_INFILE(child)) < 0;
@@ -154,7 +158,13 @@ QString WorkbookReader::errorText() const
 {
     if (m_problem == Problem::None)
         return {};
-    return QStringLiteral("打开EXCEL文件错误，请去除文件的任何保护，重新另存后再试!");
+    const QString refused =
+        QStringLiteral("打开EXCEL文件错误，请去除文件的任何保护，重新另存后再试!");
+    if (m_problem != Problem::OverLimit)
+        return refused;
+    return refused + QStringLiteral("\nEXCEL文件的工作表超出了.xls格式的%1行、%2列!")
+                         .arg(XlsMaxRows)
+                         .arg(XlsMaxColumns);
 }
 
 bool WorkbookReader::fail(Problem problem)
@@ -359,11 +369,15 @@ bool WorkbookReader::readCell(BiffRecordReader& records, WorkbookSheet& sheet)
 bool WorkbookReader::readDimensions(BiffRecordReader& records, WorkbookSheet& sheet)
 {
     const quint32 firstRow = records.u32();
-    const quint32 rowsEnd = std::min<quint32>(records.u32(), WorkbookSheet::MaxRows);
+    const quint32 rowsEnd = records.u32();
     const quint16 firstColumn = records.u16();
     const quint16 columnsEnd = records.u16();
     if (!checked(records))
         return false;
+    // A sheet larger than the format holds was not written by Excel; it is refused by name
+    // rather than read in part.
+    if (rowsEnd > quint32(XlsMaxRows) || columnsEnd > XlsMaxColumns)
+        return fail(Problem::OverLimit);
     if (rowsEnd > 0)
         sheet.useRow(int(rowsEnd) - 1);
     // Room for the cells the range announces, but never more than the stream can hold.

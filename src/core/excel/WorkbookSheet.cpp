@@ -25,8 +25,9 @@ bool WorkbookSheet::setCell(int row, int column, const WorkbookCell& cell)
     if (!inSheet(row, column))
         return false;
     useRow(row);
-    StoredCell stored{cell.number, 0,         quint16(row),  quint16(column),
-                      cell.xf,     cell.kind, cell.isFormula};
+    StoredCell stored{cell.number, 0,         quint32(row),   quint16(column),
+                      cell.xf,     cell.kind, cell.isFormula, cell.noResult};
+    m_columnsUsed = std::max(m_columnsUsed, column + 1);
     if (cell.kind == CellKind::Boolean)
         stored.number = cell.boolean ? 1 : 0;
     else if (cell.kind == CellKind::Error)
@@ -90,6 +91,7 @@ WorkbookCell WorkbookSheet::cell(int row, int column) const
         return cell;
     cell.kind = stored->kind;
     cell.isFormula = stored->isFormula;
+    cell.noResult = stored->noResult;
     cell.xf = stored->xf;
     switch (stored->kind) {
     case CellKind::Text:

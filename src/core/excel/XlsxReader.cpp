@@ -16,65 +16,6 @@ using Problem = XlsxReader::Problem;
 
 using Limit = XlsxReader::Limit;
 
-// Bytes of markup or text between two tags: a text of the longest kind, written with the
-// longest character references, takes a third of it. Longer runs are refused as they come,
-// since the XML reader would gather them into one token.
-constexpr qint64 MaxBytesBetweenTags = qint64(1) << 20;
-
-// One part of the archive as a sequential device, decompressed as the XML reader asks, that
-// stops when the workbook's budget of unpacked bytes is spent or a run without tags grows
-// too long.
-class ZipPartDevice : public QIODevice
-{
-public:
-    ZipPartDevice(zip_file_t* file, qint64& budget, Limit& exceeded)
-        : m_file(file), m_budget(budget), m_exceeded(exceeded)
-    {
-        open(QIODevice::ReadOnly);
-    }
-    ~ZipPartDevice() override
-    {
-        close();
-        zip_fclose(m_file);
-    }
-    bool isSequential() const override { return true; }
-    bool failed() const { return m_failed; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (m_failed || maxSize <= 0)
-            return m_failed ? -1 : 0;
-        const zip_int64_t count = zip_fread(m_file, data, zip_uint64_t(maxSize));
-        if (count < 0)
-            return stop(Limit::None); // bad compressed data or a wrong checksum
-        if (count > m_budget)
-            return stop(Limit::UnpackedSize);
-        m_budget -= count;
-        const qsizetype tag = QByteArrayView(data, count).lastIndexOf('<');
-        m_sinceTag = tag < 0 ? m_sinceTag + count : count - tag - 1;
-        if (m_sinceTag > MaxBytesBetweenTags)
-            return stop(Limit::TextLength);
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    qint64 stop(Limit limit)
-    {
-        m_failed = true;
-        if (limit != Limit::None)
-            m_exceeded = limit;
-        return -1;
-    }
-
-    zip_file_t* m_file;
-    qint64& m_budget;
-    Limit& m_exceeded;
-    qint64 m_sinceTag = 0;
-    bool m_failed = false;
-};
-
 // The last segment of a relationship type URI; transitional and strict workbooks name the
 // same kinds under different namespaces.
 QString typeName(QStringView type)
@@ -215,75 +156,12 @@ struct PendingCell
     QString value;
     QString inlineText;
     bool hasValue = false;
+    bool sawValue = false;
     bool hasInline = false;
     bool isFormula = false;
 };
 
 } // namespace
-
-// The tokens of one part, with the elements open at once counted: every read of a part goes
-// through it, so that no markup makes the reader recurse or pile up open elements, and no
-// text grows past its limit.
-class XlsxReader::PartReader
-{
-public:
-    PartReader(QXmlStreamReader& xml, const Limits& limits, Limit& exceeded)
-        : m_xml(xml), m_limits(limits), m_exceeded(exceeded)
-    {
-    }
-    QXmlStreamReader& xml() { return m_xml; }
-    bool atEnd() const { return m_xml.atEnd(); }
-
-    QXmlStreamReader::TokenType next()
-    {
-        const QXmlStreamReader::TokenType token = m_xml.readNext();
-        if (token == QXmlStreamReader::StartElement && ++m_depth > m_limits.depth)
-            refuse(Limit::Depth);
-        else if (token == QXmlStreamReader::EndElement)
-            --m_depth;
-        return token;
-    }
-
-    // Reads to the end of the element just started.
-    void skipElement()
-    {
-        const int depth = m_depth;
-        while (!m_xml.atEnd() && m_depth >= depth)
-            next();
-    }
-
-    // Appends the text of the element just started, that of its child elements included.
-    void appendText(QString& text)
-    {
-        const int depth = m_depth;
-        while (!m_xml.atEnd() && m_depth >= depth) {
-            if (next() != QXmlStreamReader::Characters)
-                continue;
-            if (text.size() + m_xml.text().size() > m_limits.textLength)
-                return refuse(Limit::TextLength);
-            text += m_xml.text();
-        }
-    }
-
-    QString text()
-    {
-        QString text;
-        appendText(text);
-        return text;
-    }
-
-    void refuse(Limit limit)
-    {
-        m_exceeded = limit;
-        m_xml.raiseError(QStringLiteral("over a limit"));
-    }
-
-private:
-    QXmlStreamReader& m_xml;
-    const Limits& m_limits;
-    Limit& m_exceeded;
-    int m_depth = 0;
-};
 
 XlsxReader::XlsxReader(int columnCount) : XlsxReader(columnCount, Limits()) {}
 
@@ -292,17 +170,7 @@ XlsxReader::XlsxReader(int columnCount, const Limits& limits)
 {
 }
 
-XlsxReader::~XlsxReader()
-{
-    if (m_zip)
-        zip_discard(m_zip);
-}
-
-bool XlsxReader::looksLikeZip(const QByteArray& firstBytes)
-{
-    return firstBytes.startsWith(QByteArrayLiteral("PK\x03\x04")) ||
-           firstBytes.startsWith(QByteArrayLiteral("PK\x05\x06")); // an empty archive
-}
+XlsxReader::~XlsxReader() = default;
 
 QString XlsxReader::errorText() const
 {
@@ -315,23 +183,7 @@ QString XlsxReader::errorText() const
 
 QString XlsxReader::limitText() const
 {
-    switch (m_exceeded) {
-    case Limit::UnpackedSize:
-        return QStringLiteral("EXCEL文件解压后的内容超过限度(文件大小的%1倍，最多%2MB)!")
-            .arg(m_limits.unpackedRatio)
-            .arg(m_limits.unpackedCeiling >> 20);
-    case Limit::TextLength:
-        return QStringLiteral("EXCEL文件中有超过%1个字符的文字!").arg(m_limits.textLength);
-    case Limit::Depth:
-        return QStringLiteral("EXCEL文件中的XML元素嵌套超过%1层!").arg(m_limits.depth);
-    case Limit::SharedStrings:
-        return QStringLiteral("EXCEL文件中的共享字符串超过%1个!").arg(m_limits.sharedStrings);
-    case Limit::Cells:
-        return QStringLiteral("EXCEL文件的一张工作表中单元格超过%1个!").arg(m_limits.cellsPerSheet);
-    case Limit::None:
-        break;
-    }
-    return {};
+    return readLimitText(m_exceeded, m_limits, QStringLiteral("EXCEL文件"));
 }
 
 bool XlsxReader::fail(Problem problem)
@@ -354,59 +206,21 @@ bool XlsxReader::openData(const QByteArray& bytes)
     m_workbook = Workbook();
     m_problem = Problem::None;
     m_exceeded = Limit::None;
-    m_unpackedBudget = std::clamp(qint64(bytes.size()) * m_limits.unpackedRatio,
-                                  m_limits.unpackedFloor, m_limits.unpackedCeiling);
-    m_data = bytes;
-    if (m_zip) {
-        zip_discard(m_zip);
-        m_zip = nullptr;
+    bool ok = false;
+    {
+        ZipXmlPackage package(bytes, m_limits, m_exceeded);
+        ok = package.isOpen() ? parse(package) : fail(Problem::NotWorkbook);
     }
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source =
-        zip_source_buffer_create(m_data.constData(), zip_uint64_t(m_data.size()), 0, &error);
-    if (source) {
-        m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-        if (!m_zip)
-            zip_source_free(source);
-    }
-    zip_error_fini(&error);
-    const bool ok = m_zip ? parse() : fail(Problem::NotWorkbook);
-    if (m_zip) {
-        zip_discard(m_zip);
-        m_zip = nullptr;
-    }
-    m_data.clear();
     m_sheetEntries.clear();
     m_sharedStrings.clear();
     return ok;
 }
 
-template <class Handler>
-bool XlsxReader::readPart(const QString& part, bool required, Handler&& handle)
-{
-    const zip_int64_t index = zip_name_locate(m_zip, part.toUtf8().constData(), ZIP_FL_NOCASE);
-    zip_file_t* file = index >= 0 ? zip_fopen_index(m_zip, zip_uint64_t(index), 0) : nullptr;
-    if (!file)
-        return !required;
-    ZipPartDevice device(file, m_unpackedBudget, m_exceeded);
-    zip_stat_t stat;
-    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
-        stat.size > zip_uint64_t(m_unpackedBudget)) {
-        m_exceeded = Limit::UnpackedSize; // known before a byte is unpacked
-        return false;
-    }
-    QXmlStreamReader xml(&device);
-    PartReader reader(xml, m_limits, m_exceeded);
-    const bool handled = handle(reader);
-    return handled && !xml.hasError() && !device.failed();
-}
-
-bool XlsxReader::parse()
+bool XlsxReader::parse(ZipXmlPackage& package)
 {
     QString workbookPart;
     Relationships root;
-    if (readRelationships(QString(), root)) { // the package's own relationships
+    if (readRelationships(package, QString(), root)) { // the package's own relationships
         for (const Relationship& r : std::as_const(root)) {
             if (r.type == QLatin1String("officeDocument"))
                 workbookPart = r.target;
@@ -414,16 +228,16 @@ bool XlsxReader::parse()
     }
     if (workbookPart.isEmpty())
         workbookPart = QStringLiteral("xl/workbook.xml");
-    if (zip_name_locate(m_zip, workbookPart.toUtf8().constData(), ZIP_FL_NOCASE) < 0)
+    if (!package.contains(workbookPart))
         return fail(Problem::NotWorkbook);
-    if (!readWorkbookPart(workbookPart))
+    if (!readWorkbookPart(package, workbookPart))
         return false;
     if (m_sheetEntries.empty())
         return fail(Problem::Damaged);
     for (const SheetEntry& entry : m_sheetEntries) {
         WorkbookSheet sheet(entry.name);
-        if (!readPart(entry.part, true,
-                      [&](PartReader& reader) { return readSheet(reader, sheet); }))
+        if (!package.readPart(entry.part, true,
+                              [&](PartReader& reader) { return readSheet(reader, sheet); }))
             return fail(Problem::Damaged);
         sheet.finish();
         m_workbook.addSheet(std::move(sheet));
@@ -431,9 +245,10 @@ bool XlsxReader::parse()
     return true;
 }
 
-bool XlsxReader::readRelationships(const QString& part, Relationships& relationships)
+bool XlsxReader::readRelationships(ZipXmlPackage& package, const QString& part,
+                                   Relationships& relationships)
 {
-    return readPart(relationshipsPart(part), true, [&](PartReader& reader) {
+    return package.readPart(relationshipsPart(part), true, [&](PartReader& reader) {
         QXmlStreamReader& xml = reader.xml();
         while (!reader.atEnd()) {
             if (reader.next() != QXmlStreamReader::StartElement ||
@@ -450,13 +265,13 @@ bool XlsxReader::readRelationships(const QString& part, Relationships& relations
     });
 }
 
-bool XlsxReader::readWorkbookPart(const QString& part)
+bool XlsxReader::readWorkbookPart(ZipXmlPackage& package, const QString& part)
 {
     Relationships relationships;
-    if (!readRelationships(part, relationships))
+    if (!readRelationships(package, part, relationships))
         return fail(Problem::Damaged);
     std::vector<std::pair<QString, QString>> sheets; // name, relationship id
-    const bool read = readPart(part, true, [&](PartReader& reader) {
+    const bool read = package.readPart(part, true, [&](PartReader& reader) {
         QXmlStreamReader& xml = reader.xml();
         while (!reader.atEnd()) {
             if (reader.next() != QXmlStreamReader::StartElement)
@@ -485,11 +300,11 @@ bool XlsxReader::readWorkbookPart(const QString& part)
     for (const Relationship& r : std::as_const(relationships)) {
         bool ok = true;
         if (r.type == QLatin1String("sharedStrings"))
-            ok = readPart(r.target, false,
-                          [this](PartReader& reader) { return readSharedStrings(reader); });
+            ok = package.readPart(r.target, false,
+                                  [this](PartReader& reader) { return readSharedStrings(reader); });
         else if (r.type == QLatin1String("styles"))
-            ok = readPart(r.target, false,
-                          [this](PartReader& reader) { return readStyles(reader); });
+            ok = package.readPart(r.target, false,
+                                  [this](PartReader& reader) { return readStyles(reader); });
         if (!ok)
             return fail(Problem::Damaged);
     }
@@ -562,17 +377,26 @@ bool XlsxReader::readSheet(PartReader& reader, WorkbookSheet& sheet)
     bool inCell = false;
     PendingCell cell;
     const auto store = [&]() {
+        const QString& type = cell.typeText;
+        const bool inlineText = type == QLatin1String("inlineStr");
+        if (!cell.isFormula && !cell.hasValue && (!inlineText || cell.inlineText.isEmpty()))
+            return true; // a blank cell, maybe with a format: no part of the sheet's extent
+        if (++cells > m_limits.cellsPerSheet) {
+            reader.refuse(Limit::Cells);
+            return true;
+        }
         sheet.useRow(cell.row);
         WorkbookCell value;
         value.xf = cell.xf;
         value.isFormula = cell.isFormula;
-        const QString& type = cell.typeText;
-        if (type == QLatin1String("inlineStr")) {
+        // Without a <v>, or with an empty one that is no empty text result, the program that
+        // saved the workbook did not compute the formula (openpyxl writes <v/> for each).
+        value.noResult =
+            cell.isFormula && !cell.hasValue && (!cell.sawValue || type != QLatin1String("str"));
+        if (inlineText) {
             value.kind = cell.inlineText.isEmpty() ? CellKind::Empty : CellKind::Text;
             value.text = unescapeText(cell.inlineText);
         } else if (!cell.hasValue) {
-            if (!cell.isFormula)
-                return true; // a blank cell with a format
         } else if (type.isEmpty() || type == QLatin1String("n")) {
             bool ok = false;
             value.number = QStringView(cell.value).trimmed().toDouble(&ok);
@@ -613,10 +437,6 @@ bool XlsxReader::readSheet(PartReader& reader, WorkbookSheet& sheet)
         if (token == QXmlStreamReader::StartElement) {
             const QStringView name = xml.name();
             if (name == QLatin1String("c")) {
-                if (++cells > m_limits.cellsPerSheet) {
-                    reader.refuse(Limit::Cells);
-                    break;
-                }
                 const QXmlStreamAttributes a = xml.attributes();
                 cell = PendingCell();
                 const QStringView ref = a.value(Reference);
@@ -639,20 +459,14 @@ bool XlsxReader::readSheet(PartReader& reader, WorkbookSheet& sheet)
                 row = ok && number > 0 ? number - 1 : std::min(row, WorkbookSheet::MaxRows) + 1;
                 column = -1;
             } else if (!inCell) {
-                if (name == QLatin1String("dimension")) {
-                    // The used range's last row counts, as in an .xls; its first cell alone
-                    // ("A1") says nothing.
-                    const QStringView ref = xml.attributes().value(QLatin1String("ref"));
-                    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
-                    int lastRow = 0;
-                    int lastColumn = 0;
-                    if (colon > 0 && parseReference(ref.mid(colon + 1), lastRow, lastColumn))
-                        sheet.useRow(lastRow);
-                }
+                // <dimension> is what the saving program declared, often wrong: the sheet
+                // reaches as far as its cells do.
+                continue;
             } else if (name == QLatin1String("v")) {
                 cell.value = reader.text();
                 // An empty <v/> is no value: openpyxl writes one for every formula.
                 cell.hasValue = !cell.value.isEmpty();
+                cell.sawValue = true;
             } else if (name == QLatin1String("f")) {
                 cell.isFormula = true;
                 reader.skipElement();

@@ -13,6 +13,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -26,6 +27,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -65,7 +67,7 @@ ImportDialog::ImportDialog(GuiPrompter& prompter, QWidget* parent)
 {
     setObjectName(QStringLiteral("TForm8"));
     setWindowTitle(
-        QStringLiteral("从*.XLS文件导入到工程量明细表，XLSX文件需转存为excel2003格式..."));
+        QStringLiteral("从EXCEL文件导入到工程量明细表，支持 .xls、.xlsx、.csv、.ods 文件"));
     buildControls();
     fillTabs();
     showSheet(0);
@@ -75,7 +77,8 @@ ImportDialog::~ImportDialog() = default;
 
 QString ImportDialog::fileFilter()
 {
-    return QStringLiteral("Excel files (*.xlsx *.xls)|*.xlsx *.xls|All files (*.*)|*.*");
+    return QStringLiteral("表格文件 (*.xls *.xlsx *.ods *.csv *.tsv *.txt)|"
+                          "*.xls *.xlsx *.ods *.csv *.tsv *.txt|All files (*.*)|*.*");
 }
 
 void ImportDialog::setTarget(ProjectView* view)
@@ -125,6 +128,8 @@ void ImportDialog::buildControls()
         this);
     label2->setObjectName(QStringLiteral("Label2"));
     label2->setWordWrap(true);
+    m_skipHeading = new QCheckBox(this);
+    m_skipHeading->setObjectName(QStringLiteral("skipHeading"));
 
     buildPreview();
     m_tabs = new QTabBar(this);
@@ -137,6 +142,7 @@ void ImportDialog::buildControls()
     layout->setSizeConstraint(QLayout::SetFixedSize); // a fixed border
     layout->addLayout(fileRow);
     layout->addWidget(label2);
+    layout->addWidget(m_skipHeading);
     layout->addWidget(buildRoleStrip());
     layout->addWidget(m_grid);
     layout->setSpacing(4);
@@ -147,14 +153,11 @@ void ImportDialog::buildControls()
 QWidget* ImportDialog::buildRoleStrip()
 {
     m_roleStrip = new QWidget(this);
-    const QStringList entries = {QStringLiteral("<请指定>"), QStringLiteral("名称"),
-                                 QStringLiteral("规格"), QStringLiteral("数量或表达式")};
+    const QStringList entries = columnRoleCaptions();
     for (int c = 0; c < kImportColumns; ++c) {
         auto* list = new QComboBox(m_roleStrip);
         list->setObjectName(QStringLiteral("ComboBox%1").arg(c + 1));
         list->addItems(entries);
-        if (c == 0)
-            list->addItem(QString()); // column A only: the unit
         list->setCurrentIndex(-1);
         list->view()->setMinimumWidth(list->sizeHint().width());
         connect(list, &QComboBox::currentIndexChanged, this, &ImportDialog::updateImportEnabled);
@@ -256,7 +259,32 @@ void ImportDialog::showSheet(int sheet)
 {
     m_preview->setSheet(&workbook(), qMax(0, sheet));
     m_grid->scrollToTop();
+    offerToSkipHeadings(qMax(0, sheet));
     updateImportEnabled();
+}
+
+// A row of headings found over the sheet's data is skipped unless the user says otherwise.
+void ImportDialog::offerToSkipHeadings(int sheet)
+{
+    m_headingRow = headingRow(workbook(), sheet);
+    const bool found = m_headingRow >= 0;
+    m_skipHeading->setEnabled(found);
+    m_skipHeading->setChecked(found);
+    m_skipHeading->setText(found ? QStringLiteral("跳过标题行（第 %1 行）").arg(m_headingRow + 1)
+                                 : QStringLiteral("跳过标题行"));
+    // Lists nobody has set yet take the roles the headings name.
+    const ColumnRoles current = roles();
+    if (found && std::all_of(current.begin(), current.end(),
+                             [](ColumnRole role) { return role == ColumnRole::None; })) {
+        const ColumnRoles named = rolesFromHeadings(workbook(), sheet, m_headingRow);
+        for (int c = 0; c < kImportColumns; ++c)
+            m_roleLists[c]->setCurrentIndex(named[c] == ColumnRole::None ? -1 : int(named[c]));
+    }
+}
+
+int ImportDialog::firstRow() const
+{
+    return m_skipHeading->isChecked() ? m_headingRow + 1 : 0;
 }
 
 ColumnRoles ImportDialog::roles() const
@@ -281,10 +309,11 @@ void ImportDialog::runImport()
     if (!m_target || !m_target->project())
         return;
     m_target->detailGrid()->setFocus();
+    ImportReport report;
     try {
         BusyCursor busy;
         if (Document* document = m_target->document())
-            importSheet(*document, workbook(), currentSheet(), roles());
+            report = importSheet(*document, workbook(), currentSheet(), roles(), firstRow());
     } catch (const Failure&) {
         // The rows posted before the failure stay; the window shows them.
         m_target->requestRefresh();
@@ -293,6 +322,7 @@ void ImportDialog::runImport()
     }
     m_target->rebuildPickLists();
     accept();
+    m_prompter.plain(report.message());
 }
 
 void ImportDialog::done(int result)

@@ -9,6 +9,7 @@
 
 class GuiPrompter;
 class ProjectView;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -18,10 +19,11 @@ class SheetPreviewModel;
 class Workbook;
 class WorkbookFileReader;
 
-// The Excel import dialog (TForm8): reads a workbook, previews a sheet, lets
-// the user give the sheet columns A … K their roles and appends the rows to
-// the detail table of a project view. Created once per frame; it keeps the
-// file, the sheets and the roles from one use to the next.
+// The Excel import dialog (TForm8): reads a workbook (.xls, .xlsx, .ods) or
+// separated text (.csv), previews a sheet, offers to skip its headings, lets
+// the user give the sheet columns A … K their roles, appends the rows to the
+// detail table of a project view and tells what it imported and skipped. Created once per frame; it
+// keeps the file, the sheets and the roles from one use to the next.
 class ImportDialog : public QDialog
 {
     Q_OBJECT
@@ -44,6 +46,8 @@ public:
     // Reads a workbook as 打开 does after the file was chosen.
     bool readWorkbook(const QString& path);
     ColumnRoles roles() const;
+    // The first sheet row imported: past the headings when they are skipped.
+    int firstRow() const;
     QComboBox* roleList(int column) const { return m_roleLists.at(column); }
 
 public slots:
@@ -60,6 +64,7 @@ private:
     void buildPreview();
     void fillTabs();
     void showSheet(int sheet);
+    void offerToSkipHeadings(int sheet);
     void placeRoleLists();
     void updateImportEnabled();
     int currentSheet() const;
@@ -78,4 +83,6 @@ private:
     QTableView* m_grid = nullptr;
     SheetPreviewModel* m_preview = nullptr;
     QTabBar* m_tabs = nullptr;
+    QCheckBox* m_skipHeading = nullptr;
+    int m_headingRow = -1;
 };

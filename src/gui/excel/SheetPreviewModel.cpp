@@ -9,10 +9,8 @@ void SheetPreviewModel::setSheet(const Workbook* workbook, int sheet)
     beginResetModel();
     m_workbook = workbook;
     m_sheet = sheet;
-    // Every row up to the last used one, the way the used range is read
-    // everywhere else: as an unsigned 16-bit row index.
-    const int last = workbook ? workbook->lastUsedRow(sheet) : -1;
-    m_rows = last < 0 ? 0 : int(quint16(last)) + 1;
+    // Every row up to the last used one.
+    m_rows = workbook ? workbook->lastUsedRow(sheet) + 1 : 0;
     endResetModel();
 }
 

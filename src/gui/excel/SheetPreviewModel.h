@@ -6,7 +6,7 @@ class Workbook;
 
 // The import dialog's preview of one worksheet: a row-number column and the
 // sheet columns A … K with the cells as the sheet shows them. Rows are read
-// from the workbook on demand, so a sheet of 65,536 rows opens at once.
+// from the workbook on demand, so a sheet of a million rows opens at once.
 class SheetPreviewModel : public QAbstractTableModel
 {
     Q_OBJECT

@@ -105,7 +105,7 @@ QJsonArray cellsOf(const Workbook& book)
     for (int s = 0; s < book.sheetCount(); ++s) {
         QJsonArray cells;
         for (int r = 0; r <= book.lastUsedRow(s); ++r) {
-            for (int c = 0; c < WorkbookSheet::MaxColumns; ++c) {
+            for (int c = 0; c < book.sheet(s).columnsUsed(); ++c) {
                 const WorkbookCell cell = book.cell(s, r, c);
                 switch (cell.kind) {
                 case CellKind::Text:

@@ -187,7 +187,7 @@ QJsonArray cellsAsXlrdSeesThem(const Workbook& book)
     for (int s = 0; s < book.sheetCount(); ++s) {
         QJsonArray cells;
         for (int r = 0; r <= book.lastUsedRow(s); ++r) {
-            for (int c = 0; c < WorkbookSheet::MaxColumns; ++c) {
+            for (int c = 0; c < book.sheet(s).columnsUsed(); ++c) {
                 const WorkbookCell cell = book.cell(s, r, c);
                 QJsonValue value;
                 QString kind;
@@ -424,4 +424,54 @@ TEST(WorkbookReader, RefusesWhatIsNoRegularFile)
     WorkbookReader reader(11);
     EXPECT_FALSE(reader.open(QStringLiteral("/dev/zero")));
     EXPECT_EQ(reader.errorText(), OpenFailed);
+}
+
+// A sheet whose used range is one sheet of 65,536 rows and 256 columns at most.
+QByteArray sheetWithDimensions(quint32 rowsEnd, quint16 columnsEnd)
+{
+    BiffRecordWriter out;
+    auto bof = [&out](quint16 kind) {
+        out.begin(BiffRecordType::Bof);
+        out.u16(BiffBof::Biff8);
+        out.u16(kind);
+        for (int i = 0; i < 6; ++i)
+            out.u16(0);
+        out.end();
+    };
+    bof(BiffBof::Globals);
+    out.begin(BiffRecordType::BoundSheet);
+    const qsizetype offset = out.position();
+    out.u32(0);
+    out.u16(0); // visible worksheet
+    out.shortString(QStringLiteral("S"));
+    out.end();
+    out.begin(BiffRecordType::Eof);
+    out.end();
+    out.patchU32(offset, quint32(out.position()));
+    bof(0x0010);
+    out.begin(BiffRecordType::Dimensions);
+    out.u32(0);
+    out.u32(rowsEnd);
+    out.u16(0);
+    out.u16(columnsEnd);
+    out.u16(0);
+    out.end();
+    out.begin(BiffRecordType::Eof);
+    out.end();
+    return out.stream();
+}
+
+// A sheet beyond what an .xls holds is refused by name, never read in part.
+TEST(WorkbookReader, RefusesASheetLargerThanTheFormatHolds)
+{
+    WorkbookReader reader(11);
+    ASSERT_TRUE(reader.openStream(sheetWithDimensions(65536, 256)));
+    EXPECT_EQ(reader.workbook().lastUsedRow(0), 65535);
+    for (const auto& [rows, columns] : {std::pair<quint32, quint16>{65537, 1}, {1, 257}}) {
+        EXPECT_FALSE(reader.openStream(sheetWithDimensions(rows, columns)));
+        EXPECT_EQ(reader.problem(), Problem::OverLimit);
+        EXPECT_EQ(reader.errorText(),
+                  OpenFailed +
+                      QStringLiteral("\nEXCEL文件的工作表超出了.xls格式的65536行、256列!"));
+    }
 }

@@ -84,7 +84,12 @@ TEST(XlsxReader, ReadsEveryKindOfCellOfAHandmadeWorkbook)
     EXPECT_EQ(book.formattedText(0, 4, 2), QStringLiteral("12.3米"));
     EXPECT_FALSE(book.usesDates1904());
 
-    EXPECT_EQ(book.lastUsedRow(0), 11); // the used range reaches past the last cell
+    // The sheet ends with its last cell holding something, whatever its dimension declares
+    // (A1:L12) and however far its blank cells with formats reach.
+    EXPECT_EQ(book.lastUsedRow(0), 6);
+    EXPECT_TRUE(book.cell(0, 0, 8).noResult);
+    EXPECT_FALSE(book.cell(0, 0, 9).noResult); // computed: an empty text
+    EXPECT_FALSE(book.cell(0, 0, 7).noResult);
     EXPECT_EQ(book.lastUsedRow(1), 65535);
     EXPECT_EQ(book.plainText(1, 65535, 10), QStringLiteral("最后"));
     EXPECT_EQ(book.plainText(1, 65535, 11), QStringLiteral("12"));
@@ -298,6 +303,11 @@ TEST(XlsxReader, ReadsUpToEachLimitAndRefusesOnePast)
     EXPECT_EQ(small.workbook().plainText(0, 0, 9), QStringLiteral("x"));
     expectRefused(small, cells(11), Limit::Cells,
                   QStringLiteral("EXCEL文件的一张工作表中单元格超过10个!"));
+    // Blank cells with a format hold nothing and count for nothing.
+    EXPECT_TRUE(
+        small.openData(workbook(sheet("<row r=\"1\">", "<c s=\"1\"/>", 5000,
+                                      "</row><row r=\"2\">" + cell.repeated(10) + "</row>"))));
+    EXPECT_EQ(small.workbook().lastUsedRow(0), 1);
     EXPECT_TRUE(small.openData(strings(20)));
     expectRefused(small, strings(21), Limit::SharedStrings,
                   QStringLiteral("EXCEL文件中的共享字符串超过20个!"));
