@@ -35,6 +35,7 @@ const NamedCommand kCommands[] = {
     {"mult", runMult, "mult FILE N [--rows 3,5-9]"},
     {"eval", runEval, "eval EXPR"},
     {"import", runImport, "import FILE BOOK [--sheet N|NAME] --col LETTER=name|spec|qty|unit ..."},
+    {"paste", runPaste, "paste FILE TEXT.tsv [--col LETTER=name|spec|qty|unit ...] [--heading]"},
     {"export", runExport, "export FILE TABLE OUT.xlsx|OUT.xls [filter]"},
     {"summary", runSummary, "summary FILE [--table-order] [filter]"},
     {"distribution", runDistribution,
