@@ -7,7 +7,8 @@ class TableModel;
 
 // A grid over a table object: rows are selected several at a time (a plain
 // click only moves the current cell), Enter moves down and appends a row
-// past the last one, and the selection is read as a list of bookmarks.
+// past the last one, Ctrl+C copies the selected rows or else the current
+// cell, and the selection is read as a list of bookmarks.
 class DetailGrid : public QTableView
 {
     Q_OBJECT
@@ -39,6 +40,9 @@ public:
 
 signals:
     void appended();
+    // Ctrl+C with whole rows selected (a single cell copies itself), Ctrl+V.
+    void copyRowsRequested();
+    void pasteRequested();
     void failed(const QString& message);
 
 protected:
