@@ -293,7 +293,7 @@ void MainWindow::mergeMenus(ProjectWindow* window)
 void MainWindow::readClipboard()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    m_clipboardHasText = data && data->hasText() && !data->text().isEmpty();
+    m_clipboardHasText = data && data->hasText(); // the text itself may be large
 }
 
 void MainWindow::setRowClipboardHasRows(bool hasRows)

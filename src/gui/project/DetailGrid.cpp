@@ -225,11 +225,11 @@ void DetailGrid::keyPressEvent(QKeyEvent* event)
         moveDownOrAppend();
         return;
     }
-    if (event->matches(QKeySequence::Copy) && hasSelectedRows()) {
+    if (m_rowClipboardKeys && event->matches(QKeySequence::Copy) && hasSelectedRows()) {
         emit copyRowsRequested();
         return;
     }
-    if (event->matches(QKeySequence::Paste) && state() != EditingState) {
+    if (m_rowClipboardKeys && event->matches(QKeySequence::Paste) && state() != EditingState) {
         emit pasteRequested();
         return;
     }

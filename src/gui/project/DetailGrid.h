@@ -7,8 +7,7 @@ class TableModel;
 
 // A grid over a table object: rows are selected several at a time (a plain
 // click only moves the current cell), Enter moves down and appends a row
-// past the last one, Ctrl+C copies the selected rows or else the current
-// cell, and the selection is read as a list of bookmarks.
+// past the last one, and the selection is read as a list of bookmarks.
 class DetailGrid : public QTableView
 {
     Q_OBJECT
@@ -37,6 +36,9 @@ public:
         m_dropBlankAppend = std::move(dropper);
     }
     bool dropBlankAppend();
+    // Ctrl+C with rows selected and Ctrl+V ask for the row commands instead
+    // of copying the current cell; only the detail grid has them.
+    void setRowClipboardKeys(bool on) { m_rowClipboardKeys = on; }
 
 signals:
     void appended();
@@ -58,4 +60,5 @@ private:
     TableModel* m_model = nullptr;
     int m_resetColumn = 0;
     BlankAppendDropper m_dropBlankAppend;
+    bool m_rowClipboardKeys = false;
 };

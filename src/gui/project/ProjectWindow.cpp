@@ -237,6 +237,7 @@ void ProjectWindow::connectCommands()
         on(name, [this, code = code] { setRowColour(code); });
     }
     connect(m_detailGrid, &QAbstractItemView::pressed, this, &ProjectWindow::updateCopyCut);
+    m_detailGrid->setRowClipboardKeys(true);
     connect(m_detailGrid, &DetailGrid::copyRowsRequested, this, &ProjectWindow::copyRows);
     connect(m_detailGrid, &DetailGrid::pasteRequested, this, &ProjectWindow::pasteRows);
     // An appended row counts as a change once something is typed into it.
@@ -468,7 +469,7 @@ void ProjectWindow::pasteRows()
     if (!m_project || m_project->isProtected)
         return;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!ClipboardRows::holdsOwnRows(data) && data && data->hasText() && !data->text().isEmpty()) {
+    if (data && data->hasText() && !ClipboardRows::holdsOwnRows(data)) {
         pasteText(data->text());
         return;
     }

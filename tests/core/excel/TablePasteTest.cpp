@@ -5,6 +5,7 @@
 #include "core/calc/LiveResults.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/TabularText.h"
+#include "core/excel/WorkbookSheet.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Templates.h"
@@ -249,6 +250,21 @@ TEST_F(TablePasteRows, BadQuantitiesMarkRowsAndEmptyPastesLeaveNoStep)
               0);
     EXPECT_EQ(document->history().count(), steps);
     EXPECT_THROW(TablePaste::pasteRows(*document, cells, {{R::Size, R::Name}, false}), Failure);
+}
+
+// A sheet holds 65,536 rows; longer pastes go on past it, in the same step.
+TEST_F(TablePasteRows, LinesPastASheetsLastRowArriveInTheSameStep)
+{
+    Rows cells;
+    for (int r = 0; r < WorkbookSheet::MaxRows + 2; ++r)
+        cells.append({QStringLiteral("r%1").arg(r), QStringLiteral("1")});
+    using R = ColumnRole;
+    EXPECT_EQ(TablePaste::pasteRows(*document, cells, {{R::Name, R::Quantity}, false}),
+              WorkbookSheet::MaxRows + 2);
+    EXPECT_EQ(rows().last(), S("r65537 |  | 1 |  | 0"));
+    EXPECT_EQ(document->history().undoText(), S("粘贴 65538 条记录"));
+    ASSERT_TRUE(document->undo());
+    EXPECT_EQ(rows().size(), 1);
 }
 
 } // namespace
