@@ -39,10 +39,11 @@ PasteMappingDialog::PasteMappingDialog(const TabularText::Rows& rows, const Past
     setObjectName(QStringLiteral("pastemapping"));
     setWindowTitle(QStringLiteral("指定粘贴的数据列"));
     auto* layout = new QVBoxLayout(this);
-    auto* hint = new QLabel(QStringLiteral("剪贴板中数据列的标题与明细表不同，请在下面的选择框中"
-                                           "指定各列的内容，至少需要指定名称和数量两列，"
-                                           "最多可指定10列。"),
-                            this);
+    auto* hint =
+        new QLabel(QStringLiteral("剪贴板中的数据列不能自动对应到明细表，请在下面的选择框中"
+                                  "指定各列的内容，至少需要指定名称和数量两列，"
+                                  "最多可指定10列。"),
+                   this);
     hint->setWordWrap(true);
     layout->addWidget(hint);
     layout->addWidget(buildPreview(rows, suggested), 1);
