@@ -24,6 +24,7 @@ int runOptions(const QStringList& args, CliIo& io);
 int runCategory(const QStringList& args, CliIo& io);
 int runDump(const QStringList& args, CliIo& io);
 int runImport(const QStringList& args, CliIo& io);
+int runPaste(const QStringList& args, CliIo& io);
 int runExport(const QStringList& args, CliIo& io);
 int runCalc(const QStringList& args, CliIo& io);
 int runSummary(const QStringList& args, CliIo& io);

@@ -13,28 +13,11 @@
 
 namespace {
 
-std::optional<ColumnRole> roleNamed(const QString& name)
-{
-    static const QList<std::pair<QString, ColumnRole>> roles = {
-        {QStringLiteral("name"), ColumnRole::Name},
-        {QStringLiteral("spec"), ColumnRole::Size},
-        {QStringLiteral("qty"), ColumnRole::Quantity},
-        {QStringLiteral("unit"), ColumnRole::Unit},
-        {QStringLiteral("location"), ColumnRole::Location},
-        {QStringLiteral("system"), ColumnRole::System},
-        {QStringLiteral("remark"), ColumnRole::Remark}};
-    for (const auto& [text, role] : roles) {
-        if (text == name)
-            return role;
-    }
-    return std::nullopt;
-}
-
 // "B=name": column letter A … K and a role.
 bool parseColumn(const QString& arg, ColumnRoles& roles)
 {
     const QString letter = arg.section(QLatin1Char('='), 0, 0).toUpper();
-    const auto role = roleNamed(arg.section(QLatin1Char('='), 1));
+    const auto role = columnRoleNamed(arg.section(QLatin1Char('='), 1));
     if (letter.size() != 1 || !role)
         return false;
     const int column = letter.front().unicode() - 'A';

@@ -38,6 +38,9 @@ const NamedCommand kCommands[] = {
      "import FILE BOOK [--sheet N|NAME] [--skip-heading] "
      "--col LETTER=name|spec|qty|unit|location|system|remark ..."},
     {"export", runExport, "export FILE TABLE OUT.xlsx|OUT.xls [--plain] [filter]"},
+    {"paste", runPaste,
+     "paste FILE TEXT.tsv [--col LETTER=name|spec|qty|unit|location|system|remark ...] "
+     "[--heading]"},
     {"summary", runSummary, "summary FILE [--table-order] [filter]"},
     {"distribution", runDistribution,
      "distribution FILE --by location|system [--unsorted] [filter]"},

@@ -187,6 +187,23 @@ QStringList columnRoleCaptions()
             QStringLiteral("所在系统"),     QStringLiteral("备注")};
 }
 
+std::optional<ColumnRole> columnRoleNamed(const QString& keyword)
+{
+    static const QList<std::pair<QString, ColumnRole>> roles = {
+        {QStringLiteral("name"), ColumnRole::Name},
+        {QStringLiteral("spec"), ColumnRole::Size},
+        {QStringLiteral("qty"), ColumnRole::Quantity},
+        {QStringLiteral("unit"), ColumnRole::Unit},
+        {QStringLiteral("location"), ColumnRole::Location},
+        {QStringLiteral("system"), ColumnRole::System},
+        {QStringLiteral("remark"), ColumnRole::Remark}};
+    for (const auto& [text, role] : roles) {
+        if (text == keyword)
+            return role;
+    }
+    return std::nullopt;
+}
+
 bool canImport(const ColumnRoles& roles, int lastUsedRow)
 {
     auto has = [&roles](ColumnRole role) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 class Document;
 class Workbook;
@@ -28,6 +29,10 @@ using ColumnRoles = std::array<ColumnRole, kImportColumns>;
 
 // The captions of the roles, by entry number: "<请指定>", "名称", "规格", ...
 QStringList columnRoleCaptions();
+
+// The role of a command-line keyword: "name", "spec", "qty", "unit", "location",
+// "system" or "remark"; nothing for another word.
+std::optional<ColumnRole> columnRoleNamed(const QString& keyword);
 
 // 导入 is possible with a name, a size and a quantity column and a
 // sheet that reaches at least its fourth row.

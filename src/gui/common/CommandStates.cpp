@@ -9,7 +9,7 @@ enum class Rule
 {
     Base,            // open and not protected
     BaseRows,        // base and rows
-    BaseClipboard,   // base and the row clipboard holds rows
+    BaseClipboard,   // base and the row clipboard holds rows or the system clipboard text
     OpenRows,        // open and rows
     Summarize,       // open, rows and summarising allowed
     Open,            // open
@@ -106,7 +106,7 @@ std::optional<bool> CommandStates::enabled(const QString& name) const
     case Rule::BaseRows:
         return base && m_in.rows;
     case Rule::BaseClipboard:
-        return base && m_in.clipboardHasRows;
+        return base && (m_in.clipboardHasRows || m_in.clipboardHasText);
     case Rule::OpenRows:
         return open && m_in.rows;
     case Rule::Summarize:

@@ -11,6 +11,7 @@ struct CommandInputs
     bool rows = false;             // the detail view has rows
     bool isProtected = false;      // the document is protected
     bool clipboardHasRows = false; // the row clipboard holds rows
+    bool clipboardHasText = false; // the system clipboard holds text, say from a spreadsheet
     bool summaryOpen = false;
     bool distributionOpen = false;
     bool canUndo = false; // the project's history has a step to undo

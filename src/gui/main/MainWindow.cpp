@@ -24,6 +24,7 @@
 #include "gui/summary/SummaryPage.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -32,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
@@ -64,6 +66,11 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
     setCentralWidget(m_mdi);
     m_menus = std::make_unique<FrameMenus>(this);
     m_rowClipboard = std::make_unique<RowClipboard>();
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        readClipboard();
+        updateMenus();
+    });
+    readClipboard();
     m_setup = new SetupDialogs(m_workspace.exeFolder(), m_prompter, this);
     m_windows =
         new ModelessWindows(*m_setup, m_prompter, this, [this] { return activeProjectView(); });
@@ -283,6 +290,13 @@ void MainWindow::mergeMenus(ProjectWindow* window)
     menuBar()->insertAction(m_menus->mergePoint(), window->menus().calcMenu()->menuAction());
 }
 
+// Text copied in another program can be pasted as rows.
+void MainWindow::readClipboard()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    m_clipboardHasText = data && data->hasText(); // the text itself may be large
+}
+
 void MainWindow::setRowClipboardHasRows(bool hasRows)
 {
     m_clipboardHasRows = hasRows;
@@ -298,6 +312,7 @@ void MainWindow::updateMenus()
         mergeMenus(nullptr);
     CommandInputs inputs = window ? window->commandInputs() : CommandInputs();
     inputs.clipboardHasRows = m_clipboardHasRows;
+    inputs.clipboardHasText = m_clipboardHasText;
     const CommandStates states(inputs);
     m_menus->apply(states);
     m_menus->fileMenu()->menuAction()->setEnabled(!inputs.busy);

@@ -73,6 +73,7 @@ protected:
 
 private:
     void buildStatusBar();
+    void readClipboard();
     void connectCommands();
     void showProject(Project* project);
     QMdiSubWindow* subWindowOf(Project* project) const;
@@ -95,6 +96,8 @@ private:
     ProjectWindow* m_merged = nullptr;
     QString m_settingsFile;
     bool m_clipboardHasRows = false;
+    bool m_clipboardHasText =
+        false; // kept, since asking the system clipboard may take a round trip
     std::unique_ptr<RowClipboard> m_rowClipboard; // shared by all project windows
     SetupDialogs* m_setup = nullptr;
     ModelessWindows* m_windows = nullptr;

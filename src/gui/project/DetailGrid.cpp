@@ -225,6 +225,14 @@ void DetailGrid::keyPressEvent(QKeyEvent* event)
         moveDownOrAppend();
         return;
     }
+    if (m_rowClipboardKeys && event->matches(QKeySequence::Copy) && hasSelectedRows()) {
+        emit copyRowsRequested();
+        return;
+    }
+    if (m_rowClipboardKeys && event->matches(QKeySequence::Paste) && state() != EditingState) {
+        emit pasteRequested();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }
 

@@ -36,9 +36,15 @@ public:
         m_dropBlankAppend = std::move(dropper);
     }
     bool dropBlankAppend();
+    // Ctrl+C with rows selected and Ctrl+V ask for the row commands instead
+    // of copying the current cell; only the detail grid has them.
+    void setRowClipboardKeys(bool on) { m_rowClipboardKeys = on; }
 
 signals:
     void appended();
+    // Ctrl+C with whole rows selected (a single cell copies itself), Ctrl+V.
+    void copyRowsRequested();
+    void pasteRequested();
     void failed(const QString& message);
 
 protected:
@@ -54,4 +60,5 @@ private:
     TableModel* m_model = nullptr;
     int m_resetColumn = 0;
     BlankAppendDropper m_dropBlankAppend;
+    bool m_rowClipboardKeys = false;
 };

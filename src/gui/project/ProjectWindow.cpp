@@ -6,14 +6,17 @@
 #include "core/editing/DetailSort.h"
 #include "core/editing/RowClipboard.h"
 #include "core/editing/RowCommands.h"
+#include "core/excel/TablePaste.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/BatchCommands.h"
+#include "gui/project/ClipboardRows.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
 #include "gui/project/FilterPanel.h"
+#include "gui/project/PasteMappingDialog.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ResultsNotice.h"
 #include "gui/project/SortDialog.h"
@@ -24,11 +27,13 @@
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -233,6 +238,9 @@ void ProjectWindow::connectCommands()
         on(name, [this, code = code] { setRowColour(code); });
     }
     connect(m_detailGrid, &QAbstractItemView::pressed, this, &ProjectWindow::updateCopyCut);
+    m_detailGrid->setRowClipboardKeys(true);
+    connect(m_detailGrid, &DetailGrid::copyRowsRequested, this, &ProjectWindow::copyRows);
+    connect(m_detailGrid, &DetailGrid::pasteRequested, this, &ProjectWindow::pasteRows);
     // An appended row counts as a change once something is typed into it.
     connect(m_detailGrid, &DetailGrid::appended, this, &ProjectWindow::stateChanged);
     m_detailGrid->setBlankAppendDropper(
@@ -434,7 +442,12 @@ void ProjectWindow::copyRows()
     if (!m_project)
         return;
     showDetailPage();
-    runRowCommand([this] { m_clipboard->copy(*m_project, selectedBookmarks()); });
+    const QList<qint64> marks = selectedBookmarks();
+    runRowCommand([&] { m_clipboard->copy(*m_project, marks); });
+    // Spreadsheets take the rows too; the mark keeps a paste here to our own rows.
+    if (!m_clipboard->isEmpty())
+        QGuiApplication::clipboard()->setMimeData(
+            ClipboardRows::mimeData(ClipboardRows::shownCells(*m_detailGrid, marks)));
     emit clipboardChanged(!m_clipboard->isEmpty());
 }
 
@@ -450,12 +463,45 @@ void ProjectWindow::cutRows()
     });
 }
 
+// Our own rows when the system clipboard holds our copy or no text; else the
+// text, as rows copied from a spreadsheet.
 void ProjectWindow::pasteRows()
 {
-    if (!m_project || m_project->isProtected || m_clipboard->isEmpty())
+    if (!m_project || m_project->isProtected)
+        return;
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data && data->hasText() && !ClipboardRows::holdsOwnRows(data)) {
+        pasteText(data->text());
+        return;
+    }
+    if (m_clipboard->isEmpty())
         return;
     m_detailGrid->clearSelection();
     runRowCommand([this] { m_document->record(m_clipboard->paste(*m_project)); });
+}
+
+// Columns headed by our captions map themselves; others are mapped by the user.
+void ProjectWindow::pasteText(const QString& text)
+{
+    const TabularText::Rows rows = TabularText::parse(text);
+    if (rows.isEmpty())
+        return;
+    std::optional<PasteMapping> mapping = TablePaste::mappingFromHeadings(rows);
+    if (!mapping) {
+        PasteMappingDialog dialog(rows, TablePaste::suggestedMapping(rows), this);
+        if (dialog.exec() != QDialog::Accepted || !m_project)
+            return;
+        mapping = dialog.mapping();
+    }
+    showDetailPage();
+    m_detailGrid->clearSelection();
+    int added = -1;
+    runRowCommand([&] { added = TablePaste::pasteRows(*m_document, rows, *mapping); });
+    if (added == 0)
+        m_prompter.inform(QString(),
+                          QStringLiteral("剪贴板中没有可以粘贴的记录，每行至少需要名称和数量。"));
+    else if (added > 0)
+        rebuildPickLists();
 }
 
 void ProjectWindow::deleteRows()

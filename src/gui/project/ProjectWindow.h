@@ -130,6 +130,7 @@ private:
     void detachProject(Project* closing);
     void markModified();
     void updateCopyCut();
+    void pasteText(const QString& text);
     bool commitPending() override; // the grids' cell editors and appended row
 
     Project* m_project;
