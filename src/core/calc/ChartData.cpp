@@ -82,23 +82,58 @@ struct Group
     QList<qint64> rows;
 };
 
-// Groups of rows keyed by their grouping value.
+// The groups of a chart. Each distinct stored value finds its group once,
+// since most values repeat from row to row.
 class Grouping
 {
 public:
-    Group& groupOf(const QString& key, const QString& label)
+    explicit Grouping(ChartKind kind) : m_kind(kind) {}
+
+    Group& of(const QVariant& stored)
     {
-        auto found = m_index.constFind(key);
-        if (found == m_index.constEnd()) {
-            found = m_index.insert(key, int(m_groups.size()));
-            m_groups.push_back({label, 0, 0, {}});
-        }
-        return m_groups[size_t(*found)];
+        if (m_kind == ChartKind::Thickness)
+            return m_groups[size_t(ofThickness(stored.toDouble()))];
+        const QString text = stored.toString();
+        auto known = m_byText.constFind(text);
+        if (known == m_byText.constEnd())
+            known = m_byText.insert(text, ofText(text));
+        return m_groups[size_t(*known)];
     }
     std::vector<Group>& groups() { return m_groups; }
 
 private:
-    QHash<QString, int> m_index;
+    int ofThickness(double thickness)
+    {
+        auto known = m_byThickness.constFind(thickness);
+        if (known == m_byThickness.constEnd()) {
+            const QString text = formatNumber(thickness);
+            known = m_byThickness.insert(thickness, indexOf(text, QStringLiteral("δ") + text));
+            m_groups[size_t(*known)].order = thickness;
+        }
+        return *known;
+    }
+    int ofText(const QString& text)
+    {
+        if (m_kind == ChartKind::Name)
+            return indexOf(text, text);
+        // Locations and systems group as the distribution list's columns do.
+        const QString value = TrimBlanksAndControls(text);
+        return indexOf(value.toCaseFolded(), DistributionColumnName(value));
+    }
+    int indexOf(const QString& key, const QString& label)
+    {
+        auto found = m_byKey.constFind(key);
+        if (found == m_byKey.constEnd()) {
+            found = m_byKey.insert(key, int(m_groups.size()));
+            m_groups.push_back({label, 0, 0, {}});
+        }
+        return *found;
+    }
+
+    ChartKind m_kind;
+    QHash<QString, int> m_byKey;
+    QHash<QString, int> m_byText;
+    QHash<double, int> m_byThickness;
     std::vector<Group> m_groups;
 };
 
@@ -246,31 +281,19 @@ ChartData summedChart(Project& project, const QString& categoryCode, ChartKind k
         return data;
     }
     const DetailColumns fields(detail);
-    const int groupField = kind == ChartKind::Location ? fields.location
-                           : kind == ChartKind::System ? fields.system
-                                                       : fields.name;
+    const int groupField = kind == ChartKind::Thickness  ? fields.thickness
+                           : kind == ChartKind::Location ? fields.location
+                           : kind == ChartKind::System   ? fields.system
+                                                         : fields.name;
     Contributions contributions(project, categoryCode, field);
-    Grouping grouping;
+    Grouping grouping(kind);
     for (const Row* row : rows) {
         const std::optional<double> value = contributions.of(*row);
         if (!value)
             continue;
-        Group* group = nullptr;
-        if (kind == ChartKind::Thickness) {
-            const double thickness = row->values[fields.thickness].toDouble();
-            const QString text = formatNumber(thickness);
-            group = &grouping.groupOf(text, QStringLiteral("δ") + text);
-            group->order = thickness;
-        } else if (kind == ChartKind::Name) {
-            const QString name = row->values[groupField].toString();
-            group = &grouping.groupOf(name, name);
-        } else {
-            // Locations and systems group as the distribution list's columns do.
-            const QString value = TrimBlanksAndControls(row->values[groupField].toString());
-            group = &grouping.groupOf(value.toCaseFolded(), DistributionColumnName(value));
-        }
-        group->sum += *value;
-        group->rows.append(row->rowid);
+        Group& group = grouping.of(row->values[groupField]);
+        group.sum += *value;
+        group.rows.append(row->rowid);
     }
     std::vector<Group>& groups = grouping.groups();
     long double total = 0;
