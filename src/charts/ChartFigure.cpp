@@ -264,7 +264,8 @@ void ChartFigure::paint(QPainter& painter, const QRectF& target, const ChartData
     scene.addItem(chart); // the scene deletes it
     const QSizeF logical(kLogicalWidth, kLogicalWidth * target.height() / target.width());
     chart->setGeometry(QRectF(QPointF(0, 0), logical));
-    QCoreApplication::sendPostedEvents(); // the chart lays itself out on a posted event
+    // The chart lays itself out on a posted event; here it is laid out now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     scene.setSceneRect(QRectF(QPointF(0, 0), logical));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

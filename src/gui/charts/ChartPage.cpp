@@ -95,7 +95,7 @@ void ChartPage::buildMenu()
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, slot);
     };
-    add("chartprint", QStringLiteral("打印图表..."), &ChartPage::print);
+    add("chartprint", QStringLiteral("打印图表"), &ChartPage::print);
     add("chartpreview", QStringLiteral("打印预览..."), &ChartPage::printPreview);
     m_menu->addSeparator();
     add("chartpng", QStringLiteral("导出为PNG图片..."), [this] { exportImage(false); });
