@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 status=0
 
 # The core links Qt Core only; a Qt Gui or Qt Widgets header, or one of ours
-# from src/gui or src/print, does not belong there.
-gui_include='^\s*#\s*include\s*[<"](Qt(Gui|Widgets|PrintSupport)/|Q(Widget|Application|Dialog|MessageBox|Action|Menu|Color|Font|Painter|Image|Pixmap|Icon|GuiApplication|Window|TableView|AbstractItemView|Printer)\b|gui/|print/)'
+# from src/gui, src/print or src/charts, does not belong there.
+gui_include='^\s*#\s*include\s*[<"](Qt(Gui|Widgets|PrintSupport|Charts|Svg)/|Q(Widget|Application|Dialog|MessageBox|Action|Menu|Color|Font|Painter|Image|Pixmap|Icon|GuiApplication|Window|TableView|AbstractItemView|Printer)\b|gui/|print/|charts/)'
 if offending=$(grep -rnE "$gui_include" src/core); then
   echo "GUI includes under src/core:"; echo "$offending"; status=1
 fi

@@ -30,6 +30,7 @@ int runCalc(const QStringList& args, CliIo& io);
 int runSummary(const QStringList& args, CliIo& io);
 int runDistribution(const QStringList& args, CliIo& io);
 int runPrint(const QStringList& args, CliIo& io);
+int runChart(const QStringList& args, CliIo& io);
 int runPassword(const QStringList& args, CliIo& io);
 int runDelete(const QStringList& args, CliIo& io);
 int runCopy(const QStringList& args, CliIo& io);

@@ -1,6 +1,7 @@
 #include "cli/CliSession.h"
 #include "cli/Commands.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstdio>
@@ -47,6 +48,9 @@ const NamedCommand kCommands[] = {
     {"calc", runCalc,
      "calc FILE [--category 空调风管|防排烟风管] [--stop-on-unmatched] [--by-name-category]"},
     {"print", runPrint, "print FILE detail|summary|bill|distribution OUT.pdf"},
+    {"chart", runChart,
+     "chart FILE thickness|location|system|name|progress OUT.png|OUT.svg|OUT.pdf "
+     "[--field area|insulation|weight] [--category 空调风管|防排烟风管] [filter]"},
     {"who", runWho, "who FILE   (who holds the file open, or nothing)"},
     {"progress", runProgress,
      "progress FILE on|off [--fill] | total|complete|current [--rows 3,5-9] | set --amount N "
@@ -72,9 +76,13 @@ int usage(CliIo& io)
 int main(int argc, char** argv)
 {
     // Printing draws text with fonts, which needs Qt Gui; on the offscreen
-    // platform it needs no screen.
+    // platform it needs no screen. Charts are drawn by Qt Charts, whose items
+    // need the widgets' application.
     std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && std::strcmp(argv[1], "print") == 0) {
+    if (argc > 1 && std::strcmp(argv[1], "chart") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else if (argc > 1 && std::strcmp(argv[1], "print") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {

@@ -145,8 +145,9 @@ void TestDetailGrid::columnsTitlesWidthsAndVisibility()
     QStringList pages;
     for (int i = 0; i < m_window->pages()->count(); ++i)
         pages.append(m_window->pages()->tabText(i));
-    QCOMPARE(pages, (QStringList{QStringLiteral("工程量明细表"), QStringLiteral("工程量汇总表"),
-                                 QStringLiteral("工程量分布一览表")}));
+    QCOMPARE(pages,
+             (QStringList{QStringLiteral("工程量明细表"), QStringLiteral("工程量汇总表"),
+                          QStringLiteral("工程量分布一览表"), QStringLiteral("工程量图表")}));
 }
 
 void TestDetailGrid::modelPassesTheTester()

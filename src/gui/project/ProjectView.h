@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+class DetailFilter;
 class DetailGrid;
 class Document;
 class PickLists;
@@ -28,6 +29,9 @@ public:
     virtual int rowCount() const = 0;
     // What the filter in force shows, for the summary caption; empty without one.
     virtual QString filterDescription() const = 0;
+    // Filters the detail table with these choices, as the filter panel's 筛选
+    // does; false when the filter was refused and the table shows all rows.
+    virtual bool filterDetailRows(const DetailFilter& filter) = 0;
     virtual const PickLists& pickLists() const = 0;
     // A value the entry dialog met for the first time goes to the top of the
     // pick list of its `tpgcl` column.

@@ -10,6 +10,7 @@
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
+#include "gui/charts/ChartPage.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/BatchCommands.h"
 #include "gui/project/ClipboardRows.h"
@@ -84,6 +85,8 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_distributionPage =
         new ::DistributionPage(*this, *m_menus, *m_pages, project, prompter, m_pages);
     m_pages->addTab(m_distributionPage, QStringLiteral("工程量分布一览表"));
+    m_chartPage = new ::ChartPage(*this, *m_pages, prompter, m_pages);
+    m_pages->addTab(m_chartPage, QStringLiteral("工程量图表"));
     m_detailGrid->setReadOnly(project.isProtected);
     m_summaryGrid->setReadOnly(project.isProtected);
 
@@ -678,6 +681,14 @@ void ProjectWindow::applyFilter()
     DetailFilter filter = m_filterPanel->choices();
     if (filter.selectedOnly)
         filter.selectedKeys = selectedBookmarks();
+    if (filterDetailRows(filter) && m_filterPanel->closesAfterFiltering())
+        m_filterPanel->hide();
+}
+
+bool ProjectWindow::filterDetailRows(const DetailFilter& filter)
+{
+    if (!m_project)
+        return false;
     m_detailGrid->commitPendingEdit();
     m_filterDescription.clear();
     std::optional<QString> description;
@@ -688,13 +699,12 @@ void ProjectWindow::applyFilter()
         QGuiApplication::restoreOverrideCursor();
         m_prompter.error(QString(), failure.message());
         emit stateChanged();
-        return;
+        return false;
     }
     QGuiApplication::restoreOverrideCursor();
     m_filterDescription = description.value_or(QString());
     emit stateChanged();
-    if (description && m_filterPanel->closesAfterFiltering())
-        m_filterPanel->hide();
+    return description.has_value();
 }
 
 void ProjectWindow::showAllRows()

@@ -9,6 +9,7 @@
 #include <memory>
 
 class BatchCommands;
+class ChartPage;
 class CalculationCommand;
 class RowClipboard;
 class DetailGrid;
@@ -37,7 +38,8 @@ public:
     {
         DetailPage,
         SummaryPage,
-        DistributionPage
+        DistributionPage,
+        ChartPage
     };
 
     ProjectWindow(Project& project, Workspace& workspace, GuiPrompter& prompter,
@@ -64,6 +66,8 @@ public:
     QString statusText() const;
     FilterPanel* filterPanel() const { return m_filterPanel; }
     QString filterDescription() const override;
+    bool filterDetailRows(const DetailFilter& filter) override;
+    ::ChartPage* chartPage() const { return m_chartPage; }
     void runRowCommand(const std::function<void()>& command, bool waitCursor = true) override;
     void switchProgressMode(bool on) override;
     BatchCommands& batchCommands() const { return *m_batch; }
@@ -154,6 +158,7 @@ private:
     BatchCommands* m_batch = nullptr;
     ::SummaryPage* m_summaryPage = nullptr;
     ::DistributionPage* m_distributionPage = nullptr;
+    ::ChartPage* m_chartPage = nullptr;
     QButtonGroup* m_category = nullptr;
     QPushButton* m_importButton = nullptr;
     QPushButton* m_calculateButton = nullptr;
