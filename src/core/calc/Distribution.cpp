@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/Interaction.h"
 #include "core/calc/Summary.h"
+#include "core/calc/SummaryGroups.h"
 #include "core/storage/Document.h"
 #include "core/storage/GbkText.h"
 #include "core/storage/Project.h"
@@ -68,8 +69,7 @@ private:
     bool rebuildStructure();
     void reportStructureFailure();
     bool addValueColumns();
-    bool summarise(const QString& scope, const QString& quantityField, const QList<qint64>& rows);
-    bool runColumnPasses();
+    bool runPasses();
     void filterDetailToGroup(int group);
     void numberLines();
 
@@ -83,6 +83,7 @@ private:
     QStringList m_values;
     QHash<qint64, int> m_groupOfRow;
     QList<qint64> m_allRows;          // every detail row in the table's order
+    QList<int> m_groupOfAllRows;      // the value of each of them
     QList<QList<qint64>> m_groupRows; // the rows of each value, in that order
 };
 
@@ -97,8 +98,10 @@ DistributionResult Generation::run()
     m_allRows.reserve(m_detail.orderSize());
     for (int i = 0; i < m_detail.orderSize(); ++i) {
         const qint64 rowid = m_detail.orderRow(i).rowid;
+        const int group = m_groupOfRow.value(rowid);
         m_allRows.append(rowid);
-        m_groupRows[m_groupOfRow.value(rowid)].append(rowid);
+        m_groupOfAllRows.append(group);
+        m_groupRows[group].append(rowid);
     }
     if (m_values.isEmpty()) {
         m_prompter.warn(QString::fromUtf16(kListTitle),
@@ -111,7 +114,7 @@ DistributionResult Generation::run()
     if (!addValueColumns())
         return DistributionResult::Stopped;
     m_list.open(m_project.database(), QStringLiteral("gclylb"));
-    if (!summarise(QStringLiteral("全部"), QStringLiteral("sl"), m_allRows) || !runColumnPasses())
+    if (!runPasses())
         return DistributionResult::Stopped;
     numberLines();
     return DistributionResult::Completed;
@@ -163,24 +166,22 @@ bool Generation::addValueColumns()
     return true;
 }
 
-bool Generation::summarise(const QString& scope, const QString& quantityField,
-                           const QList<qint64>& rows)
+// The total pass walks every row once and notes each value's share; the
+// column passes then fill each value's column from those notes.
+bool Generation::runPasses()
 {
-    m_summarizer.SummaryScopeName = scope;
-    if (!m_summarizer.RunSummary(m_list, quantityField, &rows))
+    SummaryGroups groups(m_groupOfAllRows, int(m_values.size()));
+    m_summarizer.SummaryScopeName = QStringLiteral("全部");
+    if (!m_summarizer.RunSummary(m_list, QStringLiteral("sl"), &m_allRows, &groups))
         return false;
-    m_summarizer.MoveStatisticsToSummary(m_list, quantityField);
-    return true;
-}
-
-bool Generation::runColumnPasses()
-{
-    for (int group = 0; group < m_values.size(); ++group) {
-        const QString column = DistributionColumnName(m_values[group]);
-        if (!summarise(column, column, m_groupRows[group])) {
-            filterDetailToGroup(group);
-            return false;
-        }
+    m_summarizer.MoveStatisticsToSummary(m_list, QStringLiteral("sl"));
+    QStringList columns;
+    for (const QString& value : std::as_const(m_values))
+        columns.append(DistributionColumnName(value));
+    const int stopped = m_summarizer.FillGroups(m_list, columns, groups);
+    if (stopped >= 0) {
+        filterDetailToGroup(stopped);
+        return false;
     }
     return true;
 }
