@@ -149,11 +149,11 @@ QString CategoryShortName(const QString& categoryCode)
 class Summarizer::Walk
 {
 public:
-    Walk(Summarizer& owner, Table& target, const QString& quantityField, const QList<qint64>* rows,
+    Walk(Summarizer& owner, Table& target, const QString& quantityField, SummaryRows rows,
          SummaryGroups* groups)
         : m_owner(owner), m_project(owner.m_project), m_detail(m_project.detail()),
           m_fields(m_detail), m_options(m_project), m_prompter(owner.m_prompter),
-          m_lines(target, quantityField, owner.m_prompter), m_rowids(rows), m_groups(groups)
+          m_lines(target, quantityField, owner.m_prompter), m_rows(rows), m_groups(groups)
     {
     }
 
@@ -208,11 +208,10 @@ private:
     QString m_thickness; // [JG1] as text
     double m_sizeSum = 0;
     Totals m_totals{};
-    const QList<qint64>* m_rowids;
+    const SummaryRows m_rows;
     SummaryGroups* m_groups;
     SummaryGroups::Group* m_group = nullptr; // the current row's, when the walk notes groups
     SummaryGroups::RowNote* m_note = nullptr;
-    std::vector<int> m_groupOfRow; // of each row walked
     ChangeSet m_writes;
     qint64 m_stoppedAt = 0; // the row that stopped the walk
     // Statistic names built once per name and thickness
@@ -305,7 +304,7 @@ bool Summarizer::Walk::walkRows()
     prepareCategory();
     for (size_t i = 0; i < rows.size(); ++i) {
         if (m_groups) {
-            m_group = &m_groups->group(m_groupOfRow[i]);
+            m_group = &m_groups->group(m_groups->groupOfRow(int(i)));
             m_note = &m_group->rows.emplace_back();
             m_note->rowid = rows[i]->rowid;
         }
@@ -320,24 +319,13 @@ bool Summarizer::Walk::walkRows()
     return true;
 }
 
-// The visible rows, or the rows given that are still there, with their groups.
 std::vector<const Row*> Summarizer::Walk::rowsToWalk()
 {
-    std::vector<const Row*> rows;
-    if (!m_rowids) {
-        rows.reserve(size_t(m_detail.viewSize()));
-        for (int i = 0; i < m_detail.viewSize(); ++i)
-            rows.push_back(&m_detail.viewRow(i));
-        return rows;
-    }
-    rows.reserve(size_t(m_rowids->size()));
-    for (int i = 0; i < m_rowids->size(); ++i) {
-        if (const Row* row = m_detail.rowByRowid(m_rowids->at(i))) {
-            rows.push_back(row);
-            if (m_groups)
-                m_groupOfRow.push_back(m_groups->groupOfRow(i));
-        }
-    }
+    const bool all = m_rows == SummaryRows::All;
+    const int count = all ? m_detail.orderSize() : m_detail.viewSize();
+    std::vector<const Row*> rows(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        rows[size_t(i)] = all ? &m_detail.orderRow(i) : &m_detail.viewRow(i);
     return rows;
 }
 
@@ -600,7 +588,7 @@ Summarizer::Summarizer(Project& project, const QString& categoryCode, Prompter& 
 {
 }
 
-bool Summarizer::RunSummary(Table& target, const QString& quantityField, const QList<qint64>* rows,
+bool Summarizer::RunSummary(Table& target, const QString& quantityField, SummaryRows rows,
                             SummaryGroups* groups)
 {
     return Walk(*this, target, quantityField, rows, groups).run();

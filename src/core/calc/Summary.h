@@ -20,6 +20,12 @@ class Table;
 // found is its first character.
 QString CategoryShortName(const QString& categoryCode);
 
+enum class SummaryRows
+{
+    Visible, // the rows the detail table's filter passes
+    All,     // every row, the filter aside
+};
+
 // The summary engine of a project: walks the visible detail rows, merges
 // their detail lines into a target table and collects the statistic lines
 // the project's options ask for in `tpgclls`. The distribution list runs it
@@ -34,15 +40,15 @@ public:
     // Shown in the progress caption "正在汇总" + name + "工程量,请稍候...".
     QString SummaryScopeName;
 
-    // Merges every visible detail row (or the rows with the keys in `rows`,
-    // in that order) into `target`, adding into `quantityField`. False when
+    // Merges every visible detail row (or, with SummaryRows::All, every row in
+    // the table's order, the filter aside) into `target`, adding into `quantityField`. False when
     // the run stopped (match error, "否", cancel); the detail lines merged so
     // far are written either way. Throws Failure for evaluator and size
     // errors, after writing what was merged. The detail table's order, filter
     // and current row stay, except that a stop at a row makes it current.
     // With `groups`, each row's merges are also noted in its group's tally.
     bool RunSummary(Table& target, const QString& quantityField,
-                    const QList<qint64>* rows = nullptr, SummaryGroups* groups = nullptr);
+                    SummaryRows rows = SummaryRows::Visible, SummaryGroups* groups = nullptr);
 
     // The passes of the groups of a walk that ran to the end: group after
     // group, its rows' lines merged into its field of `target` (as they were

@@ -55,7 +55,7 @@ public:
     };
 
     // `groupOfRow[i]` is the group, from 0 to `groupCount` - 1, of the i-th
-    // row the walk is given.
+    // row the walk reads.
     SummaryGroups(QList<int> groupOfRow, int groupCount);
 
     int groupOfRow(int position) const { return m_groupOfRow[position]; }
