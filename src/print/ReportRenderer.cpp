@@ -107,25 +107,32 @@ void ReportRenderer::paintPage(QPainter& painter, const ReportPage& page)
     painter.restore();
 }
 
-qreal ReportRenderer::SizedFont::width(const QString& text)
+ReportRenderer::SizedFont::Text& ReportRenderer::SizedFont::measured(const QString& text)
 {
+    // A cell's text is measured and drawn in turn: the same text as last time
+    // is known by where it lives, without hashing it again.
+    if (last && text.constData() == lastText.constData() && text.size() == lastText.size())
+        return *last;
     // Names, places and units repeat from row to row; their widths are kept.
-    if (const auto it = widths.constFind(text); it != widths.constEnd())
-        return *it;
-    if (widths.size() > 20000)
-        widths.clear();
-    const qreal advance = metrics.horizontalAdvance(text);
-    widths.insert(text, advance);
-    return advance;
+    auto it = texts.find(text);
+    if (it != texts.end()) {
+        it->repeated = true;
+    } else {
+        if (texts.size() > 20000)
+            texts.clear();
+        it = texts.insert(text, {metrics.horizontalAdvance(text), false, false, {}});
+    }
+    lastText = text;
+    last = &*it;
+    return *it;
 }
 
-const QList<QGlyphRun>& ReportRenderer::SizedFont::shape(const QString& text, QPaintDevice* device,
+const QList<QGlyphRun>& ReportRenderer::SizedFont::shape(Text& measuredText, const QString& text,
+                                                         QPaintDevice* device,
                                                          Qt::LayoutDirection direction)
 {
-    if (const auto it = shapes.constFind(text); it != shapes.constEnd())
-        return *it;
-    if (shapes.size() > 20000)
-        shapes.clear();
+    if (measuredText.shaped)
+        return measuredText.runs;
     QTextLayout layout(text, font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -141,7 +148,9 @@ const QList<QGlyphRun>& ReportRenderer::SizedFont::shape(const QString& text, QP
             position.ry() -= line.ascent();
         run.setPositions(positions);
     }
-    return *shapes.insert(text, runs);
+    measuredText.runs = runs;
+    measuredText.shaped = true;
+    return measuredText.runs;
 }
 
 ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
@@ -152,7 +161,7 @@ ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
         QFont f = reportFont(points, bold);
         it = m_fonts
                  .emplace(key, std::make_unique<SizedFont>(
-                                   SizedFont{f, QFontMetricsF(f, m_device), {}, {}}))
+                                   SizedFont{f, QFontMetricsF(f, m_device), {}, {}, nullptr}))
                  .first;
     }
     return *it->second;
@@ -258,13 +267,15 @@ ReportRenderer::FittedText ReportRenderer::fitForDrawing(const ReportText& text)
 void ReportRenderer::drawLine(QPainter& painter, const QPointF& baselineStart, SizedFont& sized,
                               const QString& text)
 {
-    if (!m_pdf) {
+    SizedFont::Text& measured = sized.measured(text);
+    // A text met once is drawn as it is; shaping it for later rows would cost more.
+    if (!m_pdf || !measured.repeated) {
         painter.drawText(baselineStart, text);
         return;
     }
     auto fixed = [](qreal value) { return std::trunc(value * 64) / 64; };
     const QPointF origin(fixed(baselineStart.x()), fixed(baselineStart.y()));
-    for (const QGlyphRun& run : sized.shape(text, m_device, painter.layoutDirection()))
+    for (const QGlyphRun& run : sized.shape(measured, text, m_device, painter.layoutDirection()))
         painter.drawGlyphRun(origin, run);
 }
 

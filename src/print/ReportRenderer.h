@@ -61,11 +61,19 @@ private:
     {
         QFont font;
         QFontMetricsF metrics;
-        QHash<QString, qreal> widths;
-        // Texts shaped once, their glyphs placed from the pen on the baseline.
-        QHash<QString, QList<QGlyphRun>> shapes;
-        qreal width(const QString& text);
-        const QList<QGlyphRun>& shape(const QString& text, QPaintDevice* device,
+        struct Text
+        {
+            qreal width = 0;
+            bool repeated = false; // met before: worth shaping once for all its rows
+            bool shaped = false;
+            QList<QGlyphRun> runs; // placed from the pen on the baseline
+        };
+        QHash<QString, Text> texts;
+        QString lastText; // the text `last` belongs to, kept so that its place stays its own
+        Text* last = nullptr;
+        Text& measured(const QString& text);
+        qreal width(const QString& text) { return measured(text).width; }
+        const QList<QGlyphRun>& shape(Text& measuredText, const QString& text, QPaintDevice* device,
                                       Qt::LayoutDirection direction);
     };
     void drawLine(QPainter& painter, const QPointF& baselineStart, SizedFont& sized,
