@@ -9,6 +9,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,7 @@ void ReportRenderer::measureOn(QPaintDevice& device)
     if (&device != m_device) {
         m_device = &device;
         m_fonts.clear();
+        m_wraps.clear();
     }
     m_scaleX = device.logicalDpiX() / 254.0;
     m_scaleY = device.logicalDpiY() / 254.0;
@@ -83,6 +85,7 @@ void ReportRenderer::paintPage(QPainter& painter, const ReportPage& page)
 {
     measureOn(*painter.device());
     m_preview = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Picture;
+    m_pdf = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf;
     auto point = [this](const QPointF& p) { return QPointF(p.x() * m_scaleX, p.y() * m_scaleY); };
 
     painter.save();
@@ -104,16 +107,50 @@ void ReportRenderer::paintPage(QPainter& painter, const ReportPage& page)
     painter.restore();
 }
 
-qreal ReportRenderer::SizedFont::width(const QString& text)
+ReportRenderer::SizedFont::Text& ReportRenderer::SizedFont::measured(const QString& text)
 {
+    // A cell's text is measured and drawn in turn: the same text as last time
+    // is known by where it lives, without hashing it again.
+    if (last && text.constData() == lastText.constData() && text.size() == lastText.size())
+        return *last;
     // Names, places and units repeat from row to row; their widths are kept.
-    if (const auto it = widths.constFind(text); it != widths.constEnd())
-        return *it;
-    if (widths.size() > 20000)
-        widths.clear();
-    const qreal advance = metrics.horizontalAdvance(text);
-    widths.insert(text, advance);
-    return advance;
+    auto it = texts.find(text);
+    if (it != texts.end()) {
+        it->repeated = true;
+    } else {
+        if (texts.size() > 20000)
+            texts.clear();
+        it = texts.insert(text, {metrics.horizontalAdvance(text), false, false, {}});
+    }
+    lastText = text;
+    last = &*it;
+    return *it;
+}
+
+const QList<QGlyphRun>& ReportRenderer::SizedFont::shape(Text& measuredText, const QString& text,
+                                                         QPaintDevice* device,
+                                                         Qt::LayoutDirection direction)
+{
+    if (measuredText.shaped)
+        return measuredText.runs;
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = line.isValid() ? line.glyphRuns() : QList<QGlyphRun>();
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions)
+            position.ry() -= line.ascent();
+        run.setPositions(positions);
+    }
+    measuredText.runs = runs;
+    measuredText.shaped = true;
+    return measuredText.runs;
 }
 
 ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
@@ -123,8 +160,8 @@ ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
     if (it == m_fonts.end()) {
         QFont f = reportFont(points, bold);
         it = m_fonts
-                 .emplace(key,
-                          std::make_unique<SizedFont>(SizedFont{f, QFontMetricsF(f, m_device), {}}))
+                 .emplace(key, std::make_unique<SizedFont>(
+                                   SizedFont{f, QFontMetricsF(f, m_device), {}, {}, nullptr}))
                  .first;
     }
     return *it->second;
@@ -199,14 +236,57 @@ ReportRenderer::FittedText ReportRenderer::fit(const ReportText& text)
     return {points, flags, tenthsRect(needed), false};
 }
 
+ReportRenderer::FittedText ReportRenderer::fitForDrawing(const ReportText& text)
+{
+    if (!text.fit)
+        return fit(text);
+    if (!text.text.contains(QLatin1Char('\n'))) {
+        // One line that fits is placed from its width alone, which is kept.
+        SizedFont& sized = font(text.pointSize, text.bold);
+        const QRectF box = deviceRect(text.rect);
+        const QRectF inner = box.adjusted(kPadding * m_scaleX, 0, -kPadding * m_scaleX, 0);
+        if (sized.width(text.text) <= inner.width() && sized.metrics.height() <= box.height())
+            return fit(text);
+    }
+    // Drawing a wrapped text needs its size and flags, not where it ended.
+    const WrapKey key{text.text,       text.pointSize,    text.bold,
+                      int(text.align), text.rect.width(), text.rect.height()};
+    if (const auto known = m_wraps.constFind(key); known != m_wraps.constEnd())
+        return {known->points, known->flags, QRectF(), false};
+    if (m_wraps.size() > 20000)
+        m_wraps.clear();
+    const FittedText fitted = fit(text);
+    if (!fitted.atPoint)
+        m_wraps.insert(key, {fitted.points, fitted.flags});
+    return fitted;
+}
+
+// One line of text from a point on its baseline. A PDF gets the glyphs of each
+// text shaped once, placed where QPainter::drawText places them: at the point
+// cut down to a 64th of a device pixel, plus the glyphs' own advances.
+void ReportRenderer::drawLine(QPainter& painter, const QPointF& baselineStart, SizedFont& sized,
+                              const QString& text)
+{
+    SizedFont::Text& measured = sized.measured(text);
+    // A text met once is drawn as it is; shaping it for later rows would cost more.
+    if (!m_pdf || !measured.repeated) {
+        painter.drawText(baselineStart, text);
+        return;
+    }
+    auto fixed = [](qreal value) { return std::trunc(value * 64) / 64; };
+    const QPointF origin(fixed(baselineStart.x()), fixed(baselineStart.y()));
+    for (const QGlyphRun& run : sized.shape(measured, text, m_device, painter.layoutDirection()))
+        painter.drawGlyphRun(origin, run);
+}
+
 // A cell's text stays inside its box, whole: see fit().
 void ReportRenderer::drawText(QPainter& painter, const ReportText& whole)
 {
     const QRectF inner =
         deviceRect(whole.rect).adjusted(kPadding * m_scaleX, 0, -kPadding * m_scaleX, 0);
     const ReportText text = shownPart(whole, inner, font(kSmallestPoints, whole.bold).metrics);
-    const FittedText fitted = fit(text);
-    const SizedFont& sized = font(fitted.points, text.bold);
+    const FittedText fitted = fitForDrawing(text);
+    SizedFont& sized = font(fitted.points, text.bold);
     if (painter.font() != sized.font)
         painter.setFont(sized.font);
     const QRectF needed = deviceRect(fitted.needed);
@@ -214,7 +294,7 @@ void ReportRenderer::drawText(QPainter& painter, const ReportText& whole)
         // The common case, drawn at a point: no layout of a text block.
         const qreal y =
             needed.center().y() + (sized.metrics.ascent() - sized.metrics.descent()) / 2;
-        painter.drawText(QPointF(needed.left(), y), text.text);
+        drawLine(painter, QPointF(needed.left(), y), sized, text.text);
         // The print preview draws glyphs without the synthetic bold of
         // fonts that have no bold face: a second stroke stands in for it.
         if (text.bold && m_preview)

@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QRectF>
 #include <functional>
@@ -60,10 +61,27 @@ private:
     {
         QFont font;
         QFontMetricsF metrics;
-        QHash<QString, qreal> widths;
-        qreal width(const QString& text);
+        struct Text
+        {
+            qreal width = 0;
+            bool repeated = false; // met before: worth shaping once for all its rows
+            bool shaped = false;
+            QList<QGlyphRun> runs; // placed from the pen on the baseline
+        };
+        QHash<QString, Text> texts;
+        QString lastText; // the text `last` belongs to, kept so that its place stays its own
+        Text* last = nullptr;
+        Text& measured(const QString& text);
+        qreal width(const QString& text) { return measured(text).width; }
+        const QList<QGlyphRun>& shape(Text& measuredText, const QString& text, QPaintDevice* device,
+                                      Qt::LayoutDirection direction);
     };
+    void drawLine(QPainter& painter, const QPointF& baselineStart, SizedFont& sized,
+                  const QString& text);
     void drawText(QPainter& painter, const ReportText& whole);
+    // fit() for drawing: a text set smaller or wrapped is fitted once per
+    // size of box, since rows repeat the same texts in the same columns.
+    FittedText fitForDrawing(const ReportText& text);
     static ReportText shownPart(const ReportText& text, const QRectF& inner,
                                 const QFontMetricsF& smallest);
     SizedFont& font(double points, bool bold);
@@ -75,5 +93,26 @@ private:
     double m_scaleY = 1;
     QPaintDevice* m_device = nullptr;
     bool m_preview = false;                            // painting into the print preview
+    bool m_pdf = false;                                // painting into a PDF
     std::map<int, std::unique_ptr<SizedFont>> m_fonts; // by half points and weight
+    struct WrapKey
+    {
+        QString text;
+        double points;
+        bool bold;
+        int align;
+        double width, height; // the box, in tenths of a millimetre
+        bool operator==(const WrapKey&) const = default;
+        friend size_t qHash(const WrapKey& key, size_t seed) noexcept
+        {
+            return qHashMulti(seed, key.text, key.points, key.bold, key.align, key.width,
+                              key.height);
+        }
+    };
+    struct Wrap
+    {
+        double points;
+        int flags;
+    };
+    QHash<WrapKey, Wrap> m_wraps;
 };

@@ -70,3 +70,24 @@ double MatchValue(const Project& project, const Category& category, const RowCon
 {
     return project.evaluate(context.SubstituteCodes(category.matchFormula));
 }
+
+MatchCache::MatchCache(const Project& project, const Category& category,
+                       const QList<MatchItem>& items)
+    : m_project(project), m_category(category), m_items(items)
+{
+}
+
+MatchCache::~MatchCache() = default;
+
+MatchCache::Match MatchCache::find(const RowContext& context)
+{
+    if (!m_codes)
+        m_codes = std::make_unique<FormulaCodes>(m_category.matchFormula);
+    const QByteArray key = m_codes->key(context);
+    if (const auto found = m_matches.constFind(key); found != m_matches.constEnd())
+        return *found;
+    const double value = MatchValue(m_project, m_category, context);
+    const Match match{value, FindMatchItem(m_items, value)};
+    m_matches.insert(key, match);
+    return match;
+}

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class Database;
@@ -56,3 +59,31 @@ QString ExtensionFormula(const Category& category, const MatchItem* item);
 // The row's match value: the category's `Dependgs` with the row's codes
 // substituted, evaluated by the project's evaluator; throws Failure.
 double MatchValue(const Project& project, const Category& category, const RowContext& context);
+
+class FormulaCodes;
+
+// The match value and match item of each distinct set of the values a
+// category's match formula reads, found once per walk: rows of the same size
+// (and whatever else the formula reads) are matched by one evaluation.
+class MatchCache
+{
+public:
+    MatchCache(const Project& project, const Category& category, const QList<MatchItem>& items);
+    ~MatchCache();
+
+    struct Match
+    {
+        double value = 0;
+        const MatchItem* item = nullptr; // nullptr when no item holds the value
+    };
+    // Throws Failure as MatchValue does; a failure is not kept.
+    Match find(const RowContext& context);
+
+private:
+    const Project& m_project;
+    const Category& m_category;
+    const QList<MatchItem>& m_items;
+    std::unique_ptr<FormulaCodes>
+        m_codes; // sorted out at the first row, as MatchValue would fail there
+    QHash<QByteArray, Match> m_matches;
+};

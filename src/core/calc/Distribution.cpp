@@ -3,11 +3,13 @@
 #include "core/Failure.h"
 #include "core/Interaction.h"
 #include "core/calc/Summary.h"
+#include "core/calc/SummaryGroups.h"
 #include "core/storage/Document.h"
 #include "core/storage/GbkText.h"
 #include "core/storage/Project.h"
 #include "core/storage/Schema.h"
 
+#include <QHash>
 #include <QSet>
 #include <memory>
 #include <vector>
@@ -68,8 +70,7 @@ private:
     bool rebuildStructure();
     void reportStructureFailure();
     bool addValueColumns();
-    bool summarise(const QString& scope, const QString& quantityField, const QList<qint64>& rows);
-    bool runColumnPasses();
+    bool runPasses();
     void filterDetailToGroup(int group);
     void numberLines();
 
@@ -81,8 +82,7 @@ private:
     Prompter& m_prompter;
     Summarizer m_summarizer;
     QStringList m_values;
-    QHash<qint64, int> m_groupOfRow;
-    QList<qint64> m_allRows;          // every detail row in the table's order
+    QList<int> m_groupOfAllRows;      // the value of every detail row, in the table's order
     QList<QList<qint64>> m_groupRows; // the rows of each value, in that order
 };
 
@@ -92,14 +92,10 @@ DistributionResult Generation::run()
     m_detail.post();
     m_list.setSort(m_sorted ? QStringLiteral("px;zmm;pxgg;gg") : QStringLiteral("px"));
     // Every row counts, whatever the user's filter shows; the user's view stays.
-    m_values = CollectGroupingValues(m_detail, fieldOf(m_grouping), &m_groupOfRow);
+    m_values = CollectGroupingValues(m_detail, fieldOf(m_grouping), &m_groupOfAllRows);
     m_groupRows.resize(m_values.size());
-    m_allRows.reserve(m_detail.orderSize());
-    for (int i = 0; i < m_detail.orderSize(); ++i) {
-        const qint64 rowid = m_detail.orderRow(i).rowid;
-        m_allRows.append(rowid);
-        m_groupRows[m_groupOfRow.value(rowid)].append(rowid);
-    }
+    for (int i = 0; i < m_detail.orderSize(); ++i)
+        m_groupRows[m_groupOfAllRows[i]].append(m_detail.orderRow(i).rowid);
     if (m_values.isEmpty()) {
         m_prompter.warn(QString::fromUtf16(kListTitle),
                         QStringLiteral("工程量明细表中没有输入任何") +
@@ -111,7 +107,7 @@ DistributionResult Generation::run()
     if (!addValueColumns())
         return DistributionResult::Stopped;
     m_list.open(m_project.database(), QStringLiteral("gclylb"));
-    if (!summarise(QStringLiteral("全部"), QStringLiteral("sl"), m_allRows) || !runColumnPasses())
+    if (!runPasses())
         return DistributionResult::Stopped;
     numberLines();
     return DistributionResult::Completed;
@@ -163,24 +159,22 @@ bool Generation::addValueColumns()
     return true;
 }
 
-bool Generation::summarise(const QString& scope, const QString& quantityField,
-                           const QList<qint64>& rows)
+// The total pass walks every row once and notes each value's share; the
+// column passes then fill each value's column from those notes.
+bool Generation::runPasses()
 {
-    m_summarizer.SummaryScopeName = scope;
-    if (!m_summarizer.RunSummary(m_list, quantityField, &rows))
+    SummaryGroups groups(m_groupOfAllRows, int(m_values.size()));
+    m_summarizer.SummaryScopeName = QStringLiteral("全部");
+    if (!m_summarizer.RunSummary(m_list, QStringLiteral("sl"), SummaryRows::All, &groups))
         return false;
-    m_summarizer.MoveStatisticsToSummary(m_list, quantityField);
-    return true;
-}
-
-bool Generation::runColumnPasses()
-{
-    for (int group = 0; group < m_values.size(); ++group) {
-        const QString column = DistributionColumnName(m_values[group]);
-        if (!summarise(column, column, m_groupRows[group])) {
-            filterDetailToGroup(group);
-            return false;
-        }
+    m_summarizer.MoveStatisticsToSummary(m_list, QStringLiteral("sl"));
+    QStringList columns;
+    for (const QString& value : std::as_const(m_values))
+        columns.append(DistributionColumnName(value));
+    const int stopped = m_summarizer.FillGroups(m_list, columns, groups);
+    if (stopped >= 0) {
+        filterDetailToGroup(stopped);
+        return false;
     }
     return true;
 }
@@ -223,23 +217,30 @@ QString TrimBlanksAndControls(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-QStringList CollectGroupingValues(const Table& detail, const QString& field,
-                                  QHash<qint64, int>* groupOfRow)
+QStringList CollectGroupingValues(const Table& detail, const QString& field, QList<int>* groupOfRow)
 {
     const int column = detail.requireField(field);
     QStringList values;
     QHash<QString, int> byKey;
+    // The table keeps one copy of each distinct text, so most rows are known by
+    // where their text lives; the text kept here holds that place for it.
+    QHash<std::pair<const QChar*, qsizetype>, std::pair<QString, int>> byPlace;
+    if (groupOfRow)
+        groupOfRow->reserve(detail.orderSize());
     for (int i = 0; i < detail.orderSize(); ++i) {
-        const Row& row = detail.orderRow(i);
-        const QString value = TrimBlanksAndControls(row.values[column].toString());
-        const QString key = value.toCaseFolded();
-        auto found = byKey.constFind(key);
-        if (found == byKey.constEnd()) {
-            found = byKey.insert(key, int(values.size()));
-            values.append(value);
+        const QString text = detail.orderRow(i).values[column].toString();
+        auto known = byPlace.constFind({text.constData(), text.size()});
+        if (known == byPlace.constEnd()) {
+            const QString value = TrimBlanksAndControls(text);
+            auto found = byKey.constFind(value.toCaseFolded());
+            if (found == byKey.constEnd()) {
+                found = byKey.insert(value.toCaseFolded(), int(values.size()));
+                values.append(value);
+            }
+            known = byPlace.insert({text.constData(), text.size()}, {text, *found});
         }
         if (groupOfRow)
-            groupOfRow->insert(row.rowid, *found);
+            groupOfRow->append(known->second);
     }
     return values;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -29,9 +29,10 @@ enum class DistributionResult
 // The distinct grouping values of all detail rows (the filter aside) in the
 // detail table's order: trimmed of blanks and control characters, compared without regard
 // to letter case, each spelled as in the first row met; the empty value
-// counts. `groupOfRow` receives each row's position in the result.
+// counts. `groupOfRow` receives the position in the result of each row, in
+// the table's order.
 QStringList CollectGroupingValues(const Table& detail, const QString& field,
-                                  QHash<qint64, int>* groupOfRow = nullptr);
+                                  QList<int>* groupOfRow = nullptr);
 
 // The value without leading and trailing blanks and control characters.
 QString TrimBlanksAndControls(const QString& text);

@@ -45,7 +45,7 @@ RowCategories::RowCategories(Project& project, const QString& radioCode, bool wi
         m_names.emplace(project);
 }
 
-const RowCategories::Loaded& RowCategories::forName(const QString& name)
+RowCategories::Loaded& RowCategories::forName(const QString& name)
 {
     if (!m_names)
         return loaded(m_radioCode);
@@ -53,7 +53,7 @@ const RowCategories::Loaded& RowCategories::forName(const QString& name)
     return loaded(own >= 0 ? ActiveCategoryCode(own) : m_radioCode);
 }
 
-const RowCategories::Loaded& RowCategories::loaded(const QString& code)
+RowCategories::Loaded& RowCategories::loaded(const QString& code)
 {
     auto found = m_loaded.constFind(code);
     if (found != m_loaded.constEnd())
@@ -64,6 +64,7 @@ const RowCategories::Loaded& RowCategories::loaded(const QString& code)
     if (entry->category && m_withItems) {
         m_project.matchItems().post();
         entry->items = LoadMatchItems(m_project.database(), entry->category->code);
+        entry->matches = std::make_unique<MatchCache>(m_project, *entry->category, entry->items);
     }
     return **m_loaded.insert(code, entry);
 }

@@ -35,16 +35,17 @@ public:
         QString code;
         std::optional<Category> category; // none when the project lacks it
         QList<MatchItem> items;
+        std::unique_ptr<MatchCache> matches; // with the items
     };
 
     // `radioCode` is the active duct category (ActiveCategoryCode); match
     // items are read only where `withItems`.
     RowCategories(Project& project, const QString& radioCode, bool withItems = true);
 
-    const Loaded& forName(const QString& name);
+    Loaded& forName(const QString& name);
 
 private:
-    const Loaded& loaded(const QString& code);
+    Loaded& loaded(const QString& code);
 
     Project& m_project;
     const QString m_radioCode;

@@ -8,56 +8,63 @@
 
 namespace {
 
-using CodeValue = QString (*)(const RowContext&);
+// A code's value: a text as it is, or a number written as the shortest decimal text.
+struct CodeValue
+{
+    QString (*text)(const RowContext&) = nullptr;
+    double (*number)(const RowContext&) = nullptr;
+
+    QString substituted(const RowContext& context) const
+    {
+        return text ? text(context) : formatNumber(number(context));
+    }
+};
+
+CodeValue textCode(QString (*text)(const RowContext&))
+{
+    return {text, nullptr};
+}
+
+CodeValue numberCode(double (*number)(const RowContext&))
+{
+    return {nullptr, number};
+}
 
 const QHash<QString, CodeValue>& codeValues()
 {
+    using C = const RowContext&;
     static const QHash<QString, CodeValue> values = {
-        {QStringLiteral("[MC]"), [](const RowContext& c) { return c.name; }},
-        {QStringLiteral("[GG]"), [](const RowContext& c) { return c.size; }},
-        {QStringLiteral("[DW]"), [](const RowContext& c) { return c.unit; }},
-        {QStringLiteral("[WZ]"), [](const RowContext& c) { return c.location; }},
-        {QStringLiteral("[XT]"), [](const RowContext& c) { return c.system; }},
-        {QStringLiteral("[BZ]"), [](const RowContext& c) { return c.remark; }},
-        {QStringLiteral("[LB]"), [](const RowContext& c) { return c.categoryCode; }},
-        {QStringLiteral("[DEH]"), [](const RowContext& c) { return c.quotaCode; }},
-        {QStringLiteral("[SL]"), [](const RowContext& c) { return formatNumber(c.quantity); }},
-        {QStringLiteral("[A]"),
-         [](const RowContext& c) { return formatNumber(c.geometry.numbers[0]); }},
-        {QStringLiteral("[B]"),
-         [](const RowContext& c) { return formatNumber(c.geometry.numbers[1]); }},
-        {QStringLiteral("[C]"),
-         [](const RowContext& c) { return formatNumber(c.geometry.numbers[2]); }},
-        {QStringLiteral("[D]"),
-         [](const RowContext& c) { return formatNumber(c.geometry.numbers[3]); }},
-        {QStringLiteral("[E]"),
-         [](const RowContext& c) { return formatNumber(c.geometry.numbers[4]); }},
-        {QStringLiteral("[F]"),
-         [](const RowContext& c) { return formatNumber(c.geometry.numbers[5]); }},
-        {QStringLiteral("[DB]"),
-         [](const RowContext& c) { return formatNumber(c.geometry.bigSide); }},
-        {QStringLiteral("[XB]"),
-         [](const RowContext& c) { return formatNumber(c.geometry.smallSide); }},
-        {QStringLiteral("[ZC]"),
-         [](const RowContext& c) { return formatNumber(c.geometry.perimeter); }},
-        {QStringLiteral("[JMJ]"),
-         [](const RowContext& c) { return formatNumber(c.geometry.sectionArea); }},
-        {QStringLiteral("[BMJ]"),
-         [](const RowContext& c) { return formatNumber(c.geometry.surfaceArea); }},
-        {QStringLiteral("[JG1]"), [](const RowContext& c) { return formatNumber(c.results[0]); }},
-        {QStringLiteral("[JG2]"), [](const RowContext& c) { return formatNumber(c.results[1]); }},
-        {QStringLiteral("[JG3]"), [](const RowContext& c) { return formatNumber(c.results[2]); }},
-        {QStringLiteral("[KZ]"), [](const RowContext& c) { return formatNumber(c.extension); }},
-        {QStringLiteral("[ZL]"), [](const RowContext& c) { return formatNumber(c.weight); }},
-        {QStringLiteral("[BH]"), [](const RowContext& c) { return formatNumber(c.wallThickness); }},
-        {QStringLiteral("[BWHD]"),
-         [](const RowContext& c) { return formatNumber(c.insulationThickness); }},
-        {QStringLiteral("[MD]"), [](const RowContext& c) { return formatNumber(c.density); }},
-        {QStringLiteral("[ZJSL]"),
-         [](const RowContext& c) { return formatNumber(c.supportsPerMetre); }},
-        {QStringLiteral("[ZJZL]"),
-         [](const RowContext& c) { return formatNumber(c.supportWeight); }},
-        {QStringLiteral("[WJ]"), [](const RowContext&) { return formatNumber(0); }},
+        {QStringLiteral("[MC]"), textCode([](C c) { return c.name; })},
+        {QStringLiteral("[GG]"), textCode([](C c) { return c.size; })},
+        {QStringLiteral("[DW]"), textCode([](C c) { return c.unit; })},
+        {QStringLiteral("[WZ]"), textCode([](C c) { return c.location; })},
+        {QStringLiteral("[XT]"), textCode([](C c) { return c.system; })},
+        {QStringLiteral("[BZ]"), textCode([](C c) { return c.remark; })},
+        {QStringLiteral("[LB]"), textCode([](C c) { return c.categoryCode; })},
+        {QStringLiteral("[DEH]"), textCode([](C c) { return c.quotaCode; })},
+        {QStringLiteral("[SL]"), numberCode([](C c) { return c.quantity; })},
+        {QStringLiteral("[A]"), numberCode([](C c) { return c.geometry.numbers[0]; })},
+        {QStringLiteral("[B]"), numberCode([](C c) { return c.geometry.numbers[1]; })},
+        {QStringLiteral("[C]"), numberCode([](C c) { return c.geometry.numbers[2]; })},
+        {QStringLiteral("[D]"), numberCode([](C c) { return c.geometry.numbers[3]; })},
+        {QStringLiteral("[E]"), numberCode([](C c) { return c.geometry.numbers[4]; })},
+        {QStringLiteral("[F]"), numberCode([](C c) { return c.geometry.numbers[5]; })},
+        {QStringLiteral("[DB]"), numberCode([](C c) { return c.geometry.bigSide; })},
+        {QStringLiteral("[XB]"), numberCode([](C c) { return c.geometry.smallSide; })},
+        {QStringLiteral("[ZC]"), numberCode([](C c) { return c.geometry.perimeter; })},
+        {QStringLiteral("[JMJ]"), numberCode([](C c) { return c.geometry.sectionArea; })},
+        {QStringLiteral("[BMJ]"), numberCode([](C c) { return c.geometry.surfaceArea; })},
+        {QStringLiteral("[JG1]"), numberCode([](C c) { return c.results[0]; })},
+        {QStringLiteral("[JG2]"), numberCode([](C c) { return c.results[1]; })},
+        {QStringLiteral("[JG3]"), numberCode([](C c) { return c.results[2]; })},
+        {QStringLiteral("[KZ]"), numberCode([](C c) { return c.extension; })},
+        {QStringLiteral("[ZL]"), numberCode([](C c) { return c.weight; })},
+        {QStringLiteral("[BH]"), numberCode([](C c) { return c.wallThickness; })},
+        {QStringLiteral("[BWHD]"), numberCode([](C c) { return c.insulationThickness; })},
+        {QStringLiteral("[MD]"), numberCode([](C c) { return c.density; })},
+        {QStringLiteral("[ZJSL]"), numberCode([](C c) { return c.supportsPerMetre; })},
+        {QStringLiteral("[ZJZL]"), numberCode([](C c) { return c.supportWeight; })},
+        {QStringLiteral("[WJ]"), numberCode([](C) { return 0.0; })},
     };
     return values;
 }
@@ -85,6 +92,15 @@ QList<QStringView> splitPieces(QStringView formula)
     return pieces;
 }
 
+// The value of a piece that starts with "["; throws when it is no code.
+const CodeValue& codeValue(QStringView piece)
+{
+    const auto found = codeValues().constFind(piece.toString().toUpper());
+    if (found == codeValues().constEnd())
+        throw Failure(QStringLiteral("未定义的系统变量: ") + piece.toString());
+    return *found;
+}
+
 } // namespace
 
 QString RowContext::SubstituteCodes(const QString& formula) const
@@ -93,14 +109,40 @@ QString RowContext::SubstituteCodes(const QString& formula) const
         return QString();
     QString substituted;
     for (QStringView piece : splitPieces(formula)) {
-        if (!piece.startsWith(u'[')) {
+        if (piece.startsWith(u'['))
+            substituted += codeValue(piece).substituted(*this);
+        else
             substituted += piece;
-            continue;
-        }
-        const CodeValue value = codeValues().value(piece.toString().toUpper(), nullptr);
-        if (!value)
-            throw Failure(QStringLiteral("未定义的系统变量: ") + piece.toString());
-        substituted += value(*this);
     }
     return substituted;
+}
+
+FormulaCodes::FormulaCodes(const QString& formula)
+{
+    if (formula.isEmpty())
+        return;
+    for (QStringView piece : splitPieces(formula)) {
+        if (piece.startsWith(u'[')) {
+            const CodeValue& value = codeValue(piece);
+            m_codes.push_back({value.text, value.number});
+        }
+    }
+}
+
+QByteArray FormulaCodes::key(const RowContext& context) const
+{
+    QByteArray key;
+    for (const Code& code : m_codes) {
+        if (code.text) {
+            const QString text = code.text(context);
+            const qsizetype size = text.size();
+            key.append(reinterpret_cast<const char*>(&size), sizeof size);
+            key.append(reinterpret_cast<const char*>(text.constData()),
+                       text.size() * qsizetype(sizeof(QChar)));
+        } else {
+            const double number = code.number(context);
+            key.append(reinterpret_cast<const char*>(&number), sizeof number);
+        }
+    }
+    return key;
 }

@@ -2,8 +2,10 @@
 
 #include "core/calc/SizeSpec.h"
 
+#include <QByteArray>
 #include <QString>
 #include <array>
+#include <vector>
 
 // The values of the detail row being calculated or summarised. Category
 // formulas address them by bracketed codes such as "[DB]" or "[jg1]"; letter
@@ -36,4 +38,25 @@ struct RowContext
     // decimal text, texts as they are. Throws Failure "未定义的系统变量: " and
     // the piece for a piece that starts with "[" but is no code.
     QString SubstituteCodes(const QString& formula) const;
+};
+
+// The codes one formula reads, sorted out once, so that the values a row
+// gives them can key a cache of the formula's results.
+class FormulaCodes
+{
+public:
+    // Throws Failure as SubstituteCodes does for a piece that is no code.
+    explicit FormulaCodes(const QString& formula);
+
+    // The row's values of the codes, as bytes: rows with equal keys
+    // substitute the formula to the same text.
+    QByteArray key(const RowContext& context) const;
+
+private:
+    struct Code
+    {
+        QString (*text)(const RowContext&);
+        double (*number)(const RowContext&);
+    };
+    std::vector<Code> m_codes;
 };

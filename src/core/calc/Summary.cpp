@@ -8,6 +8,7 @@
 #include "core/calc/NameCategories.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
+#include "core/calc/SummaryGroups.h"
 #include "core/calc/SummaryLines.h"
 #include "core/storage/DetailColumns.h"
 #include "core/storage/Document.h"
@@ -15,6 +16,7 @@
 #include "core/storage/Rounding.h"
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -84,12 +86,7 @@ struct SummaryOptions
     bool extensionTotal, extensionByName;
 };
 
-// Unrounded sums of the total lines.
-struct Totals
-{
-    long double area = 0, insulation = 0, supportCount = 0, supportWeight = 0, weight = 0,
-                extension = 0;
-};
+using Totals = SummaryGroups::Totals;
 
 // Closes a shown progress window when the walk ends, also by an error.
 class ProgressWindow
@@ -153,11 +150,13 @@ QString CategoryShortName(const QString& categoryCode)
 class Summarizer::Walk
 {
 public:
-    Walk(Summarizer& owner, Table& target, const QString& quantityField, const QList<qint64>* rows)
+    Walk(Summarizer& owner, Table& target, const QString& quantityField, SummaryRows rows,
+         SummaryGroups* groups)
         : m_owner(owner), m_project(owner.m_project), m_detail(m_project.detail()),
           m_fields(m_detail), m_options(m_project), m_prompter(owner.m_prompter),
           m_lines(target, quantityField, owner.m_prompter),
-          m_categories(m_project, owner.m_categoryCode, m_options.needsWeights()), m_rowids(rows)
+          m_categories(m_project, owner.m_categoryCode, m_options.needsWeights()), m_rows(rows),
+          m_groups(groups)
     {
     }
 
@@ -165,14 +164,22 @@ public:
 
 private:
     bool walkRows();
+    std::vector<const Row*> rowsToWalk();
     bool summariseRow(const Row& row);
     void fillContext(const Row& row);
-    void takeCategory(const RowCategories::Loaded& category);
+    void takeCategory(RowCategories::Loaded& category);
     void addCategorisedLine();
     void addUncategorisedLine();
+    void addLine(const SummaryContribution& line);
     void addStatistics();
     bool addWeights(const Row& row);
-    void addTotals();
+    void addStatistic(const QString& name, const QString& unit, int code, long double value,
+                      int decimals);
+    void addToTotal(SummaryGroups::Sum sum, long double value);
+    void addTotals(
+        const Totals& totals,
+        const std::function<void(const QString&, const QString&, int, long double, int)>& add);
+    void addAllTotals();
     void markUnmatched(const Row& row);
     void writeRow(qint64 rowid, int column, const QVariant& value);
     void applyWrites();
@@ -197,13 +204,16 @@ private:
     Prompter& m_prompter;
     SummaryLines m_lines;
     RowCategories m_categories;
-    const RowCategories::Loaded* m_category = nullptr; // the row's
+    RowCategories::Loaded* m_category = nullptr; // the row's
     QString m_categoryShortName;
     RowContext m_context;
     QString m_thickness; // [JG1] as text
     double m_sizeSum = 0;
-    Totals m_totals;
-    const QList<qint64>* m_rowids;
+    Totals m_totals{};
+    const SummaryRows m_rows;
+    SummaryGroups* m_groups;
+    SummaryGroups::Group* m_group = nullptr; // the current row's, when the walk notes groups
+    SummaryGroups::RowNote* m_note = nullptr;
     ChangeSet m_writes;
     qint64 m_stoppedAt = 0; // the row that stopped the walk
     // Statistic names built once per name and thickness
@@ -271,6 +281,12 @@ bool Summarizer::Walk::run()
         throw;
     }
     applyWrites();
+    if (m_groups) {
+        std::vector<SummaryContribution> lines;
+        for (int line = 0; line < m_lines.lineCount(); ++line)
+            lines.push_back(m_lines.lineValues(line));
+        m_groups->setLines(std::move(lines));
+    }
     m_lines.flush();
     m_owner.writeStatistics();
     return completed;
@@ -279,18 +295,7 @@ bool Summarizer::Walk::run()
 bool Summarizer::Walk::walkRows()
 {
     m_detail.post();
-    std::vector<const Row*> rows;
-    if (m_rowids) {
-        rows.reserve(size_t(m_rowids->size()));
-        for (qint64 rowid : *m_rowids) {
-            if (const Row* row = m_detail.rowByRowid(rowid))
-                rows.push_back(row);
-        }
-    } else {
-        rows.reserve(size_t(m_detail.viewSize()));
-        for (int i = 0; i < m_detail.viewSize(); ++i)
-            rows.push_back(&m_detail.viewRow(i));
-    }
+    const std::vector<const Row*> rows = rowsToWalk();
     const int rowCount = int(rows.size());
     const bool showsProgress = rowCount > kRowsWithoutProgress;
     if (showsProgress)
@@ -298,16 +303,31 @@ bool Summarizer::Walk::walkRows()
                                      QStringLiteral("工程量,请稍候..."),
                                  rowCount);
     ProgressWindow window(m_owner.m_progress, showsProgress);
-    for (const Row* row : rows) {
-        if (!summariseRow(*row)) {
-            m_stoppedAt = row->rowid;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (m_groups) {
+            m_group = &m_groups->group(m_groups->groupOfRow(int(i)));
+            m_note = &m_group->rows.emplace_back();
+            m_note->rowid = rows[i]->rowid;
+        }
+        if (!summariseRow(*rows[i])) {
+            m_stoppedAt = rows[i]->rowid;
             return false;
         }
         if (window.cancelled())
             return false;
     }
-    addTotals();
+    addAllTotals();
     return true;
+}
+
+std::vector<const Row*> Summarizer::Walk::rowsToWalk()
+{
+    const bool all = m_rows == SummaryRows::All;
+    const int count = all ? m_detail.orderSize() : m_detail.viewSize();
+    std::vector<const Row*> rows(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        rows[size_t(i)] = all ? &m_detail.orderRow(i) : &m_detail.viewRow(i);
+    return rows;
 }
 
 // False when the run stops at this row.
@@ -347,7 +367,7 @@ void Summarizer::Walk::fillContext(const Row& row)
     m_thickness = thicknessText(m_context.results[0]);
 }
 
-void Summarizer::Walk::takeCategory(const RowCategories::Loaded& category)
+void Summarizer::Walk::takeCategory(RowCategories::Loaded& category)
 {
     if (m_category == &category)
         return;
@@ -378,7 +398,7 @@ void Summarizer::Walk::addCategorisedLine()
         line.spec = QStringLiteral("δ") + m_thickness;
         line.categoryShortName = m_categoryShortName;
     }
-    m_lines.AddSummaryRow(line);
+    addLine(line);
 }
 
 void Summarizer::Walk::addUncategorisedLine()
@@ -393,7 +413,32 @@ void Summarizer::Walk::addUncategorisedLine()
         line.quotaCode = m_context.quotaCode;
         line.spec = m_context.size;
     }
-    m_lines.AddSummaryRow(line);
+    addLine(line);
+}
+
+void Summarizer::Walk::addLine(const SummaryContribution& line)
+{
+    const int merged = m_lines.AddSummaryRow(line);
+    if (m_note) {
+        m_note->line = merged;
+        m_note->withQuotaCode = !line.quotaCode.isEmpty();
+        m_note->quantity = line.quantity;
+    }
+}
+
+void Summarizer::Walk::addStatistic(const QString& name, const QString& unit, int code,
+                                    long double value, int decimals)
+{
+    const auto [statistic, rounded] = m_owner.mergeStatistic(name, unit, code, value, decimals);
+    if (m_group && statistic >= 0)
+        SummaryGroups::addStatistic(*m_group, statistic, name, unit, code, rounded);
+}
+
+void Summarizer::Walk::addToTotal(SummaryGroups::Sum sum, long double value)
+{
+    m_totals[sum] += value;
+    if (m_group)
+        m_group->totals[sum] += value;
 }
 
 void Summarizer::Walk::addStatistics()
@@ -403,44 +448,39 @@ void Summarizer::Walk::addStatistics()
     const double insulation = m_context.results[2];
     const double extension = m_context.extension;
     if (m_options.areaTotal)
-        m_totals.area += area;
+        addToTotal(SummaryGroups::AreaSum, area);
     if (m_options.insulationTotal)
-        m_totals.insulation += insulation;
+        addToTotal(SummaryGroups::InsulationSum, insulation);
     if (m_options.areaByThickness)
-        m_owner.AddStatistic(labelsOfThickness().area, QStringLiteral("㎡"), AreaByThickness, area,
-                             2);
+        addStatistic(labelsOfThickness().area, QStringLiteral("㎡"), AreaByThickness, area, 2);
     if (m_options.areaByName)
-        m_owner.AddStatistic(labelsOf(name).area, QStringLiteral("㎡"), AreaByName, area, 2);
+        addStatistic(labelsOf(name).area, QStringLiteral("㎡"), AreaByName, area, 2);
     if (m_options.insulationByName)
-        m_owner.AddStatistic(labelsOf(name).insulation, QStringLiteral("立米"), InsulationByName,
-                             insulation, 4);
+        addStatistic(labelsOf(name).insulation, QStringLiteral("立米"), InsulationByName,
+                     insulation, 4);
     if (m_options.areaByNameAndThickness)
-        m_owner.AddStatistic(labelsOfNameAndThickness(name).area, QStringLiteral("㎡"),
-                             AreaByNameAndThickness, area, 2);
+        addStatistic(labelsOfNameAndThickness(name).area, QStringLiteral("㎡"),
+                     AreaByNameAndThickness, area, 2);
     if (m_options.extensionByName)
-        m_owner.AddStatistic(labelsOf(name).extension, QString(), ExtensionByName, extension, 2);
+        addStatistic(labelsOf(name).extension, QString(), ExtensionByName, extension, 2);
     if (m_options.extensionTotal)
-        m_totals.extension += extension;
+        addToTotal(SummaryGroups::ExtensionSum, extension);
 }
 
 // False when the run stops at this row.
 bool Summarizer::Walk::addWeights(const Row& row)
 {
-    const double value = MatchValue(m_project, *m_category->category, m_context);
+    const auto [value, item] = m_category->matches->find(m_context);
     if (value == 0) {
         m_prompter.plain(QStringLiteral("类别编码代号\"") + m_category->code +
                          QStringLiteral("\"的匹配值计算错误!"));
         return false;
     }
-    const MatchItem* item = FindMatchItem(m_category->items, value);
     if (!item) {
         markUnmatched(row);
-        const Prompter::Answer answer =
-            m_prompter.ask(Prompter::Icon::Question, QStringLiteral("计算"),
-                           QStringLiteral("在匹配项列表中没有匹配到 ") + formatNumber(value) +
-                               QStringLiteral(",是否继续?"),
-                           Prompter::YesButton | Prompter::NoButton);
-        return answer == Prompter::Answer::Yes;
+        if (m_note)
+            m_note->unmatched = value;
+        return m_owner.askToContinue(value);
     }
     const QString& name = m_context.name;
     const long double quantity = m_context.quantity;
@@ -449,25 +489,25 @@ bool Summarizer::Walk::addWeights(const Row& row)
     const double weight = roundKFast(
         static_cast<long double>(item->density) * m_context.results[0] * m_context.results[1], 2);
     if (m_options.supportCountTotal)
-        m_totals.supportCount += supports;
+        addToTotal(SummaryGroups::SupportCountSum, supports);
     if (m_options.supportWeightTotal)
-        m_totals.supportWeight += supportWeight;
+        addToTotal(SummaryGroups::SupportWeightSum, supportWeight);
     if (m_options.weightTotal)
-        m_totals.weight += weight;
+        addToTotal(SummaryGroups::WeightSum, weight);
     if (m_options.supportCountByName)
-        m_owner.AddStatistic(labelsOf(name).supportCount, QStringLiteral("个"), SupportCountByName,
-                             supports, 2);
+        addStatistic(labelsOf(name).supportCount, QStringLiteral("个"), SupportCountByName,
+                     supports, 2);
     if (m_options.supportWeightByName)
-        m_owner.AddStatistic(labelsOf(name).supportWeight, QStringLiteral("㎏"),
-                             SupportWeightByName, supportWeight, 2);
+        addStatistic(labelsOf(name).supportWeight, QStringLiteral("㎏"), SupportWeightByName,
+                     supportWeight, 2);
     if (m_options.weightByName)
-        m_owner.AddStatistic(labelsOf(name).weight, QStringLiteral("㎏"), WeightByName, weight, 2);
+        addStatistic(labelsOf(name).weight, QStringLiteral("㎏"), WeightByName, weight, 2);
     if (m_options.weightByThickness)
-        m_owner.AddStatistic(labelsOfThickness().weight, QStringLiteral("㎏"), WeightByThickness,
-                             weight, 2);
+        addStatistic(labelsOfThickness().weight, QStringLiteral("㎏"), WeightByThickness, weight,
+                     2);
     if (m_options.weightByNameAndThickness)
-        m_owner.AddStatistic(labelsOfNameAndThickness(name).weight, QStringLiteral("㎏"),
-                             WeightByNameAndThickness, weight, 2);
+        addStatistic(labelsOfNameAndThickness(name).weight, QStringLiteral("㎏"),
+                     WeightByNameAndThickness, weight, 2);
     return true;
 }
 
@@ -489,7 +529,9 @@ void Summarizer::Walk::applyWrites()
         m_detail.gotoBookmark(m_stoppedAt);
 }
 
-void Summarizer::Walk::addTotals()
+void Summarizer::Walk::addTotals(
+    const Totals& sums,
+    const std::function<void(const QString&, const QString&, int, long double, int)>& add)
 {
     struct Total
     {
@@ -497,24 +539,42 @@ void Summarizer::Walk::addTotals()
         const char16_t* name;
         const char16_t* unit;
         int code;
-        long double value;
+        SummaryGroups::Sum sum;
         int decimals;
     };
     const Total totals[] = {
         {m_options.insulationTotal, u"风管类总保温体积(立米)", u"立米", InsulationTotal,
-         m_totals.insulation, 4},
-        {m_options.areaTotal, u"风管类总面积(㎡)", u"㎡", AreaTotal, m_totals.area, 2},
+         SummaryGroups::InsulationSum, 4},
+        {m_options.areaTotal, u"风管类总面积(㎡)", u"㎡", AreaTotal, SummaryGroups::AreaSum, 2},
         {m_options.supportCountTotal, u"风管类支吊架总数量(个)", u"个", SupportCountTotal,
-         m_totals.supportCount, 2},
+         SummaryGroups::SupportCountSum, 2},
         {m_options.supportWeightTotal, u"风管类支吊架总重量(㎏)", u"㎏", SupportWeightTotal,
-         m_totals.supportWeight, 2},
-        {m_options.weightTotal, u"风管类总重量(㎏)", u"㎏", WeightTotal, m_totals.weight, 2},
-        {m_options.extensionTotal, u"扩展值汇总", u"", ExtensionTotal, m_totals.extension, 2},
+         SummaryGroups::SupportWeightSum, 2},
+        {m_options.weightTotal, u"风管类总重量(㎏)", u"㎏", WeightTotal, SummaryGroups::WeightSum,
+         2},
+        {m_options.extensionTotal, u"扩展值汇总", u"", ExtensionTotal, SummaryGroups::ExtensionSum,
+         2},
     };
     for (const Total& total : totals) {
         if (total.on)
-            m_owner.AddStatistic(QString::fromUtf16(total.name), QString::fromUtf16(total.unit),
-                                 total.code, total.value, total.decimals);
+            add(QString::fromUtf16(total.name), QString::fromUtf16(total.unit), total.code,
+                sums[total.sum], total.decimals);
+    }
+}
+
+// The total lines of the walk, and of each group it notes.
+void Summarizer::Walk::addAllTotals()
+{
+    addTotals(m_totals,
+              [this](const QString& name, const QString& unit, int code, long double value,
+                     int decimals) { m_owner.AddStatistic(name, unit, code, value, decimals); });
+    for (int i = 0; m_groups && i < m_groups->groupCount(); ++i) {
+        SummaryGroups::Group& group = m_groups->group(i);
+        addTotals(group.totals, [&group](const QString& name, const QString& unit, int code,
+                                         long double value, int decimals) {
+            if (value > 0)
+                SummaryGroups::addTotal(group, name, unit, code, roundKFast(value, decimals));
+        });
     }
 }
 
@@ -526,24 +586,91 @@ Summarizer::Summarizer(Project& project, const QString& categoryCode, Prompter& 
 {
 }
 
-bool Summarizer::RunSummary(Table& target, const QString& quantityField, const QList<qint64>* rows)
+bool Summarizer::RunSummary(Table& target, const QString& quantityField, SummaryRows rows,
+                            SummaryGroups* groups)
 {
-    return Walk(*this, target, quantityField, rows).run();
+    return Walk(*this, target, quantityField, rows, groups).run();
 }
 
 void Summarizer::AddStatistic(const QString& name, const QString& unit, int code, long double value,
                               int decimals)
 {
+    mergeStatistic(name, unit, code, value, decimals);
+}
+
+std::pair<int, double> Summarizer::mergeStatistic(const QString& name, const QString& unit,
+                                                  int code, long double value, int decimals)
+{
     if (!(value > 0))
-        return;
+        return {-1, 0};
     const double rounded = roundKFast(value, decimals);
     if (const auto same = m_statisticByName.constFind(name); same != m_statisticByName.constEnd()) {
         Statistic& statistic = m_statistics[*same];
         statistic.value = statistic.value + rounded;
-        return;
+        return {*same, rounded};
     }
     m_statisticByName.insert(name, int(m_statistics.size()));
     m_statistics.append({name, rounded, unit, code});
+    return {int(m_statistics.size()) - 1, rounded};
+}
+
+bool Summarizer::askToContinue(double unmatchedValue)
+{
+    return m_prompter.ask(Prompter::Icon::Question, QStringLiteral("计算"),
+                          QStringLiteral("在匹配项列表中没有匹配到 ") +
+                              formatNumber(unmatchedValue) + QStringLiteral(",是否继续?"),
+                          Prompter::YesButton | Prompter::NoButton) == Prompter::Answer::Yes;
+}
+
+int Summarizer::FillGroups(Table& target, const QStringList& fields, const SummaryGroups& groups)
+{
+    SummaryLines lines(target, fields, m_prompter);
+    // The line each noted line and quota code merges into: found once, as
+    // every later merge of the same keys finds the same line.
+    std::vector<int> lineOfSlot;
+    int stopped = -1;
+    try {
+        for (int group = 0; group < groups.groupCount() && stopped < 0; ++group) {
+            if (!fillGroup(lines, groups, group, fields[group], lineOfSlot))
+                stopped = group;
+        }
+    } catch (...) {
+        lines.flush();
+        throw;
+    }
+    lines.flush();
+    return stopped;
+}
+
+// False when the group's pass stopped: "否" to a row without match item, or cancel.
+bool Summarizer::fillGroup(SummaryLines& lines, const SummaryGroups& groups, int group,
+                           const QString& field, std::vector<int>& lineOfSlot)
+{
+    const SummaryGroups::Group& rows = groups.group(group);
+    const bool showsProgress = rows.rows.size() > size_t(kRowsWithoutProgress);
+    if (showsProgress)
+        m_progress.start(QStringLiteral("正在汇总") + field + QStringLiteral("工程量,请稍候..."),
+                         int(rows.rows.size()));
+    ProgressWindow window(m_progress, showsProgress);
+    for (const SummaryGroups::RowNote& row : rows.rows) {
+        const size_t slot = size_t(row.line) * 2 + (row.withQuotaCode ? 1 : 0);
+        if (slot >= lineOfSlot.size())
+            lineOfSlot.resize(slot + 1, -1);
+        if (lineOfSlot[slot] < 0)
+            lineOfSlot[slot] = lines.AddSummaryRow(groups.contribution(row), group);
+        else
+            lines.addToLine(lineOfSlot[slot], row.quantity, group);
+        if (!std::isnan(row.unmatched) && !askToContinue(row.unmatched)) {
+            m_project.detail().gotoBookmark(row.rowid);
+            return false;
+        }
+        if (window.cancelled())
+            return false;
+    }
+    for (const SummaryGroups::Statistic& statistic : rows.statistics)
+        lines.addStatistic(statistic.name, statistic.unit, statistic.code,
+                           roundSignificant(statistic.value), group);
+    return true;
 }
 
 void Summarizer::clearStatistics()

@@ -5,6 +5,8 @@
 #include "core/storage/Rounding.h"
 #include "core/storage/Table.h"
 
+#include <algorithm>
+
 namespace {
 
 // Summary tables and the distribution list share the positions of their
@@ -54,8 +56,15 @@ private:
 } // namespace
 
 SummaryLines::SummaryLines(Table& target, const QString& quantityField, Prompter& prompter)
-    : m_target(target), m_prompter(prompter), m_quantityColumn(target.requireField(quantityField))
+    : SummaryLines(target, QStringList{quantityField}, prompter)
 {
+}
+
+SummaryLines::SummaryLines(Table& target, const QStringList& quantityFields, Prompter& prompter)
+    : m_target(target), m_prompter(prompter)
+{
+    for (const QString& field : quantityFields)
+        m_quantityColumns.push_back(target.requireField(field));
     readExisting();
 }
 
@@ -72,7 +81,8 @@ void SummaryLines::readExisting()
         line.values.name = row.values[NameField].toString();
         line.values.spec = row.values[SpecField].toString();
         line.values.unit = row.values[UnitField].toString();
-        line.quantity = row.values[m_quantityColumn].toDouble();
+        for (int column : m_quantityColumns)
+            line.sums.push_back({row.values[column].toDouble(), false});
         m_lines.push_back(line);
         index(int(m_lines.size()) - 1);
     }
@@ -88,44 +98,45 @@ void SummaryLines::index(int line)
     insertIfAbsent(m_byLineName, values.name, line);
 }
 
-void SummaryLines::addTo(int line, long double quantity)
+void SummaryLines::addToLine(int line, long double quantity, int field)
 {
-    m_lines[line].quantity = m_lines[line].quantity + quantity;
-    m_lines[line].changed = true;
+    Sum& sum = m_lines[line].sums[field];
+    sum.value = sum.value + quantity;
+    sum.changed = true;
 }
 
-void SummaryLines::AddSummaryRow(const SummaryContribution& contribution)
+int SummaryLines::AddSummaryRow(const SummaryContribution& contribution, int field)
 {
     const NameKey nameKey{contribution.name, contribution.spec, contribution.unit};
     const auto sameName = m_byName.constFind(nameKey);
     if (contribution.quotaCode.isEmpty()) {
-        if (sameName != m_byName.constEnd())
-            addTo(*sameName, contribution.quantity);
-        else
-            appendLine(contribution);
-        return;
+        if (sameName == m_byName.constEnd())
+            return appendLine(contribution, field);
+        addToLine(*sameName, contribution.quantity, field);
+        return *sameName;
     }
     const FullKey fullKey{contribution.quotaCode, nameKey};
     if (const auto sameCode = m_byQuotaCode.constFind(fullKey);
         sameCode != m_byQuotaCode.constEnd()) {
-        addTo(*sameCode, contribution.quantity);
-        return;
+        addToLine(*sameCode, contribution.quantity, field);
+        return *sameCode;
     }
     if (sameName != m_byName.constEnd() && m_lines[*sameName].values.quotaCode.isEmpty()) {
         const int line = *sameName;
-        addTo(line, contribution.quantity);
+        addToLine(line, contribution.quantity, field);
         m_lines[line].values.quotaCode = contribution.quotaCode;
         m_lines[line].quotaChanged = true;
         insertIfAbsent(m_byQuotaCode, fullKey, line);
-        return;
+        return line;
     }
-    appendLine(contribution);
+    return appendLine(contribution, field);
 }
 
-void SummaryLines::addStatistic(const QString& name, const QString& unit, int code, double value)
+void SummaryLines::addStatistic(const QString& name, const QString& unit, int code, double value,
+                                int field)
 {
     if (const auto same = m_byLineName.constFind(name); same != m_byLineName.constEnd()) {
-        addTo(*same, value);
+        addToLine(*same, value, field);
         return;
     }
     SummaryContribution line;
@@ -133,29 +144,29 @@ void SummaryLines::addStatistic(const QString& name, const QString& unit, int co
     line.unit = unit;
     line.sortGroup = code;
     line.quantity = value;
-    appendLine(line);
+    appendLine(line, field);
 }
 
-void SummaryLines::appendLine(const SummaryContribution& contribution)
+int SummaryLines::appendLine(const SummaryContribution& contribution, int field)
 {
     Line line;
     line.values = contribution;
-    line.quantity = contribution.quantity;
-    line.changed = true;
+    line.sums.resize(m_quantityColumns.size());
+    line.sums[field] = {contribution.quantity, true};
     m_lines.push_back(line);
-    index(int(m_lines.size()) - 1);
+    const int added = int(m_lines.size()) - 1;
+    index(added);
+    return added;
 }
 
 void SummaryLines::flush()
 {
     UnsortedScope unsorted(m_target); // appended lines then stay last, without re-sorting
     for (Line& line : m_lines) {
-        if (line.rowid != 0) {
-            if (line.changed || line.quotaChanged)
-                writeChanged(line);
-        } else {
+        if (line.rowid != 0)
+            writeChanged(line);
+        else
             writeNew(line);
-        }
     }
     m_lines.clear();
     m_byQuotaCode.clear();
@@ -165,10 +176,14 @@ void SummaryLines::flush()
 
 void SummaryLines::writeChanged(const Line& line)
 {
-    if (!m_target.gotoBookmark(line.rowid))
+    const bool changed =
+        std::any_of(line.sums.begin(), line.sums.end(), [](const Sum& sum) { return sum.changed; });
+    if (!(changed || line.quotaChanged) || !m_target.gotoBookmark(line.rowid))
         return;
-    if (line.changed)
-        m_target.setValue(m_quantityColumn, roundSignificant(line.quantity));
+    for (size_t field = 0; field < line.sums.size(); ++field) {
+        if (line.sums[field].changed)
+            m_target.setValue(m_quantityColumns[field], roundSignificant(line.sums[field].value));
+    }
     if (line.quotaChanged)
         m_target.setValue(QuotaField, line.values.quotaCode);
     m_target.post();
@@ -177,7 +192,9 @@ void SummaryLines::writeChanged(const Line& line)
 void SummaryLines::writeNew(const Line& line)
 {
     const SummaryContribution& values = line.values;
-    const double quantity = roundSignificant(line.quantity); // an overflow ends the run
+    std::vector<double> quantities; // an overflow ends the run before anything is appended
+    for (const Sum& sum : line.sums)
+        quantities.push_back(roundSignificant(sum.value));
     try {
         m_target.append();
         m_target.setValue(CategoryField, values.categoryShortName);
@@ -188,7 +205,10 @@ void SummaryLines::writeNew(const Line& line)
         m_target.setValue(ExtensionField, values.extension);
         m_target.setValue(GroupField, values.sortGroup);
         m_target.setValue(SortValueField, values.sortValue);
-        m_target.setValue(m_quantityColumn, quantity);
+        for (size_t field = 0; field < line.sums.size(); ++field) {
+            if (line.sums[field].changed)
+                m_target.setValue(m_quantityColumns[field], quantities[field]);
+        }
         m_target.post();
     } catch (const Failure&) {
         m_target.cancel();

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class Prompter;
@@ -30,30 +31,45 @@ public:
     // Reads the lines the table already has; `quantityField` is the field
     // merged contributions add to ("sl" or a value column of the list).
     SummaryLines(Table& target, const QString& quantityField, Prompter& prompter);
+    // The same with several quantity fields, addressed by their position in
+    // `quantityFields`: the distribution list fills all its value columns at once.
+    SummaryLines(Table& target, const QStringList& quantityFields, Prompter& prompter);
 
-    // Merges one detail contribution. A quota code first looks for its own
-    // line, then takes over a line of the same name, spec and unit that has
-    // none; a contribution without quota code joins the first line of the
-    // same name, spec and unit.
-    void AddSummaryRow(const SummaryContribution& contribution);
+    // Merges one detail contribution into quantity field `field` and returns
+    // its line. A quota code first looks for its own line, then takes over a
+    // line of the same name, spec and unit that has none; a contribution
+    // without quota code joins the first line of the same name, spec and unit.
+    int AddSummaryRow(const SummaryContribution& contribution, int field = 0);
+    // Adds to a line that AddSummaryRow returned: what merging a contribution
+    // of the same quota code, name, spec and unit there again does.
+    void addToLine(int line, long double quantity, int field = 0);
+    // The line's quota code, name, spec and unit as they are now, with the
+    // values of the contribution that created it.
+    const SummaryContribution& lineValues(int line) const { return m_lines[size_t(line)].values; }
+    int lineCount() const { return int(m_lines.size()); }
 
     // Merges a statistic into the first line of the same name, else appends it.
-    void addStatistic(const QString& name, const QString& unit, int code, double value);
+    void addStatistic(const QString& name, const QString& unit, int code, double value,
+                      int field = 0);
 
     // Writes changed and new lines, each quantity at its 15 significant digits.
-    // A new line gets its quantity in the field being summed, so a line that
+    // A new line gets its quantities in the fields merged into, so a line that
     // only a column pass of the distribution list creates leaves `sl` empty.
     // A line that cannot be appended is reported ("汇总到工程量汇总表中时出错!")
     // and skipped.
     void flush();
 
 private:
+    struct Sum
+    {
+        long double value = 0; // running value of a quantity field
+        bool changed = false;
+    };
     struct Line
     {
         qint64 rowid = 0; // 0 for a line not yet in the table
         SummaryContribution values;
-        long double quantity = 0; // running value of the quantity field
-        bool changed = false;
+        std::vector<Sum> sums; // one per quantity field
         bool quotaChanged = false;
     };
     struct NameKey
@@ -78,14 +94,13 @@ private:
 
     void readExisting();
     void index(int line);
-    void addTo(int line, long double quantity);
-    void appendLine(const SummaryContribution& contribution);
+    int appendLine(const SummaryContribution& contribution, int field);
     void writeChanged(const Line& line);
     void writeNew(const Line& line);
 
     Table& m_target;
     Prompter& m_prompter;
-    int m_quantityColumn;
+    std::vector<int> m_quantityColumns;
     std::vector<Line> m_lines; // table order, then new lines in order of creation
     QHash<FullKey, int> m_byQuotaCode;
     QHash<NameKey, int> m_byName;

@@ -1,5 +1,7 @@
 #include "core/calc/CategoryMatching.h"
 #include "CalcProjectFixture.h"
+#include "core/Failure.h"
+#include "core/calc/ExpressionEvaluator.h"
 #include "core/calc/NameCategories.h"
 #include "core/calc/RowContext.h"
 
@@ -143,6 +145,62 @@ TEST_F(CategoryTables, MatchValueEvaluatesTheCategoryFormulaWithTheRowsCodes)
     for (const auto& [formula, value] : cases) {
         const Category category{QStringLiteral("空调风管"), formula, QString()};
         EXPECT_DOUBLE_EQ(MatchValue(*project, category, context), value) << formula.toStdString();
+    }
+}
+
+// Rows that give the formula's codes the same values share one evaluation;
+// any other value of a code it reads, text or number, is matched on its own.
+TEST_F(CategoryTables, AMatchCacheEvaluatesEachDistinctSetOfTheCodesItReadsOnce)
+{
+    QStringList evaluated;
+    ExpressionEvaluator evaluator;
+    project->setEvaluator([&evaluated, &evaluator](const QString& text) {
+        evaluated.append(text);
+        return evaluator.EvaluateExpression(text);
+    });
+    const Category category{QStringLiteral("空调风管"), QStringLiteral("[db]+[SL]*0+[mc]"),
+                            QString()};
+    const QList<MatchItem> items = {item(0.5, 0, 1000), item(0.75, 1000, 2000)};
+    MatchCache cache(*project, category, items);
+    auto context = [](const QString& size, double quantity, const QString& name) {
+        RowContext row;
+        row.geometry = ParseSizeSpec(size, quantity);
+        row.quantity = quantity;
+        row.name = name;
+        return row;
+    };
+    const QList<std::tuple<RowContext, double, std::optional<double>, int>> cases = {
+        // context, match value, thickness matched, evaluations so far
+        {context(QStringLiteral("1000*630"), 2, QStringLiteral("1")), 1001, 0.75, 1},
+        {context(QStringLiteral("1000*500"), 2, QStringLiteral("1")), 1001, 0.75, 1},
+        {context(QStringLiteral("1000*630"), 3, QStringLiteral("1")), 1001, 0.75, 2},
+        {context(QStringLiteral("1000*630"), 2, QStringLiteral("0")), 1000, 0.5, 3},
+        {context(QStringLiteral("1000*630"), 2, QStringLiteral("1")), 1001, 0.75, 3},
+        {context(QStringLiteral("3000"), 2, QStringLiteral("1")), 3001, std::nullopt, 4},
+    };
+    for (const auto& [row, value, thickness, evaluations] : cases) {
+        const MatchCache::Match match = cache.find(row);
+        EXPECT_EQ(match.value, value) << row.size.toStdString();
+        EXPECT_EQ(match.item ? std::optional<double>(match.item->thickness) : std::nullopt,
+                  thickness);
+        EXPECT_EQ(evaluated.size(), evaluations) << row.size.toStdString();
+    }
+}
+
+TEST_F(CategoryTables, AMatchCacheOfAFormulaWithAnUnknownCodeFailsAtEveryRow)
+{
+    const Category category{QStringLiteral("空调风管"), QStringLiteral("[db]+[XYZ]"), QString()};
+    const QList<MatchItem> items;
+    MatchCache cache(*project, category, items);
+    RowContext row;
+    row.geometry = ParseSizeSpec(QStringLiteral("1000*630"), 1);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            cache.find(row);
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.message(), QStringLiteral("未定义的系统变量: [XYZ]"));
+        }
     }
 }
 

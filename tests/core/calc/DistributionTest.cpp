@@ -1,5 +1,6 @@
 #include "core/calc/Distribution.h"
 #include "CalcProjectFixture.h"
+#include "core/calc/Summary.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDocuments.h"
 
@@ -18,6 +19,7 @@ struct Placed
     QVariant location;
     QVariant system = QVariant();
     double extension = 0;
+    QString quotaCode = QStringLiteral("7-3");
 };
 
 class DistributionTest : public CalcProject
@@ -37,7 +39,7 @@ protected:
         t.setValue(QStringLiteral("Gg"), QStringLiteral("1000*630"));
         t.setValue(QStringLiteral("Slmx"), QStringLiteral("1"));
         t.setValue(QStringLiteral("Dw"), QStringLiteral("㎡"));
-        t.setValue(QStringLiteral("Deh"), QStringLiteral("7-3"));
+        t.setValue(QStringLiteral("Deh"), row.quotaCode);
         t.setValue(QStringLiteral("Jssl1"), row.thickness);
         t.setValue(QStringLiteral("Jssl2"), row.area);
         t.setValue(QStringLiteral("Wz"), row.location);
@@ -225,6 +227,54 @@ TEST_F(DistributionTest, TheDetailTableEndsAsTheUserLeftIt)
     EXPECT_EQ(detail.bookmark(), current);
     // every row counts, not only the ones the filter showed
     EXPECT_EQ(rows(), QStringList{QStringLiteral("1 风管 7 | 5 2")});
+}
+
+// Quantities by line name of a summary table or of one column of the list;
+// empty cells count as absent.
+QMap<QString, double> byName(const Table& table, const QString& name, const QString& quantity)
+{
+    QMap<QString, double> sums;
+    for (int i = 0; i < table.viewSize(); ++i) {
+        const Row& row = table.viewRow(i);
+        const QVariant value = table.rowValue(row, table.requireField(quantity));
+        if (!value.isNull())
+            sums[table.rowValue(row, table.requireField(name)).toString()] += value.toDouble();
+    }
+    return sums;
+}
+
+// The columns are filled from one walk over all rows: each must still hold
+// what a summary of its location's rows alone gives, line names and
+// statistics alike, also where quota codes are taken over across locations
+// and where only some locations reach a positive total.
+TEST_F(DistributionTest, EachColumnHoldsWhatASummaryOfItsLocationAloneHolds)
+{
+    for (const char* option :
+         {"fgmjall", "fgmjfhd", "fgmjfmc", "fgmjfmchd", "hzextall", "hzextfmc"})
+        project->setOption(QString::fromLatin1(option), true);
+    const QString one = QStringLiteral("一层"), two = QStringLiteral("二层"),
+                  three = QStringLiteral("三层");
+    place({QStringLiteral("风管"), 0.75, 1, one, QVariant(), -2, QString()});
+    place({QStringLiteral("风管"), 0.75, 2, two, QVariant(), 1, QStringLiteral("7-3")});
+    place({QStringLiteral("风管"), 0.75, 4, two, QVariant(), 0.5, QStringLiteral("7-4")});
+    place({QStringLiteral("风管"), 0.5, 8, one, QVariant(), 3, QStringLiteral("7-3")});
+    place({QStringLiteral("弯头"), 0.5, 16, three, QVariant(), -1, QString()});
+    place({QStringLiteral("风管"), 0.75, 32, three, QVariant(), 2, QString()});
+    place({QStringLiteral("弯头"), 0.5, 64, one, QVariant(), 0.25, QStringLiteral("7-1")});
+    ASSERT_EQ(generate(), DistributionResult::Completed);
+    ASSERT_EQ(valueColumns(), (QStringList{one, two, three}));
+
+    Table& detail = project->detail();
+    for (const QString& location : {one, two, three}) {
+        SCOPED_TRACE(location.toStdString());
+        detail.setFilterExpression(QStringLiteral("wz='%1'").arg(location));
+        detail.setFiltered(true);
+        ASSERT_EQ(RunSummaryCommand(documentOf(*project), kDuct, SummaryOrder::ByName, location,
+                                    prompter, progress),
+                  SummaryResult::Completed);
+        EXPECT_EQ(byName(list(), QStringLiteral("zmm"), location),
+                  byName(project->summary(), QStringLiteral("Zmm"), QStringLiteral("Sl")));
+    }
 }
 
 // Cancels at the given step of the progress window.
