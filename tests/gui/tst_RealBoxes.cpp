@@ -280,7 +280,8 @@ void TestRealBoxes::enterOnTheLibraryDeleteQuestionDeletesNothing()
     QCOMPARE(library.categories().viewSize(), before);
     CategoryLibrary reread(QDir(binaryFolder()).filePath(CategoryLibrary::fileName()),
                            CategoryLibrary::defaultUserPath());
-    reread.open();
+    SilentPrompter silent;
+    reread.open(silent);
     QCOMPARE(reread.categories().viewSize(), before);
 }
 
