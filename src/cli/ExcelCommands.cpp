@@ -106,7 +106,7 @@ int runExport(const QStringList& args, CliIo& io)
         return reportFailure(
             io, QStringLiteral("用法: veltrano-cli export FILE TABLE OUT.xlsx|OUT.xls ") +
                     FilterOptions::usage());
-    CliSession session(io);
+    CliSession session(io, CliSession::Access::Read);
     Table* table = openFilteredTable(session, rest[0], rest[1], filter);
     if (!table || session.refusesOutput(rest[2]))
         return 1;
