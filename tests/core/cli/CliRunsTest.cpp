@@ -355,7 +355,8 @@ TEST_F(CliRuns, ReadingCommandsReadAHeldFileAsLastSaved)
     };
     for (const QStringList& args : reads) {
         EXPECT_EQ(run(args), 0) << args.first().toStdString() << ": " << errors.toStdString();
-        EXPECT_EQ(errors, QString()) << args.first().toStdString();
+        // No message of ours ("[title] text"); Qt's own notes on the platform may come.
+        EXPECT_FALSE(errors.contains(QStringLiteral("] "))) << errors.toStdString();
     }
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("o.pdf"))).size() > 0);
     // Writers are refused as before, and the holder's lock is untouched.
