@@ -129,8 +129,35 @@ void BM_IntegrityCheck100kRows(benchmark::State& state)
     }
 }
 
+// Recovery at start compares a copy a killed run left with the file it came from, to
+// remove it without asking when it holds nothing unsaved: the cost per such copy.
+void BM_RecoveryComparesUnchanged100kRowCopy(benchmark::State& state)
+{
+    Fixture fixture;
+    Project* project = fixture.workspace.newProject();
+    appendRows(*project);
+    const QString path = fixture.dir.filePath(QStringLiteral("big.Vlt"));
+    fixture.prompter.target = path;
+    fixture.workspace.saveProjectAs(*project);
+    fixture.workspace.discardProject(*project);
+    const QString copy = QDir(fixture.workspace.workFolder()).filePath(QStringLiteral("!~big.tvp"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::copy(path, copy);
+        ProjectFile::restoreEngineHeader(copy);
+        QFile mark(copy + QStringLiteral(".source"));
+        mark.open(QIODevice::WriteOnly);
+        mark.write(QFile::encodeName(path));
+        mark.close();
+        state.ResumeTiming();
+        if (!fixture.workspace.recoverWorkingCopies().isEmpty() || QFile::exists(copy))
+            state.SkipWithError("the unchanged copy was not removed");
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_RecoveryComparesUnchanged100kRowCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_IntegrityCheck100kRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Append100kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadBackOrderedByName)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -15,7 +15,7 @@ namespace {
 
 const QString kUsage = QStringLiteral(
     "用法: veltrano-cli category FILE list|show CODE|import-from-library CODE|export-to-library "
-    "CODE [--replace|--rename NEW]");
+    "CODE [--replace|--rename NEW] [--rebuild-library]");
 
 QString jsonText(const QVariant& value)
 {
@@ -98,6 +98,20 @@ bool copy(Table& fromCategories, Table& fromItems, Table& toCategories, Table& t
 
 } // namespace
 
+namespace {
+
+// A damaged library is rebuilt only when --rebuild-library says so; the
+// answer to conflicting codes stays as the other flags chose it.
+void openLibrary(CategoryLibrary& library, bool rebuild, StderrPrompter& prompter)
+{
+    StderrPrompter::Answering answering(prompter,
+                                        rebuild ? Prompter::Answer::Yes : Prompter::Answer::No,
+                                        QStringLiteral("（使用 --rebuild-library 重建）"));
+    library.open(prompter);
+}
+
+} // namespace
+
 int runCategory(const QStringList& args, CliIo& io)
 {
     if (args.size() < 2)
@@ -111,8 +125,11 @@ int runCategory(const QStringList& args, CliIo& io)
     session.prompter().setAnswer(
         Prompter::Answer::Cancel,
         QStringLiteral("（使用 --replace 替换，或 --rename 新代号 改名）"));
+    bool rebuildLibrary = false;
     for (int i = wantsCode ? 3 : 2; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--replace"))
+        if (args[i] == QLatin1String("--rebuild-library"))
+            rebuildLibrary = true;
+        else if (args[i] == QLatin1String("--replace"))
             session.prompter().setAnswer(Prompter::Answer::Yes);
         else if (args[i] == QLatin1String("--rename") && i + 1 < args.size()) {
             session.prompter().setAnswer(Prompter::Answer::No);
@@ -137,7 +154,7 @@ int runCategory(const QStringList& args, CliIo& io)
         CategoryLibrary library(
             QDir(QCoreApplication::applicationDirPath()).filePath(CategoryLibrary::fileName()),
             CategoryLibrary::defaultUserPath());
-        library.open();
+        openLibrary(library, rebuildLibrary, session.prompter());
         if (action == QLatin1String("export-to-library"))
             return copy(project->categories(), project->matchItems(), library.categories(),
                         library.matchItems(), code, session)

@@ -11,7 +11,7 @@
 
 #include <QFileInfo>
 
-CliSession::CliSession(CliIo& io)
+CliSession::CliSession(CliIo& io, Access access)
     : m_io(io), m_prompter(io.err),
       m_workspace(exeFolder(), Workspace::defaultWorkFolder(), m_prompter)
 {
@@ -19,6 +19,7 @@ CliSession::CliSession(CliIo& io)
     installLiveResults(m_workspace);
     m_prompter.setPassword(io.password);
     m_workspace.setFront(Workspace::Front::CommandLine);
+    m_workspace.setReadingOnly(access == Access::Read);
     QObject::connect(&m_workspace, &Workspace::notice,
                      [this](const QString& text) { m_prompter.plain(text); });
 }

@@ -15,7 +15,14 @@ class Table;
 class CliSession
 {
 public:
-    explicit CliSession(CliIo& io);
+    // A run that only reads takes no lock and never saves: it reads the file as
+    // last saved, also while another program holds it.
+    enum class Access
+    {
+        Change,
+        Read
+    };
+    explicit CliSession(CliIo& io, Access access = Access::Change);
 
     // Opens FILE through a working copy; nullptr (message printed) on failure.
     Project* open(const QString& path);

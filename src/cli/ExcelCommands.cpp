@@ -103,7 +103,7 @@ int runExport(const QStringList& args, CliIo& io)
         return reportFailure(
             io, QStringLiteral("用法: veltrano-cli export FILE TABLE OUT.xlsx|OUT.xls [--plain] ") +
                     FilterOptions::usage());
-    CliSession session(io);
+    CliSession session(io, CliSession::Access::Read);
     Table* table = openFilteredTable(session, rest[0], rest[1], filter);
     if (!table || session.refusesOutput(rest[2]))
         return 1;

@@ -15,7 +15,7 @@ int runPrint(const QStringList& args, CliIo& io)
     if (args.size() != 3)
         return reportFailure(io, usage);
     const QString& report = args[1];
-    CliSession session(io);
+    CliSession session(io, CliSession::Access::Read);
     Project* project = session.open(args[0]);
     if (!project)
         return 1;

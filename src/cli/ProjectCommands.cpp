@@ -172,7 +172,7 @@ int runOptions(const QStringList& args, CliIo& io)
 {
     if (args.size() != 1)
         return reportFailure(io, QStringLiteral("用法: veltrano-cli options FILE"));
-    CliSession session(io);
+    CliSession session(io, CliSession::Access::Read);
     Project* project = session.open(args.first());
     if (!project)
         return 1;
@@ -205,7 +205,7 @@ int runDump(const QStringList& args, CliIo& io)
     if (rest.size() != 2)
         return reportFailure(io, QStringLiteral("用法: veltrano-cli dump FILE TABLE ") +
                                      FilterOptions::usage());
-    CliSession session(io);
+    CliSession session(io, CliSession::Access::Read);
     Table* table = openFilteredTable(session, rest[0], rest[1], filter);
     if (!table)
         return 1;

@@ -19,6 +19,22 @@ public:
         m_answer = answer;
         m_otherwise = otherwise;
     }
+    // The questions of one step take another answer; the command's own comes back after.
+    class Answering
+    {
+    public:
+        Answering(StderrPrompter& prompter, Answer answer, const QString& otherwise)
+            : m_prompter(prompter), m_answer(prompter.m_answer), m_otherwise(prompter.m_otherwise)
+        {
+            prompter.setAnswer(answer, otherwise);
+        }
+        ~Answering() { m_prompter.setAnswer(m_answer, m_otherwise); }
+
+    private:
+        StderrPrompter& m_prompter;
+        Answer m_answer;
+        QString m_otherwise;
+    };
     void setSaveTarget(const QString& path) { m_saveTarget = path; }
     // The answer of the password prompts; without one they are cancelled.
     void setPassword(std::optional<QString> password) { m_password = std::move(password); }

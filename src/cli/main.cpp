@@ -27,7 +27,7 @@ const NamedCommand kCommands[] = {
     {"options", runOptions, "options FILE"},
     {"category", runCategory,
      "category FILE list|show CODE|import-from-library CODE|export-to-library CODE "
-     "[--replace|--rename NEW]"},
+     "[--replace|--rename NEW] [--rebuild-library]"},
     {"delete", runDelete, "delete FILE (--rows 3,5-9 | --all)"},
     {"copy", runCopy, "copy FILE --rows 3,5-9 --to OTHER"},
     {"sort", runSort, "sort FILE ORDER   (columns of tpgcl separated by ;, such as mc;gg)"},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -51,6 +52,27 @@ public:
         Q_UNUSED(prompt);
         Q_UNUSED(text);
         return std::nullopt;
+    }
+    // One line of a list of check boxes.
+    struct Choice
+    {
+        QString text;
+        bool checked = true;
+    };
+    // A list of check boxes under `text`: the indexes of the boxes ticked when the user
+    // confirms, nothing when the user cancels. Prompters that cannot show a list take
+    // the boxes as they were ticked.
+    virtual std::optional<QList<int>> chooseItems(const QString& title, const QString& text,
+                                                  const QList<Choice>& choices)
+    {
+        Q_UNUSED(title);
+        Q_UNUSED(text);
+        QList<int> ticked;
+        for (int i = 0; i < choices.size(); ++i) {
+            if (choices[i].checked)
+                ticked.append(i);
+        }
+        return ticked;
     }
     // A file to save to, or nothing when the user cancels.
     virtual std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,

@@ -24,8 +24,10 @@ public:
     std::deque<Answer> answers;
     std::deque<std::optional<QString>> saveFiles;
     std::deque<QStringList> openFiles;
-    std::deque<std::optional<QString>> inputs; // answers of the input boxes; nothing cancels
-    QStringList inputTexts;                    // the texts the input boxes were opened with
+    std::deque<std::optional<QString>> inputs;   // answers of the input boxes; nothing cancels
+    QStringList inputTexts;                      // the texts the input boxes were opened with
+    std::deque<std::optional<QList<int>>> ticks; // the lines left ticked; nothing cancels
+    QList<QList<Choice>> choiceLists;            // the lines of every list of check boxes
 
     void message(Icon icon, const QString& title, const QString& text) override
     {
@@ -43,6 +45,19 @@ public:
         const Answer answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+    std::optional<QList<int>> chooseItems(const QString& title, const QString& text,
+                                          const QList<Choice>& choices) override
+    {
+        shown.append({Icon::Question, title, text});
+        choiceLists.append(choices);
+        if (ticks.empty()) {
+            unexpected.append(text);
+            return std::nullopt;
+        }
+        auto ticked = ticks.front();
+        ticks.pop_front();
+        return ticked;
     }
     std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
                                           const QString&) override
@@ -96,6 +111,6 @@ public:
     bool finished() const
     {
         return unexpected.isEmpty() && answers.empty() && saveFiles.empty() && openFiles.empty() &&
-               inputs.empty();
+               inputs.empty() && ticks.empty();
     }
 };

@@ -336,7 +336,12 @@ void TestMainWindow::recoveredCopiesOpenInsteadOfUntitled()
     QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(ProjectFile::restoreEngineHeader(copy));
     makeWindow();
+    // A copy whose source is not noted may hold changes: it is listed and opens when ticked.
+    m_gui.prompter->ticks.push_back(QList<int>{0});
     m_gui.window->startUp({});
+    QCOMPARE(m_gui.prompter->choiceLists.size(), 1);
+    QVERIFY(m_gui.prompter->choiceLists[0].value(0).text.startsWith(QStringLiteral("plant.tvp　")));
+    QVERIFY(m_gui.prompter->choiceLists[0].value(0).text.endsWith(QStringLiteral("　可能有修改")));
     QCOMPARE(subWindowTitles(*m_gui.window), QStringList{QStringLiteral("plant.tvp（安全恢复）")});
     QVERIFY(activeProject()->isModified());
     // Closing a recovered document asks, and 否 deletes the copy.

@@ -5,6 +5,7 @@
 #include "GuiFixture.h"
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Table.h"
+#include "gui/common/CheckListDialog.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/dialogs/LibraryDialog.h"
 #include "gui/dialogs/SetupDialogs.h"
@@ -17,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -85,6 +87,8 @@ private slots:
     void enterOnTheLibraryDeleteQuestionDeletesNothing();
     void questionsOfferTheirDefaultButton_data();
     void questionsOfferTheirDefaultButton();
+    void listsOfCheckBoxesAnswerWithTheTickedLines();
+    void aDamagedLibraryIsRebuiltFromTheManagerOnYes();
 
 private:
     RecordEntryDialog* openEntry(ProjectWindow* window);
@@ -280,7 +284,8 @@ void TestRealBoxes::enterOnTheLibraryDeleteQuestionDeletesNothing()
     QCOMPARE(library.categories().viewSize(), before);
     CategoryLibrary reread(QDir(binaryFolder()).filePath(CategoryLibrary::fileName()),
                            CategoryLibrary::defaultUserPath());
-    reread.open();
+    SilentPrompter silent;
+    reread.open(silent);
     QCOMPARE(reread.categories().viewSize(), before);
 }
 
@@ -325,6 +330,69 @@ void TestRealBoxes::questionsOfferTheirDefaultButton()
     QCOMPARE(shown.parent.data(), m_gui.window.get());
     // The frame has the keyboard again.
     QTRY_COMPARE(QApplication::activeWindow(), m_gui.window.get());
+}
+
+// The recovery's question is a list of check boxes over the window that asked: Space
+// unticks a line, Enter confirms the ticked ones, Escape cancels.
+void TestRealBoxes::listsOfCheckBoxesAnswerWithTheTickedLines()
+{
+    const QList<Prompter::Choice> choices = {{QStringLiteral("a.Vlt"), true},
+                                             {QStringLiteral("b.Vlt"), true},
+                                             {QStringLiteral("c.Vlt"), false}};
+    QStringList lines;
+    QPointer<QWidget> parent;
+    onNextBox(nullptr, [&](QWidget* box) {
+        auto* dialog = qobject_cast<CheckListDialog*>(box);
+        QVERIFY(dialog);
+        parent = dialog->parentWidget();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("安全恢复"));
+        for (int i = 0; i < dialog->list()->count(); ++i)
+            lines.append(dialog->list()->item(i)->text());
+        dialog->list()->setFocus();
+        dialog->list()->setCurrentRow(1);
+        QTest::keyClick(dialog->list(), Qt::Key_Space);
+        QTest::keyClick(dialog->list(), Qt::Key_Return);
+    });
+    const auto ticked =
+        m_gui.prompter->chooseItems(QStringLiteral("安全恢复"), QStringLiteral("问题"), choices);
+    QCOMPARE(lines, (QStringList{QStringLiteral("a.Vlt"), QStringLiteral("b.Vlt"),
+                                 QStringLiteral("c.Vlt")}));
+    QCOMPARE(parent.data(), m_gui.window.get());
+    QVERIFY(ticked.has_value());
+    QCOMPARE(*ticked, QList<int>{0});
+
+    onNextBox(nullptr, [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    QVERIFY(!m_gui.prompter->chooseItems(QString(), QStringLiteral("问题"), choices).has_value());
+}
+
+// An empty library file opened the manager on a new, empty database. The manager asks
+// to rebuild it; 是 keeps the empty file under another name and shows the shipped
+// categories.
+void TestRealBoxes::aDamagedLibraryIsRebuiltFromTheManagerOnYes()
+{
+    const QString library = CategoryLibrary::defaultUserPath();
+    QVERIFY(QDir().mkpath(QFileInfo(library).path()));
+    QVERIFY(QFile(library).open(QIODevice::WriteOnly));
+    SeenBox question;
+    int shownCategories = -1;
+    onNextBox(nullptr, [&](QWidget* box) {
+        question = seen(box);
+        onNextBox(box, [&](QWidget* manager) {
+            if (auto* dialog = qobject_cast<LibraryDialog*>(manager))
+                shownCategories = dialog->grid()->model()->rowCount();
+        });
+        auto* message = qobject_cast<QMessageBox*>(box);
+        QVERIFY(message);
+        message->button(QMessageBox::Yes)->click();
+    });
+    QTest::keyClick(m_gui.window.get(), Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(question.title, QStringLiteral("类别代号模板库"));
+    QCOMPARE(question.text, CategoryLibrary::rebuildQuestion());
+    QCOMPARE(shownCategories, 2);
+    const QStringList kept =
+        QFileInfo(library).dir().entryList({QStringLiteral("lbhd.tvb.damaged-*")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(QFileInfo(QFileInfo(library).dir().filePath(kept.first())).size(), 0);
 }
 
 QTEST_MAIN(TestRealBoxes)

@@ -534,7 +534,8 @@ void TestSetupDialogs::libraryManagerMadeOnFirstUseNeverBesideTheExecutable()
     QVERIFY(QFile::exists(user));
     QCOMPARE(fileHash(shipped), before);
     CategoryLibrary again(shipped, user);
-    again.open();
+    SilentPrompter silent;
+    again.open(silent);
     QCOMPARE(again.categories().viewSize(), 1);
 }
 

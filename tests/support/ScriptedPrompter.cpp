@@ -7,6 +7,7 @@ ScriptedPrompter::~ScriptedPrompter()
     EXPECT_TRUE(m_answers.empty()) << "answers left unused";
     EXPECT_TRUE(m_files.empty()) << "file choices left unused";
     EXPECT_TRUE(m_inputs.empty()) << "inputs left unused";
+    EXPECT_TRUE(m_ticks.empty()) << "ticked lists left unused";
 }
 
 void ScriptedPrompter::message(Icon icon, const QString& title, const QString& text)
@@ -53,4 +54,18 @@ std::optional<QString> ScriptedPrompter::input(const QString& title, const QStri
     const std::optional<QString> answer = std::move(m_inputs.front());
     m_inputs.pop_front();
     return answer;
+}
+
+std::optional<QList<int>> ScriptedPrompter::chooseItems(const QString& title, const QString& text,
+                                                        const QList<Choice>& choices)
+{
+    shown.append({Icon::Question, title, text});
+    choiceLists.append(choices);
+    if (m_ticks.empty()) {
+        ADD_FAILURE() << "unexpected list of check boxes: " << text.toStdString();
+        return std::nullopt;
+    }
+    const std::optional<QList<int>> ticked = std::move(m_ticks.front());
+    m_ticks.pop_front();
+    return ticked;
 }

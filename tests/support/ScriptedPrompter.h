@@ -30,6 +30,8 @@ public:
     void answerNext(Answer answer) { m_answers.push_back(answer); }
     void chooseNext(std::optional<QString> path) { m_files.push_back(std::move(path)); }
     void inputNext(std::optional<QString> text) { m_inputs.push_back(std::move(text)); }
+    // The boxes the next list of check boxes leaves ticked; nothing: cancelled.
+    void tickNext(std::optional<QList<int>> ticked) { m_ticks.push_back(std::move(ticked)); }
 
     void message(Icon icon, const QString& title, const QString& text) override;
     Answer ask(Icon icon, const QString& title, const QString& text, int buttons,
@@ -38,14 +40,18 @@ public:
                                           const QString& suggestedName) override;
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& text) override;
+    std::optional<QList<int>> chooseItems(const QString& title, const QString& text,
+                                          const QList<Choice>& choices) override;
 
     QList<Shown> shown;                    // messages and questions in the order they appeared
     QList<std::optional<Answer>> defaults; // the default answer of every question, in order
     QStringList saveSuggestions;           // suggested names of the save dialogs
     QStringList inputTexts;                // initial texts of the input boxes
+    QList<QList<Choice>> choiceLists;      // the lines of every list of check boxes
 
 private:
     std::deque<Answer> m_answers;
     std::deque<std::optional<QString>> m_files;
     std::deque<std::optional<QString>> m_inputs;
+    std::deque<std::optional<QList<int>>> m_ticks;
 };

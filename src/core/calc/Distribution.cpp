@@ -136,6 +136,33 @@ void Generation::reportStructureFailure()
                                         "请通过批量修改等方式把这些半角符号转换为全角符号。"));
 }
 
+// "所在位置" or "所在系统".
+QString fieldLabel(DistributionGrouping grouping)
+{
+    return grouping == DistributionGrouping::Location ? QStringLiteral("所在位置")
+                                                      : QStringLiteral("所在系统");
+}
+
+// The message for a value whose column the list already has, or nothing: column names
+// ignore letter case, so a location "SL" would land on the total `sl`.
+QString columnClashText(Database& db, DistributionGrouping grouping, const QString& value)
+{
+    const QString column = DistributionColumnName(value);
+    auto columns = db.prepare(QStringLiteral("SELECT name FROM pragma_table_info('gclylb')"));
+    bool clashes = false;
+    while (!clashes && columns->step())
+        clashes = columns->column(0).toString().compare(column, Qt::CaseInsensitive) == 0;
+    if (!clashes)
+        return {};
+    const QString named = fieldLabel(grouping) + QStringLiteral("“") + column + QStringLiteral("”");
+    // Values are told apart without regard to case, so only the blank value's column
+    // "未知部位" meets another value; every other clash is with a fixed column.
+    if (column == DistributionColumnName(QString()))
+        return named + QStringLiteral("与空白") + fieldLabel(grouping) +
+               QStringLiteral("所用的一览表列同名，请改名后再生成一览表");
+    return named + QStringLiteral("与一览表的固定列同名，请改名后再生成一览表");
+}
+
 // False when a value is too long for a column or the database refuses one.
 bool Generation::addValueColumns()
 {
@@ -146,6 +173,11 @@ bool Generation::addValueColumns()
             m_prompter.plain(QStringLiteral("注意：") + limit +
                              QStringLiteral("请在工程量明细表的分类查看中右键点击“") + value +
                              QStringLiteral("”进行重命名."));
+            return false;
+        }
+        const QString clash = columnClashText(m_project.database(), m_grouping, value);
+        if (!clash.isEmpty()) {
+            m_prompter.error(QString::fromUtf16(kListTitle), clash);
             return false;
         }
         try {

@@ -32,6 +32,38 @@ QString storageFailureText(int code)
     }
 }
 
+namespace {
+
+// SQLite reports an AUTOINCREMENT key at its largest value as a full disk: a
+// statement that names a table whose counter is at the end has run out of keys.
+bool keysExhausted(sqlite3* db, const char* sql)
+{
+    if (!sql)
+        return false;
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_sequence WHERE seq >= 9223372036854775807",
+                           -1, &query, nullptr) != SQLITE_OK)
+        return false; // no AUTOINCREMENT table
+    const QString statement = QString::fromUtf8(sql);
+    bool exhausted = false;
+    while (!exhausted && sqlite3_step(query) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+        exhausted = name && statement.contains(QString::fromUtf8(name), Qt::CaseInsensitive);
+    }
+    sqlite3_finalize(query);
+    return exhausted;
+}
+
+// The text of a failed statement, told apart from a full disk where SQLite is not.
+QString statementFailureText(sqlite3* db, int code, const char* sql)
+{
+    if ((code & 0xff) == SQLITE_FULL && keysExhausted(db, sql))
+        return QStringLiteral("记录编号已用尽，无法再增加记录");
+    return storageFailureText(code);
+}
+
+} // namespace
+
 void throwSqliteError(sqlite3* db, const QString&)
 {
     throw Failure(storageFailureText(db ? sqlite3_extended_errcode(db) : SQLITE_ERROR));
@@ -127,7 +159,7 @@ bool Statement::step()
     if (rc == SQLITE_DONE)
         return false;
     sqlite3_reset(m_stmt);
-    throw Failure(storageFailureText(rc));
+    throw Failure(statementFailureText(m_db, rc, sqlite3_sql(m_stmt)));
 }
 
 void Statement::reset()
@@ -216,9 +248,10 @@ int Database::backgroundCheckpoints() const
 
 void Database::exec(const QString& sql)
 {
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        throw Failure(storageFailureText(sqlite3_extended_errcode(m_db)));
+        throw Failure(statementFailureText(m_db, sqlite3_extended_errcode(m_db), text.constData()));
 }
 
 std::unique_ptr<Statement> Database::prepare(const QString& sql)

@@ -10,10 +10,12 @@
 #include "core/storage/ProjectFile.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -54,6 +56,19 @@ QString sourceKey(const QString& source)
 QString saveFailedText(const QString& path)
 {
     return QStringLiteral("保存 ") + QDir::toNativeSeparators(path) + QStringLiteral(" 文件失败！");
+}
+
+// A save writes a new file beside the target and renames it, so it needs the folder
+// writable, whatever the file's own mode.
+bool folderWritable(const QString& path)
+{
+    return ::access(QFile::encodeName(folderOf(path)).constData(), W_OK) == 0;
+}
+
+QString folderUnwritableText(const QString& path)
+{
+    return QStringLiteral("无法保存到 ") + QDir::toNativeSeparators(folderOf(path)) +
+           QStringLiteral("：文件夹不可写");
 }
 
 } // namespace
@@ -171,12 +186,17 @@ std::unique_ptr<FileLock> Workspace::lockSource(const QString& source, bool* hel
 Workspace::WorkingCopy Workspace::takeWorkingCopy(const QString& source)
 {
     WorkingCopy copy;
-    auto take = [this, &copy](const QString& candidate) {
+    auto take = [this, &copy, &source](const QString& candidate) {
         copy.lock = FileLock::create(candidate);
         if (!copy.lock)
             return false;
         copy.path = candidate;
         markHostOfCopy(candidate);
+        if (m_front == Front::Desktop) {
+            QFile mark(sourceMarkOf(candidate));
+            if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                mark.write(QFile::encodeName(QFileInfo(source).absoluteFilePath()));
+        }
         // Whatever SQLite files a killed holder of this name left are not ours to replay.
         for (const char* suffix : {"-wal", "-shm", "-journal"})
             QFile::remove(candidate + QLatin1String(suffix));
@@ -309,8 +329,9 @@ bool Workspace::lockDocument(const QString& source, std::unique_ptr<DocumentLock
     case Outcome::Acquired:
         return true;
     case Outcome::Unwritable:
-        m_prompter.inform(kOpenTitle,
-                          shown + QStringLiteral(" 所在的文件夹不可写入，将以只读方式打开。"));
+        m_prompter.inform(kOpenTitle, QStringLiteral("文件夹 ") +
+                                          QDir::toNativeSeparators(folderOf(source)) +
+                                          QStringLiteral(" 不可写，工程以只读方式打开"));
         *readOnly = m_front == Front::Desktop;
         return true;
     case Outcome::Held:
@@ -349,6 +370,8 @@ bool Workspace::lockDocumentForSave(const QString& target, std::unique_ptr<Docum
         return true;
     if (result == Outcome::Held || result == Outcome::OtherHost)
         m_prompter.error(QString(), holder.describe(shown) + QStringLiteral("，无法保存!"));
+    else if (result == Outcome::Unwritable || !folderWritable(target))
+        m_prompter.error(QString(), folderUnwritableText(target));
     else
         m_prompter.error(QString(), saveFailedText(target));
     return false;
@@ -384,15 +407,30 @@ bool Workspace::isCopyOfThisHost(const QFileInfo& copy) const
     return QString::fromUtf8(mark.read(256)) == DocumentLock::thisHost();
 }
 
+// The stored file a desktop copy was made from, noted beside it so that
+// recovery can tell a copy that holds nothing unsaved.
+QString Workspace::sourceMarkOf(const QString& copy)
+{
+    return copy + QStringLiteral(".source");
+}
+
 void Workspace::removeOrphanHostMarks() const
 {
     const QDir dir(QFileInfo(m_workFolder).absoluteFilePath());
     for (const QString& name :
-         dir.entryList({QStringLiteral("*.tvp.host")}, QDir::Files | QDir::Hidden)) {
+         dir.entryList({QStringLiteral("*.tvp.host"), QStringLiteral("*.tvp.source")},
+                       QDir::Files | QDir::Hidden)) {
         const QString mark = dir.absoluteFilePath(name);
-        if (!QFileInfo::exists(mark.chopped(5)))
+        if (!QFileInfo::exists(mark.left(mark.lastIndexOf(QLatin1Char('.')))))
             QFile::remove(mark);
     }
+}
+
+void Workspace::removeCopy(const QString& path) const
+{
+    ProjectFile::removeDatabaseFiles(path);
+    QFile::remove(hostMarkOf(path));
+    QFile::remove(sourceMarkOf(path));
 }
 
 // ---- opening -------------------------------------------------------------
@@ -447,7 +485,7 @@ Project* Workspace::openStored(const QString& source, const QString& caption)
     }
     bool isProtected = false;
     std::unique_ptr<FileLock> sourceLock;
-    if (source != templatePath()) {
+    if (source != templatePath() && !m_readingOnly) {
         bool heldElsewhere = false;
         sourceLock = lockSource(source, &heldElsewhere);
         if (!sourceLock && heldElsewhere) {
@@ -489,41 +527,66 @@ Project* Workspace::openStored(const QString& source, const QString& caption)
 
 namespace {
 
+enum class Copied
+{
+    Whole,
+    Changing, // the file changed while it was read
+    Failed
+};
+
+bool sameVersion(const struct stat& a, const struct stat& b)
+{
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool copyBytes(int from, int to)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t count = ::read(from, buffer, sizeof buffer);
+        if (count == 0)
+            return true;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < count;) {
+            const ssize_t written = ::write(to, buffer + done, size_t(count - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            done += written;
+        }
+    }
+}
+
 // Copies the stored file into the working copy (already created and locked);
-// `identity` is the stored file as read.
-bool copyInto(const QString& source, int target, ProjectFile::Identity* identity)
+// `identity` is the stored file as read. Saves replace a file by renaming a
+// whole new one over it, so the one descriptor reads one saved version from
+// start to end, whoever holds the file; a file written in place meanwhile by
+// another program shows in its times or size and is reported as changing.
+Copied copyInto(const QString& source, int target, ProjectFile::Identity* identity)
 {
     const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (ok) {
+        return Copied::Failed;
+    struct stat before, after;
+    Copied result = Copied::Failed;
+    if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && ::ftruncate(target, 0) == 0 &&
+        ::lseek(target, 0, SEEK_SET) == 0 && copyBytes(fd, target) && ::fstat(fd, &after) == 0) {
+        result = sameVersion(before, after) ? Copied::Whole : Copied::Changing;
         identity->exists = true;
-        identity->size = st.st_size;
-        identity->mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-        identity->device = st.st_dev;
-        identity->inode = st.st_ino;
-    }
-    char buffer[1 << 16];
-    while (ok) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0) {
-            ok = errno == EINTR;
-            continue;
-        }
-        for (ssize_t done = 0; ok && done < count;) {
-            const ssize_t written = ::write(target, buffer + done, size_t(count - done));
-            if (written < 0 && errno == EINTR)
-                continue;
-            ok = written > 0;
-            done += std::max<ssize_t>(written, 0);
-        }
+        identity->size = before.st_size;
+        identity->mtimeNs = qint64(before.st_mtim.tv_sec) * 1000000000 + before.st_mtim.tv_nsec;
+        identity->device = before.st_dev;
+        identity->inode = before.st_ino;
     }
     ::close(fd);
-    return ok;
+    return result;
 }
 
 bool isRegularFile(const QString& path)
@@ -550,9 +613,16 @@ bool Workspace::prepareWorkingCopy(const QString& source, WorkingCopy& copy, boo
         m_prompter.warn(kOpenTitle, shown + QStringLiteral(" 文件无法打开,文件类型不正确!"));
         return false;
     }
-    if (!copyInto(source, copy.lock->descriptor(), identity)) {
+    Copied copied = Copied::Changing;
+    for (int attempt = 0; attempt < 5 && copied == Copied::Changing; ++attempt)
+        copied = copyInto(source, copy.lock->descriptor(), identity);
+    if (copied != Copied::Whole) {
         discard();
-        m_prompter.plain(QStringLiteral("创建文件错误！"));
+        if (copied == Copied::Changing)
+            m_prompter.error(kOpenTitle,
+                             shown + QStringLiteral(" 正在被其他程序写入，请稍后再试！"));
+        else
+            m_prompter.plain(QStringLiteral("创建文件错误！"));
         return false;
     }
     if (!ProjectFile::restoreEngineHeader(copy.path)) {
@@ -632,12 +702,76 @@ Project* Workspace::openWorking(const QString& source, WorkingCopy& copy, const 
     return m_projects.back().get();
 }
 
-QList<Project*> Workspace::recoverWorkingCopies()
+namespace {
+
+bool sameRows(Database& a, Database& b, const QString& table)
 {
-    removeStaleLocks();
-    removeCommandLineLeftovers(QString(), false);
-    removeOrphanHostMarks();
-    QList<Project*> recovered;
+    const QString sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid")
+                            .arg(QString(table).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+    auto left = a.prepare(sql);
+    auto right = b.prepare(sql);
+    for (;;) {
+        const bool more = left->step();
+        if (more != right->step() || left->columnCount() != right->columnCount())
+            return false;
+        if (!more)
+            return true;
+        for (int c = 0; c < left->columnCount(); ++c) {
+            if (left->column(c) != right->column(c))
+                return false;
+        }
+    }
+}
+
+QStringList tableStatements(Database& db)
+{
+    QStringList statements;
+    auto query = db.prepare(QStringLiteral(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+        "ESCAPE '\\' ORDER BY name"));
+    while (query->step())
+        statements.append(query->column(0).toString() + QLatin1Char('\n') +
+                          query->column(1).toString());
+    return statements;
+}
+
+// Same tables, same rows, same values. The bytes of a working copy never equal its
+// source's (the header, the journal), so the contents are compared.
+bool sameContent(Database& a, Database& b)
+{
+    const QStringList tables = tableStatements(a);
+    if (tables != tableStatements(b))
+        return false;
+    for (const QString& table : tables) {
+        if (!sameRows(a, b, table.section(QLatin1Char('\n'), 0, 0)))
+            return false;
+    }
+    return true;
+}
+
+QDateTime lastWritten(const QString& copy)
+{
+    QDateTime last = QFileInfo(copy).lastModified();
+    const QFileInfo log(copy + QStringLiteral("-wal"));
+    if (log.exists() && log.lastModified() > last)
+        last = log.lastModified();
+    return last;
+}
+
+} // namespace
+
+struct Workspace::Leftover
+{
+    WorkingCopy copy;
+    QString name;   // as the recovered window's caption begins
+    QString source; // the stored file it was made from; empty when not noted
+};
+
+// The copies no live program of this user on this host holds, each locked for
+// us; copies that cannot be opened are removed without a word.
+std::vector<Workspace::Leftover> Workspace::leftoverCopies()
+{
+    std::vector<Leftover> leftovers;
     const QDir dir(QFileInfo(m_workFolder).absoluteFilePath());
     const auto files =
         dir.entryInfoList({QStringLiteral("*.tvp")}, QDir::Files | QDir::Hidden, QDir::Name);
@@ -663,15 +797,101 @@ QList<Project*> Workspace::recoverWorkingCopies()
         } catch (const Failure&) {
         }
         if (!usable) { // a copy that cannot be opened goes without a word
-            ProjectFile::removeDatabaseFiles(path);
+            removeCopy(path);
             continue;
         }
         QString name = file.fileName();
         const qsizetype tilde = name.indexOf(QLatin1Char('~'), 1);
         if (tilde > 0)
             name = name.mid(tilde + 1);
-        if (Project* project =
-                openWorking(path, copy, name + QStringLiteral("（安全恢复）"), false))
+        QFile mark(sourceMarkOf(path));
+        const QString source =
+            mark.open(QIODevice::ReadOnly) ? QFile::decodeName(mark.read(PATH_MAX)) : QString();
+        leftovers.push_back({std::move(copy), name, source});
+    }
+    return leftovers;
+}
+
+// An untitled copy without rows, or a copy whose contents are those of the file
+// it was made from as that file stands now.
+bool Workspace::holdsNothingUnsaved(const Leftover& leftover)
+{
+    if (leftover.source.isEmpty())
+        return false;
+    try {
+        Database copy(leftover.copy.path);
+        if (leftover.source == QFileInfo(templatePath()).absoluteFilePath()) {
+            auto rows = copy.prepare(QStringLiteral("SELECT count(*) FROM tpgcl"));
+            return rows->step() && rows->column(0).toLongLong() == 0;
+        }
+        if (!isRegularFile(leftover.source))
+            return false;
+        QTemporaryFile stored(QDir(QFileInfo(m_workFolder).absoluteFilePath())
+                                  .filePath(QStringLiteral(".compare-XXXXXX.tmp")));
+        ProjectFile::Identity identity;
+        if (!stored.open() ||
+            copyInto(leftover.source, stored.handle(), &identity) != Copied::Whole ||
+            !ProjectFile::restoreEngineHeader(stored.fileName()))
+            return false;
+        bool same = false;
+        {
+            Database original(stored.fileName());
+            same = sameContent(copy, original);
+        }
+        ProjectFile::removeDatabaseFiles(stored.fileName());
+        return same;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+QList<Project*> Workspace::recoverWorkingCopies()
+{
+    removeStaleLocks();
+    removeCommandLineLeftovers(QString(), false);
+    removeOrphanHostMarks();
+    std::vector<Leftover> kept;
+    int removed = 0;
+    for (Leftover& leftover : leftoverCopies()) {
+        if (holdsNothingUnsaved(leftover)) {
+            removeCopy(leftover.copy.path);
+            ++removed;
+        } else {
+            kept.push_back(std::move(leftover));
+        }
+    }
+    if (removed > 0)
+        emit notice(QStringLiteral("已删除 %1 个没有未保存修改的工作副本").arg(removed));
+    if (kept.empty())
+        return {};
+    QList<Prompter::Choice> choices;
+    for (const Leftover& leftover : kept) {
+        const bool untitled = leftover.source == QFileInfo(templatePath()).absoluteFilePath();
+        const QString shown = untitled ? QStringLiteral("未命名")
+                              : leftover.source.isEmpty()
+                                  ? leftover.name
+                                  : QDir::toNativeSeparators(leftover.source);
+        choices.append(
+            {shown + QStringLiteral("　") +
+                 lastWritten(leftover.copy.path).toString(QStringLiteral("yyyy-MM-dd HH:mm")) +
+                 QStringLiteral("　") +
+                 (leftover.source.isEmpty() ? QStringLiteral("可能有修改")
+                                            : QStringLiteral("有修改")),
+             true});
+    }
+    const auto ticked = m_prompter.chooseItems(recoveryTitle(), recoveryQuestion(), choices);
+    if (!ticked)
+        return {}; // the copies stay for the next start; their locks go
+    QList<Project*> recovered;
+    for (int i = 0; i < int(kept.size()); ++i) {
+        WorkingCopy& copy = kept[size_t(i)].copy;
+        if (!ticked->contains(i)) {
+            removeCopy(copy.path);
+            continue;
+        }
+        const QString path = copy.path;
+        if (Project* project = openWorking(
+                path, copy, kept[size_t(i)].name + QStringLiteral("（安全恢复）"), false))
             recovered.append(project);
     }
     return recovered;
@@ -686,7 +906,8 @@ bool Workspace::writeBack(Project& project, const QString& target, bool compact)
         return true;
     if (signatureFailed)
         m_prompter.plain(QStringLiteral("保存文件出错！"));
-    m_prompter.error(QString(), saveFailedText(target));
+    m_prompter.error(QString(), folderWritable(target) ? saveFailedText(target)
+                                                       : folderUnwritableText(target));
     return false;
 }
 
@@ -900,6 +1121,5 @@ void Workspace::destroy(Project& project)
             break;
         }
     }
-    ProjectFile::removeDatabaseFiles(working);
-    QFile::remove(hostMarkOf(working));
+    removeCopy(working);
 }

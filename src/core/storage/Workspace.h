@@ -36,6 +36,9 @@ public:
     };
     void setFront(Front front) { m_front = front; }
     Front front() const { return m_front; }
+    // A command-line run that only reads (dump, export, print) takes no lock: it
+    // reads the file as last saved, also while another program holds it.
+    void setReadingOnly(bool readingOnly) { m_readingOnly = readingOnly; }
 
     // Per-user folder of working copies: $XDG_STATE_HOME/veltrano/tvtmp.
     static QString defaultWorkFolder();
@@ -71,9 +74,19 @@ public:
     // link; nullptr when none.
     Project* projectOpenAt(const QString& path) const;
     Project* newProject();
-    // Reopens the desktop's working copies that no live program holds, and
-    // removes what killed runs left (command-line copies, stale locks).
+    // Looks at the desktop's working copies that no live program holds: copies
+    // that hold nothing unsaved are removed without asking, the others are listed
+    // in one question and those the user ticks are reopened, the rest removed
+    // (cancelling keeps them all for the next start). Also removes what killed
+    // runs left (command-line copies, stale locks).
     QList<Project*> recoverWorkingCopies();
+    static QString recoveryTitle() { return QStringLiteral("安全恢复"); }
+    static QString recoveryQuestion()
+    {
+        return QStringLiteral("上次运行未正常结束，以下工程的工作副本中有未保存的修改。"
+                              "请勾选要恢复打开的工程，未勾选的工作副本将被删除"
+                              "（取消则全部保留到下次启动）：");
+    }
 
     // 保存 and 另存为: true when the file was written.
     bool saveProject(Project& project);
@@ -94,6 +107,11 @@ signals:
 
 private:
     struct WorkingCopy;
+    struct Leftover;
+    std::vector<Leftover> leftoverCopies();
+    bool holdsNothingUnsaved(const Leftover& leftover);
+    void removeCopy(const QString& path) const;
+    static QString sourceMarkOf(const QString& copy);
     bool isTemplateOrWorking(const QString& source) const;
     bool liesInWorkFolder(const QString& path) const;
     bool nameTooLong(const QString& path) const;
@@ -126,6 +144,7 @@ private:
     void destroy(Project& project);
 
     Front m_front = Front::Desktop;
+    bool m_readingOnly = false;
     QString m_exeFolder;
     QString m_workFolder;
     Prompter& m_prompter;

@@ -1,6 +1,7 @@
 #include "gui/common/MessageBoxPrompter.h"
 
 #include "gui/common/BoxParent.h"
+#include "gui/common/CheckListDialog.h"
 #include "gui/common/InputBox.h"
 #include "gui/common/ProgressWindow.h"
 #include "gui/passwords/PasswordDialog.h"
@@ -191,6 +192,12 @@ std::optional<PasswordEntry> MessageBoxPrompter::askPasswords(const QString& cap
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.entry();
+}
+
+std::optional<QList<int>> MessageBoxPrompter::chooseItems(const QString& title, const QString& text,
+                                                          const QList<Choice>& choices)
+{
+    return CheckListDialog::ask(boxParent(m_parent), boxTitle(title), text, choices);
 }
 
 std::optional<QString> MessageBoxPrompter::input(const QString& title, const QString& prompt,

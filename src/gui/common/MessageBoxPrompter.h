@@ -24,6 +24,8 @@ public:
                                               bool oldEnabled) override;
     std::optional<QString> input(const QString& title, const QString& prompt,
                                  const QString& text) override;
+    std::optional<QList<int>> chooseItems(const QString& title, const QString& text,
+                                          const QList<Choice>& choices) override;
     QStringList chooseOpenFiles(const QString& title, const QString& filter) override;
     std::unique_ptr<Progress> createProgress() override;
 

@@ -117,9 +117,9 @@ bool LibraryDialog::openLibrary()
     if (m_library.isOpen())
         return true;
     try {
-        m_library.open();
+        m_library.open(m_prompter);
     } catch (const Failure& failure) {
-        m_prompter.error(QString(), failure.message());
+        m_prompter.error(CategoryLibrary::title(), failure.message());
         return false;
     }
     bindGrid();

@@ -379,4 +379,47 @@ TEST_F(DistributionTest, LocationsNamedLikeTheRowIdAreColumnsLikeAnyOther)
     }
 }
 
+// Values named like a fixed column of the list ("xh", "SL", "gg") were refused with the
+// message about punctuation; the message now names the value and what it meets.
+TEST_F(DistributionTest, ValuesNamedLikeAColumnOfTheListAreNamedInTheMessage)
+{
+    struct Case
+    {
+        QVariant first, second;
+        DistributionGrouping grouping;
+        QString text;
+    };
+    const QString fixed = QStringLiteral("与一览表的固定列同名，请改名后再生成一览表");
+    const Case cases[] = {
+        {QStringLiteral("xh"), QVariant(), DistributionGrouping::Location,
+         QStringLiteral("所在位置“xh”") + fixed},
+        {QStringLiteral("一层"), QStringLiteral("SL"), DistributionGrouping::Location,
+         QStringLiteral("所在位置“SL”") + fixed},
+        {QStringLiteral("gg"), QVariant(), DistributionGrouping::System,
+         QStringLiteral("所在系统“gg”") + fixed},
+        {QStringLiteral(" IID "), QVariant(), DistributionGrouping::System,
+         QStringLiteral("所在系统“IID”") + fixed},
+        {QStringLiteral("未知部位"), QVariant(), DistributionGrouping::Location,
+         QStringLiteral(
+             "所在位置“未知部位”与空白所在位置所用的一览表列同名，请改名后再生成一览表")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        openFreshProject();
+        addCategory(kDuct, QStringLiteral("[db]"));
+        const bool location = c.grouping == DistributionGrouping::Location;
+        place({QStringLiteral("风管"), 0.75, 1, location ? c.first : QVariant(),
+               location ? QVariant() : c.first});
+        place({QStringLiteral("弯头"), 0.75, 2, location ? c.second : QVariant(),
+               location ? QVariant() : c.second});
+        prompter.shown.clear();
+        EXPECT_EQ(generate(true, c.grouping), DistributionResult::Stopped);
+        EXPECT_EQ(prompter.shown.value(1),
+                  (ScriptedPrompter::Shown{Prompter::Icon::Error,
+                                           QStringLiteral("工程量分布一览表"), c.text}));
+        EXPECT_EQ(prompter.shown.size(), 2);
+        EXPECT_EQ(list().viewSize(), 0);
+    }
+}
+
 } // namespace

@@ -299,14 +299,21 @@ TEST_F(CliRuns, AFileInAReadOnlyFolderOpensForReadingOnly)
         errors = QString::fromUtf8(process->readAllStandardError());
         return process->exitCode();
     };
-    const QString readOnly = shared + QStringLiteral(" 所在的文件夹不可写入，将以只读方式打开。");
+    // A run that only reads takes no lock, so the folder does not matter to it.
     EXPECT_EQ(runAsReader({QStringLiteral("dump"), shared, QStringLiteral("tpgcl")}), 0);
-    EXPECT_EQ(errors, QStringLiteral("[打开文件] ") + readOnly + QLatin1Char('\n'));
+    EXPECT_EQ(errors, QString());
+    // A run that changes the file is told why, and the save names the folder.
+    const QString readOnly =
+        QStringLiteral("文件夹 ") + share + QStringLiteral(" 不可写，工程以只读方式打开");
     EXPECT_EQ(
         runAsReader({QStringLiteral("add"), shared, QStringLiteral("--name"), QStringLiteral("x")}),
         1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("保存 ") + shared + QStringLiteral(" 文件失败！")))
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("[打开文件] ") + readOnly + QLatin1Char('\n')))
         << errors.toStdString();
+    EXPECT_TRUE(
+        errors.contains(QStringLiteral("无法保存到 ") + share + QStringLiteral("：文件夹不可写")))
+        << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("文件失败"))) << errors.toStdString();
     // The desktop tells the same and opens the file protected.
     auto desktop = startAsReader(QDir(binaryFolder()).filePath(QStringLiteral("post_and_hang")),
                                  {shared, QStringLiteral("行")});
@@ -318,6 +325,62 @@ TEST_F(CliRuns, AFileInAReadOnlyFolderOpensForReadingOnly)
     ::chmod(QFile::encodeName(share).constData(), 0755);
     EXPECT_EQ(QDir(share).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("a.Vlt")});
+}
+
+// Commands that only read were refused while another program held the file. They
+// take no lock and read the file as last saved: what the holder has not saved is not
+// seen, the holder keeps its lock, and a holder that saves again and again is read
+// whole each time, one saved version or the next.
+TEST_F(CliRuns, ReadingCommandsReadAHeldFileAsLastSaved)
+{
+    ASSERT_EQ(run({QStringLiteral("new"), file}), 0);
+    ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"), QStringLiteral("已存")}),
+              0);
+    const QString hang = QDir(binaryFolder()).filePath(QStringLiteral("post_and_hang"));
+    auto holder = start({file, QStringLiteral("未存")}, QStringLiteral("alice"), QString(), hang);
+    ASSERT_TRUE(holder->waitForReadyRead(20000));
+    ASSERT_EQ(run({QStringLiteral("who"), file}), 0);
+    const QString who = output;
+    ASSERT_FALSE(who.isEmpty());
+
+    const QJsonArray rows = QJsonDocument::fromJson(dump(file, QStringLiteral("tpgcl"))).array();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].toObject().value(QStringLiteral("Mc")).toString(), QStringLiteral("已存"));
+    const QList<QStringList> reads = {
+        {QStringLiteral("export"), file, QStringLiteral("tpgcl"),
+         folder.file(QStringLiteral("o.xlsx"))},
+        {QStringLiteral("print"), file, QStringLiteral("detail"),
+         folder.file(QStringLiteral("o.pdf"))},
+        {QStringLiteral("options"), file},
+    };
+    for (const QStringList& args : reads) {
+        EXPECT_EQ(run(args), 0) << args.first().toStdString() << ": " << errors.toStdString();
+        // No message of ours ("[title] text"); Qt's own notes on the platform may come.
+        EXPECT_FALSE(errors.contains(QStringLiteral("] "))) << errors.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("o.pdf"))).size() > 0);
+    // Writers are refused as before, and the holder's lock is untouched.
+    EXPECT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"), QStringLiteral("b")}), 1);
+    ASSERT_EQ(run({QStringLiteral("who"), file}), 0);
+    EXPECT_EQ(output, who);
+    holder->kill();
+    holder->waitForFinished();
+
+    auto saver =
+        start({QStringLiteral("--save-loop"), file}, QStringLiteral("alice"), QString(), hang);
+    ASSERT_TRUE(saver->waitForReadyRead(20000));
+    qsizetype last = 0;
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0)
+            << errors.toStdString();
+        const QJsonDocument read = QJsonDocument::fromJson(output.toUtf8());
+        ASSERT_TRUE(read.isArray()) << output.toStdString();
+        EXPECT_GE(read.array().size(), last);
+        last = read.array().size();
+    }
+    saver->kill();
+    saver->waitForFinished();
+    EXPECT_GT(last, 1);
 }
 
 // Runs killed at random moments leave the file as it was or as the finished

@@ -147,4 +147,43 @@ TEST_F(CliCommands, CategoriesListShowAndTravelThroughTheUsersLibrary)
     EXPECT_EQ(QCryptographicHash::hash(after.readAll(), QCryptographicHash::Sha256), hash);
 }
 
+// An empty library was taken for a new database and the command blamed the project.
+// The command line names the library, says how to rebuild it, and rebuilds it only
+// with --rebuild-library, keeping the damaged file beside the new one.
+TEST_F(CliCommands, ADamagedLibraryIsRebuiltOnlyWhenAsked)
+{
+    const QString library = folder.file(QStringLiteral("data/veltrano/lbhd.tvb"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(library).path()));
+    QFile(library).open(QIODevice::WriteOnly); // empty
+    const QStringList importing = {QStringLiteral("category"), file,
+                                   QStringLiteral("import-from-library"),
+                                   QStringLiteral("空调风管")};
+    EXPECT_EQ(run(importing), 1);
+    EXPECT_EQ(errors,
+              QStringLiteral("[类别代号模板库] 类别代号模板库文件已损坏，是否用程序自带的模板库"
+                             "重建？（原文件将改名保留）（使用 --rebuild-library 重建）\n"
+                             "[Veltrano] 类别代号模板库文件已损坏：") +
+                  library + QLatin1Char('\n'));
+    EXPECT_EQ(QFileInfo(library).size(), 0);
+    EXPECT_EQ(QDir(QFileInfo(library).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("lbhd.tvb")});
+
+    // The code exists in the project, so the rebuilt library's copy is 取消led as before.
+    EXPECT_EQ(run(importing + QStringList{QStringLiteral("--rebuild-library")}), 1);
+    EXPECT_TRUE(errors.startsWith(QStringLiteral("[类别代号模板库] 类别代号模板库文件已损坏，")))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("[增加代号] 编码代号“空调风管”已经存在！")))
+        << errors.toStdString();
+    const QStringList kept = QDir(QFileInfo(library).path())
+                                 .entryList({QStringLiteral("lbhd.tvb.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QFileInfo(QFileInfo(library).dir().filePath(kept.first())).size(), 0);
+    EXPECT_GT(QFileInfo(library).size(), 0);
+    // The rebuilt library serves the next run without a question.
+    EXPECT_EQ(run({QStringLiteral("category"), file, QStringLiteral("export-to-library"),
+                   QStringLiteral("空调风管"), QStringLiteral("--rename"), QStringLiteral("K2")}),
+              0)
+        << errors.toStdString();
+}
+
 } // namespace

@@ -338,6 +338,7 @@ TEST_F(SharedFolder, RecoveryTakesOnlyThisHostsCopiesAndLeavesOtherHostsLocks)
     QStringList notices;
     QObject::connect(there.get(), &Workspace::notice,
                      [&notices](const QString& text) { notices.append(text); });
+    sees.tickNext(QList<int>{0});
     const QList<Project*> recovered = there->recoverWorkingCopies();
     ASSERT_EQ(recovered.size(), 1);
     EXPECT_EQ(recovered[0]->detail().recordCount(), 1);
@@ -347,7 +348,8 @@ TEST_F(SharedFolder, RecoveryTakesOnlyThisHostsCopiesAndLeavesOtherHostsLocks)
     EXPECT_FALSE(reopened->isProtected);
     EXPECT_EQ(notices, QStringList{QStringLiteral("已接管失效的锁定：") + who +
                                    QStringLiteral("，该程序已退出")});
-    EXPECT_TRUE(sees.shown.isEmpty());
+    ASSERT_EQ(sees.shown.size(), 1); // the list of copies to recover, nothing else
+    EXPECT_EQ(sees.shown[0].title, Workspace::recoveryTitle());
 }
 
 TEST_F(SharedFolder, TheLockGoesWithCloseSaveAsAndLeftOverLockWrites)

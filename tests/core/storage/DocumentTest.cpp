@@ -149,4 +149,27 @@ TEST_F(DocumentTest, OnePassAtATime)
     EXPECT_FALSE(document->isBusy());
 }
 
+// A detail table whose row key reached its largest value was reported as a full disk;
+// the user is told that no more rows can be numbered, and the rows stay as they were.
+TEST_F(DocumentTest, ExhaustedRowKeysAreNotReportedAsAFullDisk)
+{
+    append(QStringLiteral("甲"));
+    project->database().exec(QStringLiteral(
+        "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'tpgcl'"));
+    const auto expectExhausted = [](const std::function<void()>& work) {
+        try {
+            work();
+            ADD_FAILURE() << "a row was added";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.message(), QStringLiteral("记录编号已用尽，无法再增加记录"));
+        }
+    };
+    expectExhausted(
+        [&] { document->edit(QStringLiteral("增加记录"), [&] { append(QStringLiteral("乙")); }); });
+    detail().cancel();
+    expectExhausted(
+        [&] { project->database().exec(QStringLiteral("INSERT INTO tpgcl (Mc) VALUES ('丙')")); });
+    EXPECT_EQ(names(), QStringList{QStringLiteral("甲")});
+}
+
 } // namespace

@@ -6,12 +6,15 @@
 #include "core/storage/Database.h"
 #include "core/storage/Project.h"
 #include "core/storage/Templates.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TestFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -139,6 +142,7 @@ protected:
     }
     TestFolder folder;
     QString shipped, user;
+    ScriptedPrompter prompter;
 };
 
 TEST_F(UserLibrary, FirstUseCopiesTheShippedLibraryAndEditsStayInTheUsersCopy)
@@ -148,7 +152,7 @@ TEST_F(UserLibrary, FirstUseCopiesTheShippedLibraryAndEditsStayInTheUsersCopy)
     {
         CategoryLibrary library(shipped, user);
         EXPECT_FALSE(QFileInfo::exists(user)); // nothing before it is needed
-        library.open();
+        library.open(prompter);
         EXPECT_TRUE(QFileInfo::exists(user));
         EXPECT_EQ(library.categories().viewSize(), 2);
         library.categories().appendRecord({QStringLiteral("NEW"), QStringLiteral("新"), QVariant(),
@@ -162,7 +166,7 @@ TEST_F(UserLibrary, FirstUseCopiesTheShippedLibraryAndEditsStayInTheUsersCopy)
         QDir(folder.file(QStringLiteral("data/veltrano"))).entryList(QDir::Files | QDir::Hidden),
         QStringList{QStringLiteral("lbhd.tvb")});
     CategoryLibrary again(shipped, user);
-    again.open();
+    again.open(prompter);
     EXPECT_EQ(again.categories().viewSize(), 3);
 }
 
@@ -183,10 +187,12 @@ TEST_F(UserLibrary, MissingOrDamagedLibrariesAreReportedAsDamaged)
     {
         CategoryLibrary library(folder.file(QStringLiteral("none.tvb")), user);
         try {
-            library.open();
+            library.open(prompter);
             FAIL();
         } catch (const Failure& failure) {
-            EXPECT_EQ(failure.message(), QStringLiteral("工程量表文件已损坏!"));
+            EXPECT_EQ(failure.message(), QStringLiteral("程序自带的类别代号模板库 ") +
+                                             folder.file(QStringLiteral("none.tvb")) +
+                                             QStringLiteral(" 不存在或已损坏，无法建立模板库！"));
         }
         EXPECT_FALSE(library.isOpen());
     }
@@ -196,7 +202,112 @@ TEST_F(UserLibrary, MissingOrDamagedLibrariesAreReportedAsDamaged)
     junk.write(QByteArray(4096, 'x'));
     junk.close();
     CategoryLibrary library(shipped, user);
-    EXPECT_THROW(library.open(), Failure);
+    prompter.answerNext(Prompter::Answer::No);
+    EXPECT_THROW(library.open(prompter), Failure);
+}
+
+// A damaged library used to be reported as a damaged project, and an empty one was
+// silently made a new database. Each damage is named as the library's, nothing is
+// written without a Yes, and a Yes keeps the damaged file beside the rebuilt one.
+TEST_F(UserLibrary, DamagedLibraryIsNamedAndRebuiltOnlyOnYes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString&)> damage;
+    };
+    const auto writeBytes = [](const QByteArray& bytes) {
+        return [bytes](const QString& path) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+    };
+    const Case cases[] = {
+        {"junk", writeBytes(QByteArray(4096, 'x'))},
+        {"empty", writeBytes({})},
+        {"cut short", writeBytes(QByteArray("SQLite format 3\0", 16) + QByteArray(200, '\0'))},
+        {"a folder",
+         [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside"))); }},
+    };
+    const QString question = QStringLiteral(
+        "类别代号模板库文件已损坏，是否用程序自带的模板库重建？（原文件将改名保留）");
+    const QDir data(folder.file(QStringLiteral("data/veltrano")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(data.path()).removeRecursively();
+        ASSERT_TRUE(data.mkpath(QStringLiteral(".")));
+        c.damage(user);
+        const auto snapshot = [&] {
+            QStringList entries;
+            QDirIterator it(data.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo info(it.next());
+                QFile file(info.filePath());
+                entries << info.filePath().mid(data.path().size()) +
+                               (file.open(QIODevice::ReadOnly)
+                                    ? QString::fromLatin1(file.readAll().toHex())
+                                    : QStringLiteral("/"));
+            }
+            entries.sort();
+            return entries;
+        };
+        const QStringList before = snapshot();
+
+        ScriptedPrompter no;
+        no.answerNext(Prompter::Answer::No);
+        CategoryLibrary refused(shipped, user);
+        try {
+            refused.open(no);
+            ADD_FAILURE() << "opened";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.message(), QStringLiteral("类别代号模板库文件已损坏：") + user);
+        }
+        EXPECT_EQ(no.shown,
+                  (QList<ScriptedPrompter::Shown>{
+                      {Prompter::Icon::Question, QStringLiteral("类别代号模板库"), question}}));
+        EXPECT_FALSE(refused.isOpen());
+        EXPECT_EQ(snapshot(), before); // nothing rewritten, nothing added
+
+        ScriptedPrompter yes;
+        yes.answerNext(Prompter::Answer::Yes);
+        CategoryLibrary rebuilt(shipped, user);
+        rebuilt.open(yes);
+        EXPECT_EQ(rebuilt.categories().viewSize(), 2);
+        const QStringList kept =
+            data.entryList({QStringLiteral("lbhd.tvb.damaged-*")}, QDir::AllEntries | QDir::Hidden);
+        ASSERT_EQ(kept.size(), 1);
+        QStringList keptBefore = before;
+        for (QString& entry : keptBefore)
+            entry.replace(0, QStringLiteral("/lbhd.tvb").size(), QLatin1Char('/') + kept.first());
+        QStringList keptNow = snapshot().filter(kept.first());
+        EXPECT_EQ(keptNow, keptBefore);
+    }
+}
+
+// XDG_DATA_HOME naming a file is the setting to mend, and the message names that file.
+TEST_F(UserLibrary, DataHomeThatIsAFileIsNamed)
+{
+    const QString file = folder.file(QStringLiteral("not-a-folder"));
+    {
+        QFile plain(file);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        plain.write("x");
+    }
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", file.toUtf8());
+    CategoryLibrary library(shipped, CategoryLibrary::defaultUserPath());
+    qputenv("XDG_DATA_HOME", saved);
+    try {
+        library.open(prompter);
+        FAIL() << "opened";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(),
+                  QStringLiteral("无法使用类别代号模板库：") + file +
+                      QStringLiteral(" 不是文件夹（请检查环境变量 XDG_DATA_HOME）"));
+    }
+    EXPECT_TRUE(prompter.shown.isEmpty()); // rebuilding would not mend it
 }
 
 } // namespace

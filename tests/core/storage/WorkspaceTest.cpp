@@ -1,4 +1,5 @@
 #include "core/storage/Workspace.h"
+#include "core/storage/Database.h"
 #include "core/storage/DocumentLock.h"
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -302,6 +304,7 @@ TEST_F(WorkspaceTest, WorkingCopyOfKilledProcessIsRecovered)
     child.waitForFinished();
 
     ASSERT_EQ(workingCopies(), QStringList{QStringLiteral("!~a.tvp")});
+    prompter.tickNext(QList<int>{0});
     const QList<Project*> recovered = workspace->recoverWorkingCopies();
     ASSERT_EQ(recovered.size(), 1);
     Project& project = *recovered.first();
@@ -313,6 +316,106 @@ TEST_F(WorkspaceTest, WorkingCopyOfKilledProcessIsRecovered)
     prompter.chooseNext(folder.file(QStringLiteral("rescued.Vlt")));
     EXPECT_TRUE(workspace->saveProject(project));
     EXPECT_EQ(prompter.saveSuggestions.last(), QStringLiteral("a"));
+}
+
+// A killed run of `post_and_hang` on `path` that posted `names` (none: nothing changed).
+void killRunOn(const QString& stateHome, const QString& path, const QStringList& names)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_STATE_HOME"), stateHome);
+    child.setProcessEnvironment(env);
+    child.start(QDir(binaryFolder()).filePath(QStringLiteral("post_and_hang")),
+                QStringList{path} + names);
+    ASSERT_TRUE(child.waitForReadyRead(20000));
+    child.kill();
+    child.waitForFinished();
+}
+
+// Killed desktop runs used to come back all at once, each as a modified window. Copies
+// that hold nothing unsaved go without a word; the others are listed in one question
+// and only those ticked open, the rest are removed.
+TEST_F(WorkspaceTest, RecoveryAsksOnceAndOpensOnlyThePickedCopies)
+{
+    const QString state = folder.file(QStringLiteral("state"));
+    QStringList paths;
+    for (const char* name : {"a.Vlt", "b.Vlt", "c.Vlt"}) {
+        paths.append(folder.file(QString::fromLatin1(name)));
+        makeProjectFile(paths.last(), {QStringLiteral("旧")});
+    }
+    killRunOn(state, paths[0], {QStringLiteral("风管")});
+    killRunOn(state, paths[1], {QStringLiteral("弯头")});
+    killRunOn(state, paths[2], {}); // opened and left as it was
+    // Untitled runs killed: one without rows, one with a row.
+    const auto untitledCopy = [&](const QString& name, bool withRow) {
+        const QString copy = QDir(workFolder()).filePath(name);
+        ASSERT_TRUE(QFile::copy(workspace->templatePath(), copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(ProjectFile::restoreEngineHeader(copy));
+        QFile mark(copy + QStringLiteral(".source"));
+        ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+        mark.write(QFile::encodeName(QFileInfo(workspace->templatePath()).absoluteFilePath()));
+        if (withRow) {
+            Database db(copy);
+            db.exec(QStringLiteral("INSERT INTO tpgcl (Mc) VALUES ('新')"));
+        }
+    };
+    untitledCopy(QStringLiteral("!~new.tvp"), false);
+    untitledCopy(QStringLiteral("7~new.tvp"), true);
+    ASSERT_EQ(workingCopies().size(), 5);
+
+    QStringList notices;
+    QObject::connect(workspace.get(), &Workspace::notice,
+                     [&notices](const QString& text) { notices.append(text); });
+    prompter.tickNext(QList<int>{1});
+    const QList<Project*> recovered = workspace->recoverWorkingCopies();
+
+    ASSERT_EQ(prompter.shown.size(), 1);
+    EXPECT_EQ(prompter.shown[0],
+              (ScriptedPrompter::Shown{Prompter::Icon::Question, QStringLiteral("安全恢复"),
+                                       Workspace::recoveryQuestion()}));
+    QStringList lines;
+    for (const Prompter::Choice& choice : prompter.choiceLists.value(0)) {
+        EXPECT_TRUE(choice.checked);
+        lines.append(choice.text);
+    }
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    const QRegularExpression when(QStringLiteral("　\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d　有修改$"));
+    const QStringList names = {paths[0], paths[1], QStringLiteral("未命名")};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(lines[i].startsWith(names[i] + QStringLiteral("　"))) << lines[i].toStdString();
+        EXPECT_TRUE(when.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    }
+    EXPECT_EQ(notices, QStringList{QStringLiteral("已删除 2 个没有未保存修改的工作副本")});
+
+    ASSERT_EQ(recovered.size(), 1);
+    EXPECT_EQ(recovered[0]->caption, QStringLiteral("b.tvp（安全恢复）"));
+    EXPECT_EQ(detailNames(*recovered[0]),
+              (QStringList{QStringLiteral("旧"), QStringLiteral("弯头")}));
+    EXPECT_EQ(workingCopies(), QStringList{QStringLiteral("!~b.tvp")});
+    EXPECT_EQ(QDir(workFolder())
+                  .entryList({QStringLiteral("*.source"), QStringLiteral("*.host")},
+                             QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("!~b.tvp.host"), QStringLiteral("!~b.tvp.source")}));
+}
+
+// Cancelling the list keeps every copy for the next start: nothing is lost by a
+// dialog closed in haste.
+TEST_F(WorkspaceTest, CancellingTheRecoveryListKeepsTheCopies)
+{
+    const QString path = folder.file(QStringLiteral("a.Vlt"));
+    makeProjectFile(path);
+    killRunOn(folder.file(QStringLiteral("state")), path, {QStringLiteral("风管")});
+    prompter.tickNext(std::nullopt);
+    EXPECT_TRUE(workspace->recoverWorkingCopies().isEmpty());
+    EXPECT_EQ(workingCopies(), QStringList{QStringLiteral("!~a.tvp")});
+
+    Workspace next(exeFolder(), workFolder(), prompter);
+    prompter.tickNext(QList<int>{0});
+    const QList<Project*> recovered = next.recoverWorkingCopies();
+    ASSERT_EQ(recovered.size(), 1);
+    EXPECT_EQ(detailNames(*recovered[0]), QStringList{QStringLiteral("风管")});
+    EXPECT_EQ(prompter.shown.size(), 2);
 }
 
 // Saves killed at arbitrary moments never leave a broken or unsigned file.
