@@ -140,8 +140,8 @@ void TestMainWindow::frameMenus_data()
     };
     row("mennew", QStringLiteral("新建(&N)"), "Ctrl+N", true);
     row("menopen", QStringLiteral("打开(&O)..."), "Ctrl+O", true);
-    row("menclose", QStringLiteral("关闭(&C)"), "", false);
-    row("mennearopen", QStringLiteral("最近打开工程"), "", false);
+    row("menclose", QStringLiteral("关闭(&C)"), "Ctrl+W; Ctrl+F4", true);
+    row("mennearopen", QStringLiteral("最近打开的文件"), "", true);
     row("mensave", QStringLiteral("保存(&S)"), "Ctrl+S", true);
     row("mensaveas", QStringLiteral("另存为(&A)..."), "", true);
     row("menfromexcel", QStringLiteral("从EXCEL导入(&D)..."), "", false);
@@ -189,7 +189,7 @@ void TestMainWindow::frameMenus()
     QAction* action = m_gui.window->menus().action(name);
     QVERIFY(action);
     QCOMPARE(action->text(), text);
-    QCOMPARE(action->shortcut().toString(), shortcut);
+    QCOMPARE(QKeySequence::listToString(action->shortcuts()), shortcut);
     QCOMPARE(m_gui.window->menus().isShown(name), shown);
 }
 
@@ -213,6 +213,7 @@ void TestMainWindow::menuBarMergesProjectMenus()
     QCOMPARE(
         fileEntries,
         (QStringList{QStringLiteral("新建(&N)"), QStringLiteral("打开(&O)..."),
+                     QStringLiteral("关闭(&C)"), QStringLiteral("最近打开的文件"),
                      QStringLiteral("保存(&S)"), QStringLiteral("另存为(&A)..."),
                      QStringLiteral("导出明细表(&M)"), QStringLiteral("导出汇总表(&H)"),
                      QStringLiteral("导出时选择保存位置(&W)"), QStringLiteral("打印设置(&P)..."),
@@ -290,6 +291,9 @@ void TestMainWindow::noWindowDisablesDocumentCommands()
     m_gui.window->startUp({});
     QVERIFY(m_gui.window->menus().action(QStringLiteral("mensave"))->isEnabled());
     QVERIFY(!m_gui.window->statusPanelText(1).isEmpty());
+    // Commands with nothing behind them yet stay greyed.
+    QVERIFY(!m_gui.window->menus().action(QStringLiteral("mentreeexp"))->isEnabled());
+    QVERIFY(!m_gui.window->menus().action(QStringLiteral("mennav"))->isEnabled());
     m_gui.window->closeActiveProject();
     QTRY_COMPARE(m_gui.window->projectWindows().size(), 0);
     QVERIFY(!m_gui.window->menus().action(QStringLiteral("mensave"))->isEnabled());
@@ -436,8 +440,8 @@ void TestMainWindow::saveAsGivesFileNameCaptionAndOpenBringsItToFront()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.read(16), QByteArray("TavrinPyloxZuvo."));
     QCOMPARE(m_gui.workspace->recentFiles(), QStringList{target});
-    QCOMPARE(m_gui.window->menus().recentMenu()->actions().size(), 1);
-    QCOMPARE(m_gui.window->menus().recentMenu()->actions()[0]->text(), target);
+    QCOMPARE(m_gui.window->menus().recentMenu()->actions()[0]->text(),
+             QStringLiteral("&1 ") + target);
 
     m_gui.prompter->openFiles.push_back({target});
     QTest::keyClick(m_gui.window.get(), Qt::Key_O, Qt::ControlModifier);

@@ -138,6 +138,22 @@ bool Workspace::nameTooLong(const QString& path) const
     return name + 3 + 4 + 8 > NAME_MAX || QFile::encodeName(absolute).size() + 32 > PATH_MAX;
 }
 
+void Workspace::setRecentFiles(const QStringList& files)
+{
+    m_recentFiles.clear();
+    for (const QString& file : files) {
+        if (!file.isEmpty() && !m_recentFiles.contains(file))
+            m_recentFiles.append(file);
+    }
+    emit recentFilesChanged();
+}
+
+void Workspace::removeRecentFiles(const QStringList& files)
+{
+    m_recentFiles.removeIf([&files](const QString& entry) { return files.contains(entry); });
+    emit recentFilesChanged();
+}
+
 void Workspace::addRecentFile(const QString& path)
 {
     // One entry per file, under the spelling it was reached by last.
@@ -373,6 +389,38 @@ void Workspace::markHostOfCopy(const QString& copy) const
         mark.write(DocumentLock::thisHost().toUtf8());
 }
 
+// An untitled project's copy keeps its title ("未命名 N") beside it, so that
+// recovery can give it back.
+QString Workspace::titleMarkOf(const QString& copy)
+{
+    return copy + QStringLiteral(".title");
+}
+
+void Workspace::markTitleOfCopy(const Project& project) const
+{
+    if (m_front != Front::Desktop || project.sourcePath != templatePath())
+        return;
+    QFile mark(titleMarkOf(project.workingPath));
+    if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        mark.write(project.caption.toUtf8());
+}
+
+// The kept title of a recovered untitled copy; the untitled counter moves past it.
+QString Workspace::recoveredTitle(const QString& copy)
+{
+    QFile mark(titleMarkOf(copy));
+    if (!mark.open(QIODevice::ReadOnly))
+        return QString();
+    const QString title = QString::fromUtf8(mark.read(256)).trimmed();
+    const QString prefix = QStringLiteral("未命名 ");
+    bool numbered = false;
+    const int number = title.mid(prefix.size()).toInt(&numbered);
+    if (!title.startsWith(prefix) || !numbered)
+        return QString();
+    m_newDocCounter = std::max(m_newDocCounter, number + 1);
+    return title;
+}
+
 // Ours: made by this user, on this machine (or before machines were noted).
 bool Workspace::isCopyOfThisHost(const QFileInfo& copy) const
 {
@@ -388,9 +436,10 @@ void Workspace::removeOrphanHostMarks() const
 {
     const QDir dir(QFileInfo(m_workFolder).absoluteFilePath());
     for (const QString& name :
-         dir.entryList({QStringLiteral("*.tvp.host")}, QDir::Files | QDir::Hidden)) {
+         dir.entryList({QStringLiteral("*.tvp.host"), QStringLiteral("*.tvp.title")},
+                       QDir::Files | QDir::Hidden)) {
         const QString mark = dir.absoluteFilePath(name);
-        if (!QFileInfo::exists(mark.chopped(5)))
+        if (!QFileInfo::exists(mark.left(mark.lastIndexOf(QLatin1Char('.')))))
             QFile::remove(mark);
     }
 }
@@ -625,6 +674,8 @@ Project* Workspace::openWorking(const QString& source, WorkingCopy& copy, const 
     }
     if (!isTemplateOrWorking(source))
         addRecentFile(source);
+    if (!recovered)
+        markTitleOfCopy(*project);
     m_documents.push_back(std::make_unique<Document>(*project));
     if (m_documentSetup)
         m_documentSetup(*m_documents.back());
@@ -666,10 +717,13 @@ QList<Project*> Workspace::recoverWorkingCopies()
             ProjectFile::removeDatabaseFiles(path);
             continue;
         }
-        QString name = file.fileName();
-        const qsizetype tilde = name.indexOf(QLatin1Char('~'), 1);
-        if (tilde > 0)
-            name = name.mid(tilde + 1);
+        QString name = recoveredTitle(path);
+        if (name.isEmpty()) {
+            name = file.fileName();
+            const qsizetype tilde = name.indexOf(QLatin1Char('~'), 1);
+            if (tilde > 0)
+                name = name.mid(tilde + 1);
+        }
         if (Project* project =
                 openWorking(path, copy, name + QStringLiteral("（安全恢复）"), false))
             recovered.append(project);
@@ -807,6 +861,7 @@ bool Workspace::saveProjectAsImpl(Project& project)
         project.documentLock->relockDocument();
     project.sourceIdentity = ProjectFile::identityOf(ProjectFile::resolvedTarget(target));
     project.sourcePath = target;
+    QFile::remove(titleMarkOf(project.workingPath)); // titled from now on
     addRecentFile(target);
     project.markSaved();
     return true;
@@ -902,4 +957,5 @@ void Workspace::destroy(Project& project)
     }
     ProjectFile::removeDatabaseFiles(working);
     QFile::remove(hostMarkOf(working));
+    QFile::remove(titleMarkOf(working));
 }

@@ -73,16 +73,17 @@ const QHash<QString, Rule>& rules()
         put(Rule::OpenProtected, {QStringLiteral("mainmencancelpass")});
         put(Rule::AnyWindow,
             {QStringLiteral("menprnset"), QStringLiteral("menprn"), QStringLiteral("mentoexcel"),
-             QStringLiteral("menfromexcel"), QStringLiteral("mentreeexp"), QStringLiteral("mennav"),
-             QStringLiteral("mensetkey"), QStringLiteral("menoption"),
-             QStringLiteral("popmenoption"), QStringLiteral("popfromexcel"),
-             QStringLiteral("mencascade"), QStringLiteral("mentilehorz"),
-             QStringLiteral("mentilevert"), QStringLiteral("menminimizeall"),
-             QStringLiteral("menarrange")});
+             QStringLiteral("menfromexcel"), QStringLiteral("mensetkey"),
+             QStringLiteral("menoption"), QStringLiteral("popmenoption"),
+             QStringLiteral("popfromexcel"), QStringLiteral("mencascade"),
+             QStringLiteral("mentilehorz"), QStringLiteral("mentilevert"),
+             QStringLiteral("menminimizeall"), QStringLiteral("menarrange")});
         put(Rule::Summary, {QStringLiteral("mainmengclhz"), QStringLiteral("summarypage")});
         put(Rule::SummaryWritable, {QStringLiteral("hzbsptdel"), QStringLiteral("hzbsptadd"),
                                     QStringLiteral("hzbsptgys")});
         put(Rule::Distribution, {QStringLiteral("mainmengclylb")});
+        // The category tree and the guide panel are not built yet: greyed, never dead ends.
+        put(Rule::Never, {QStringLiteral("mentreeexp"), QStringLiteral("mennav")});
         put(Rule::Undo, {QStringLiteral("mainmenundo")});
         put(Rule::Redo, {QStringLiteral("mainmenredo")});
         return t;

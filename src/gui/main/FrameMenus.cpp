@@ -25,9 +25,12 @@ void FrameMenus::buildFileMenu()
         QKeySequence(QStringLiteral("Ctrl+N")));
     add(m_file, QStringLiteral("menopen"), QStringLiteral("打开(&O)..."),
         QKeySequence(QStringLiteral("Ctrl+O")));
-    add(m_file, QStringLiteral("menclose"), QStringLiteral("关闭(&C)"), {}, false);
-    m_recent =
-        addMenu(m_file, QStringLiteral("mennearopen"), QStringLiteral("最近打开工程"), false);
+    // Ctrl+W as on this desktop, Ctrl+F4 as the user may know it.
+    add(m_file, QStringLiteral("menclose"), QStringLiteral("关闭(&C)"),
+        QKeySequence(QStringLiteral("Ctrl+W")))
+        ->setShortcuts(
+            {QKeySequence(QStringLiteral("Ctrl+W")), QKeySequence(QStringLiteral("Ctrl+F4"))});
+    m_recent = addMenu(m_file, QStringLiteral("mennearopen"), QStringLiteral("最近打开的文件"));
     addSeparator(m_file);
     add(m_file, QStringLiteral("mensave"), QStringLiteral("保存(&S)"),
         QKeySequence(QStringLiteral("Ctrl+S")));

@@ -5,12 +5,16 @@
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/AppIcon.h"
+#include "gui/common/AppSettings.h"
 #include "gui/common/CommandStates.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/UrlOpener.h"
+#include "gui/common/WindowMemory.h"
 #include "gui/dialogs/SetupDialogs.h"
 #include "gui/excel/ExcelExportCommand.h"
+#include "gui/excel/ImportDialog.h"
 #include "gui/main/AboutDialog.h"
+#include "gui/main/FileAssociation.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/FrameSettings.h"
 #include "gui/main/ModelessWindows.h"
@@ -26,21 +30,51 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 namespace {
 
 const QString kOpenTitle = QStringLiteral("打开文件");
+
+bool isProjectFile(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("vlt"), Qt::CaseInsensitive) == 0;
+}
+
+bool isWorkbookFile(const QString& path)
+{
+    static const QStringList suffixes = {QStringLiteral("xls"), QStringLiteral("xlsx"),
+                                         QStringLiteral("csv")};
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+// The local files of a drag that the frame can take: projects and workbooks.
+QStringList droppableFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && (isProjectFile(path) || isWorkbookFile(path)))
+            files.append(path);
+    }
+    return files;
+}
 
 // The hourglass for the length of a file operation.
 class BusyCursor
@@ -58,6 +92,8 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
     setObjectName(QStringLiteral("MForm"));
     setWindowTitle(QStringLiteral("Veltrano"));
     setWindowIcon(AppIcon::icon());
+    setAcceptDrops(true);
+    WindowMemory::install();
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiarea"));
     m_mdi->viewport()->installEventFilter(this);
@@ -71,6 +107,7 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
     connectCommands();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
     connect(&m_workspace, &Workspace::recentFilesChanged, this, &MainWindow::rebuildRecentMenu);
+    rebuildRecentMenu();
     connect(&m_workspace, &Workspace::notice, m_panels[0], &QLabel::setText);
     updateMenus();
 }
@@ -109,7 +146,13 @@ void MainWindow::buildStatusBar()
 
 QString MainWindow::statusPanelText(int panel) const
 {
-    return m_panels[panel]->text();
+    const QString text = m_panels[panel]->text();
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+void MainWindow::showNotice(const QString& text)
+{
+    m_panels[0]->setText(text);
 }
 
 void MainWindow::connectCommands()
@@ -161,13 +204,18 @@ void MainWindow::connectCommands()
     PasswordCommands::connectTo(*m_menus, this, m_prompter, activeDocument,
                                 [this] { updateMenus(); });
     on(QStringLiteral("menoption"), [this] {
+        const bool associated = m_setup->switches().registerExtension;
         m_setup->showOptions(activeProjectWindow());
+        if (m_setup->switches().registerExtension && !associated)
+            associateProjectFiles();
         for (ProjectWindow* window : projectWindows())
             window->summaryPage()->setAutoCalculate(m_setup->switches().autoCalculate);
         updateMenus();
     });
     on(QStringLiteral("mensetlb"), [this] { m_setup->showLibrary(); });
     connect(m_menus->windowMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
+    // Files may have gone since the list was made.
+    connect(m_menus->recentMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildRecentMenu);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &MainWindow::showContextHelp);
 }
@@ -241,8 +289,12 @@ void MainWindow::showProject(Project* project)
             [this, window](bool editCurrent) { m_windows->showEntry(*window, editCurrent); });
     connect(window, &ProjectWindow::batchEditRequested, this,
             [this, window] { m_windows->showBatchEdit(*window); });
-    connect(window, &ProjectWindow::importRequested, this,
-            [this, window] { m_windows->importInto(*window); });
+    connect(window, &ProjectWindow::importRequested, this, [this, window] {
+        const int added = m_windows->importInto(*window);
+        if (added >= 0)
+            showNotice(QStringLiteral("导入完成：%1 条记录").arg(added));
+    });
+    connect(window, &ProjectWindow::notice, this, &MainWindow::showNotice);
     // Also while the frame goes: its windows are still there then.
     connect(window, &ProjectWindow::detaching, m_windows,
             [windows = m_windows, window] { windows->release(*window); });
@@ -383,6 +435,8 @@ void MainWindow::closeActiveProject()
 
 void MainWindow::startUp(const QStringList& arguments)
 {
+    if (m_setup->switches().registerExtension)
+        associateProjectFiles();
     for (Project* project : m_workspace.recoverWorkingCopies())
         showProject(project);
     for (const QString& argument : arguments)
@@ -395,6 +449,12 @@ void MainWindow::startUp(const QStringList& arguments)
 }
 
 // Each window a step lower and to the right, all as large as the area allows.
+void MainWindow::associateProjectFiles()
+{
+    if (!FileAssociation::registerForUser(QCoreApplication::applicationFilePath()))
+        showNotice(QStringLiteral("未能关联 .Vlt 工程文件（需要 xdg-utils 中的 xdg-mime）"));
+}
+
 void MainWindow::cascade()
 {
     const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
@@ -449,18 +509,49 @@ void MainWindow::receiveHandOver(const QString& text)
 
 // ---- menus of lists -----------------------------------------------------------------
 
+// Up to ten files, the first nine numbered for the keyboard; a file that is
+// gone is shown greyed until the user removes it.
 void MainWindow::rebuildRecentMenu()
 {
     QMenu* menu = m_menus->recentMenu();
     menu->clear();
     const QStringList& files = m_workspace.recentFiles();
-    for (int i = 0; i < std::min<qsizetype>(4, files.size()); ++i) {
-        if (files[i].isEmpty())
-            continue;
+    bool anyMissing = false;
+    for (int i = 0; i < std::min<qsizetype>(FrameSettings::kRecentCount, files.size()); ++i) {
         const QString path = files[i];
-        QAction* item = menu->addAction(path);
+        const QString number =
+            i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QStringLiteral("%1 ").arg(i + 1);
+        QAction* item = menu->addAction(number + QDir::toNativeSeparators(path));
+        item->setObjectName(QStringLiteral("recentfile%1").arg(i));
+        const bool exists = QFileInfo::exists(path);
+        item->setEnabled(exists);
+        anyMissing |= !exists;
+        if (!exists)
+            item->setStatusTip(QStringLiteral("文件已不存在"));
         connect(item, &QAction::triggered, this, [this, path] { openIfExists(path); });
     }
+    if (files.isEmpty()) {
+        menu->addAction(QStringLiteral("（无）"))->setEnabled(false);
+        return;
+    }
+    menu->addSeparator();
+    QAction* prune = menu->addAction(QStringLiteral("移除不存在的文件(&R)"));
+    prune->setObjectName(QStringLiteral("recentprune"));
+    prune->setEnabled(anyMissing);
+    connect(prune, &QAction::triggered, this, &MainWindow::removeMissingRecentFiles);
+    QAction* clear = menu->addAction(QStringLiteral("清除列表(&L)"));
+    clear->setObjectName(QStringLiteral("recentclear"));
+    connect(clear, &QAction::triggered, this, [this] { m_workspace.setRecentFiles({}); });
+}
+
+void MainWindow::removeMissingRecentFiles()
+{
+    QStringList missing;
+    for (const QString& file : m_workspace.recentFiles()) {
+        if (!QFileInfo::exists(file))
+            missing.append(file);
+    }
+    m_workspace.removeRecentFiles(missing);
 }
 
 void MainWindow::rebuildWindowList()
@@ -570,13 +661,26 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void MainWindow::setSettingsFile(const QString& path)
+{
+    AppSettings::setFile(path);
+}
+
 void MainWindow::writeSettings()
 {
-    std::unique_ptr<QSettings> settings =
-        m_settingsFile.isEmpty()
-            ? std::make_unique<QSettings>()
-            : std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
+    const std::unique_ptr<QSettings> settings = AppSettings::open();
     FrameSettings::write(*settings, m_workspace.recentFiles(), m_setup->switches());
+    AppSettings::saveGeometry(*this);
+}
+
+bool MainWindow::readSettings()
+{
+    const std::unique_ptr<QSettings> settings = AppSettings::open();
+    m_workspace.setRecentFiles(FrameSettings::readRecentFiles(*settings));
+    m_setup->switches().registerExtension =
+        FrameSettings::readSwitches(*settings).registerExtension;
+    m_setup->switches().autoCreateNew = FrameSettings::readSwitches(*settings).autoCreateNew;
+    return AppSettings::restoreGeometry(*this);
 }
 
 // ---- events -------------------------------------------------------------------------
@@ -589,6 +693,45 @@ bool MainWindow::event(QEvent* event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppableFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+// Dropped projects open; a dropped workbook goes through the import dialog
+// into the active project (a new one when none is open).
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QStringList files = droppableFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    activateWindow();
+    for (const QString& file : files) {
+        if (isProjectFile(file))
+            openIfExists(file);
+    }
+    for (const QString& file : files) {
+        if (isWorkbookFile(file)) {
+            importWorkbook(file);
+            break; // one import dialog at a time
+        }
+    }
+}
+
+void MainWindow::importWorkbook(const QString& path)
+{
+    if (!activeProjectWindow())
+        newProject();
+    ProjectWindow* window = activeProjectWindow();
+    if (!window || !window->project() || window->project()->isProtected)
+        return;
+    AppSettings::rememberFolder(QStringLiteral("import"), path);
+    m_windows->import().readWorkbook(path);
+    window->importFromExcel();
 }
 
 // A double click on the empty frame acts as 打开.

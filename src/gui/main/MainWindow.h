@@ -13,6 +13,8 @@ class RowClipboard;
 class QMdiArea;
 class QMdiSubWindow;
 class QUrl;
+class QDragEnterEvent;
+class QDropEvent;
 class ModelessWindows;
 class SetupDialogs;
 class Workspace;
@@ -33,15 +35,21 @@ public:
     QList<ProjectWindow*> projectWindows() const;
     ProjectWindow* activeProjectWindow() const;
     ProjectView* activeProjectView() const;
+    // A panel's text as the user reads it (without the markup of colours).
     QString statusPanelText(int panel) const;
+    // A line in the first panel about what a command did.
+    void showNotice(const QString& text);
     static QString restingText();
     // The user guide shipped in the program's folder.
     static QString guidePath(const QString& exeFolder);
     // "frame" or "project": where F1 opens the guide.
     QString helpSection() const;
 
-    // Settings are written here at exit; by default the user's own.
-    void setSettingsFile(const QString& path) { m_settingsFile = path; }
+    // Settings are read and written here; by default the user's own.
+    void setSettingsFile(const QString& path);
+    // What the last run left: the recent files, the switches, the frame's
+    // size and place. False when no geometry was kept.
+    bool readSettings();
     // The row clipboard's state, for enabling paste.
     void setRowClipboardHasRows(bool hasRows);
 
@@ -70,6 +78,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildStatusBar();
@@ -83,6 +93,9 @@ private:
     bool closeAllProjects();
     void writeSettings();
     void openIfExists(const QString& path);
+    void importWorkbook(const QString& path);
+    void removeMissingRecentFiles();
+    void associateProjectFiles();
     void tile(QList<QRect> (*arrange)(const QRect&, int));
     void openGuide(const QString& section);
     void openWithDesktop(const QUrl& url);
@@ -93,7 +106,6 @@ private:
     QMdiArea* m_mdi = nullptr;
     QLabel* m_panels[3] = {};
     ProjectWindow* m_merged = nullptr;
-    QString m_settingsFile;
     bool m_clipboardHasRows = false;
     std::unique_ptr<RowClipboard> m_rowClipboard; // shared by all project windows
     SetupDialogs* m_setup = nullptr;

@@ -65,7 +65,7 @@ void ProjectMenus::buildEditMenu()
     QMenu* sort = addMenu(m_edit, QStringLiteral("mainmenpx"), QStringLiteral("排序记录(&P)"));
     add(sort, QStringLiteral("mainmenpxdialog"), QStringLiteral("排序...(&X)"));
     add(sort, QStringLiteral("mainmenpxmc"), QStringLiteral("按名称(&M)"));
-    add(sort, QStringLiteral("mainmenpxxt"), QStringLiteral("按所在系统(&X)"));
+    add(sort, QStringLiteral("mainmenpxxt"), QStringLiteral("按所在系统(&T)"));
     add(sort, QStringLiteral("mainmenpxwz"), QStringLiteral("按所在位置(&W)"));
     add(sort, QStringLiteral("mainmenpxinput"), QStringLiteral("按输入时顺序(&S)"));
 }
@@ -85,7 +85,7 @@ void ProjectMenus::buildHiddenEditEntries()
 void ProjectMenus::buildCalcMenu()
 {
     m_calc = addMenu(nullptr, QStringLiteral("mainmenjs_menu"), QStringLiteral("计算(&J)"));
-    add(m_calc, QStringLiteral("mainmenjs"), QStringLiteral("开始计算"));
+    add(m_calc, QStringLiteral("mainmenjs"), QStringLiteral("开始计算"), QKeySequence(Qt::Key_F9));
     QMenu* summary = addMenu(m_calc, QStringLiteral("mainmenhz"), QStringLiteral("开始汇总(&H)"));
     add(summary, QStringLiteral("mainmenhzmc"), QStringLiteral("汇总后按名称排序(&P)"));
     add(summary, QStringLiteral("mainmenhzcur"), QStringLiteral("按当前表中顺序汇总(&M)"));

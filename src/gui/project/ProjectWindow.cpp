@@ -14,6 +14,7 @@
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
 #include "gui/project/FilterPanel.h"
+#include "gui/project/GridLayout.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/SortDialog.h"
 #include "gui/summary/CalculationCommand.h"
@@ -30,9 +31,17 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString kGridLayoutParam = QStringLiteral("mxbcolumns");
+constexpr int kUnmatchedColour = 18; // the pass's mark of a row without match item
+
+} // namespace
 
 ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter& prompter,
                              QWidget* parent)
@@ -65,7 +74,7 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_pages->setCurrentIndex(DetailPage);
     m_detailGrid->setObjectName(QStringLiteral("detailgrid"));
     // the grid's hint, shown in the frame's first status panel
-    m_detailGrid->setStatusTip(QStringLiteral("请点击增加按钮输入工程量"));
+    m_detailGrid->setStatusTip(QStringLiteral("按 Ctrl+J 或双击表格输入工程量"));
     m_detailGrid->viewport()->setStatusTip(m_detailGrid->statusTip());
     m_calculation = new CalculationCommand(*this, prompter);
     m_summaryPage =
@@ -80,6 +89,9 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_pages->addTab(m_distributionPage, QStringLiteral("工程量分布一览表"));
     m_detailGrid->setReadOnly(project.isProtected);
     m_summaryGrid->setReadOnly(project.isProtected);
+    // The columns the user arranged come back with the project.
+    m_defaultLayout = GridLayout::describe(*m_detailGrid, *m_detailModel);
+    GridLayout::apply(*m_detailGrid, *m_detailModel, project.param(kGridLayoutParam));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -168,7 +180,9 @@ QWidget* ProjectWindow::buildBottomPanel()
         return b;
     };
     m_importButton = button(QStringLiteral("btnfromexcel"), QStringLiteral("从excel导入(&X)..."));
-    m_calculateButton = button(QStringLiteral("BitBtn4"), QStringLiteral("计算(&J)"));
+    // Alt+J is the menu 计算(&J); the button has a letter of its own.
+    m_calculateButton = button(QStringLiteral("BitBtn4"), QStringLiteral("计算(&K)"));
+    m_calculateButton->setToolTip(QStringLiteral("开始计算 (F9)"));
     m_summarizeButton = button(QStringLiteral("BitBtn7"), QStringLiteral("汇总(&Z)"));
     connect(m_importButton, &QPushButton::clicked, this, &ProjectWindow::importFromExcel);
     connect(m_calculateButton, &QPushButton::clicked, this, &ProjectWindow::calculate);
@@ -226,6 +240,12 @@ void ProjectWindow::connectCommands()
         QGuiApplication::restoreOverrideCursor();
     });
     connect(m_filterPanel, &FilterPanel::closeRequested, m_filterPanel, &QWidget::hide);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_filterPanel, nullptr, nullptr,
+                                 Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        m_filterPanel->hide();
+        m_detailGrid->setFocus();
+    });
     for (const auto& [text, code] : ProjectMenus::colourEntries()) {
         const QString name = QStringLiteral("mainmencolor") +
                              (code ? QString::number(code) : QStringLiteral("auto"));
@@ -515,8 +535,21 @@ bool ProjectWindow::commitPendingEdits()
     return committed;
 }
 
+// The grid's columns go with the next save, quietly: arranging columns is
+// no change of the project that undo or the save question should know of.
+void ProjectWindow::storeGridLayout()
+{
+    if (!m_project)
+        return;
+    const QString layout = GridLayout::describe(*m_detailGrid, *m_detailModel);
+    const QString stored = m_project->param(kGridLayoutParam);
+    if (layout != stored && !(stored.isEmpty() && layout == m_defaultLayout))
+        m_project->setParam(kGridLayoutParam, layout);
+}
+
 bool ProjectWindow::commitPending()
 {
+    storeGridLayout();
     for (DetailGrid* grid : {m_detailGrid, m_summaryGrid, m_distributionPage->grid()}) {
         if (grid)
             grid->commitPendingEdit();
@@ -531,8 +564,23 @@ bool ProjectWindow::commitPending()
 void ProjectWindow::calculate()
 {
     const QList<qint64> selected = selectedBookmarks();
-    m_calculation->calculate();
+    if (m_calculation->calculate())
+        emit notice(calculationNotice());
     m_detailGrid->selectBookmarks(selected);
+}
+
+// "计算完成：N 条记录，M 条未匹配", M in red while rows found no match item.
+QString ProjectWindow::calculationNotice() const
+{
+    const Table& detail = m_project->detail();
+    const int colour = detail.fieldIndex(QStringLiteral("color"));
+    int unmatched = 0;
+    for (int i = 0; i < detail.viewSize(); ++i)
+        unmatched += detail.rowValue(detail.viewRow(i), colour).toInt() == kUnmatchedColour;
+    const QString count =
+        unmatched ? QStringLiteral("<span style=\"color:#ff0000\">%1</span>").arg(unmatched)
+                  : QStringLiteral("0");
+    return QStringLiteral("计算完成：%1 条记录，%2 条未匹配").arg(rowCount()).arg(count);
 }
 
 void ProjectWindow::summarize(bool byName)

@@ -118,6 +118,8 @@ signals:
     void importRequested();
     // The project closes: the frame's dialogs store what they hold of it.
     void detaching();
+    // A line for the frame's status bar about what a command did (may hold colour markup).
+    void notice(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -131,6 +133,8 @@ private:
     void markModified();
     void updateCopyCut();
     bool commitPending() override; // the grids' cell editors and appended row
+    void storeGridLayout();
+    QString calculationNotice() const;
 
     Project* m_project;
     Workspace& m_workspace;
@@ -158,4 +162,5 @@ private:
     QPushButton* m_calculateButton = nullptr;
     QPushButton* m_summarizeButton = nullptr;
     int m_lastRowCount = -1; // the count the command states were computed for
+    QString m_defaultLayout; // the detail grid's columns before the project's own
 };
