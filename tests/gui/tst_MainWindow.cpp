@@ -24,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -556,7 +557,11 @@ void TestMainWindow::openingAnOpenFileAgainBringsItsWindowForward()
     QCOMPARE(m_gui.window->activeProjectWindow()->windowTitle(), QStringLiteral("a.Vlt"));
     QVERIFY(!first->isMinimized());
     QCOMPARE(first->isMaximized(), maximised);
-    QCOMPARE(m_gui.window->menus().recentMenu()->actions().size(), 2);
+    QCOMPARE(m_gui.window->menus()
+                 .recentMenu()
+                 ->findChildren<QAction*>(QRegularExpression(QStringLiteral("^recentfile")))
+                 .size(),
+             2);
 }
 
 // A later start passes a path the running program finds although its own

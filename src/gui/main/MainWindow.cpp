@@ -273,6 +273,12 @@ void MainWindow::showProject(Project* project)
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(windowIcon());
+    // 关闭(&C) of 工程 owns Ctrl+W and Ctrl+F4; the child's own menu giving
+    // them too would make both keys ambiguous, and so dead.
+    if (QMenu* system = sub->systemMenu()) {
+        for (QAction* item : system->actions())
+            item->setShortcuts({});
+    }
     sub->setGeometry(WindowArrangement::nextCascadeRect(m_mdi->viewport()->rect(),
                                                         int(m_mdi->subWindowList().size()) - 1));
     connect(window, &ProjectWindow::stateChanged, this, &MainWindow::updateMenus);

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QTableView>
+#include <algorithm>
 
 QString GridLayout::describe(const QTableView& grid, const TableModel& model)
 {
