@@ -26,6 +26,7 @@
 #include "gui/passwords/PasswordDialog.h"
 #include "gui/print/PrintSettingsDialog.h"
 #include "gui/project/BatchEditDialog.h"
+#include "gui/project/CategoryView.h"
 #include "gui/project/FilterPanel.h"
 #include "gui/project/SortDialog.h"
 #include "gui/project/TableModel.h"
@@ -48,6 +49,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 
 namespace {
@@ -161,6 +163,7 @@ private slots:
     void fileAssociationIsTheUsersOwn();
     void escapeClosesTheFilterPanel();
     void parameterDialogCancelTakesChangesBack();
+    void categoryViewCountsAndFiltersRows();
 
 private:
     ProjectWindow* window() const { return m_gui.window->activeProjectWindow(); }
@@ -627,6 +630,46 @@ void TestDesktopHabits::parameterDialogCancelTakesChangesBack()
                 .rowValue(categories.viewRow(categories.currentIndex()),
                           categories.fieldIndex(QStringLiteral("Dependtip")))
                 .toString() != QStringLiteral("改过"));
+}
+
+void TestDesktopHabits::categoryViewCountsAndFiltersRows()
+{
+    ProjectWindow* project =
+        m_gui.newProject({{{"Mc", QStringLiteral("风管")}, {"Isjs", QStringLiteral("FG")}},
+                          {{"Mc", QStringLiteral("弯头")}, {"Isjs", QStringLiteral("FG")}},
+                          {{"Mc", QStringLiteral("风管")}, {"Isjs", QStringLiteral("FG")}},
+                          {{"Mc", QStringLiteral("风阀")}}});
+    QAction* tree = m_gui.window->menus().action(QStringLiteral("mentreeexp"));
+    QVERIFY(tree->isEnabled());
+    QVERIFY(!tree->isChecked());
+    tree->trigger();
+    CategoryView* view = project->categoryView();
+    QVERIFY(view->isVisible());
+    QStringList shown;
+    for (QTreeWidgetItemIterator it(view); *it; ++it)
+        shown.append((*it)->text(0));
+    QCOMPARE(shown, (QStringList{QStringLiteral("全部记录（4）"), QStringLiteral("无代号（1）"),
+                                 QStringLiteral("风阀（1）"), QStringLiteral("FG（3）"),
+                                 QStringLiteral("弯头（1）"), QStringLiteral("风管（2）")}));
+
+    auto click = [view](const QString& text) {
+        const QList<QTreeWidgetItem*> found =
+            view->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!found.isEmpty());
+        emit view->itemClicked(found.first(), 0);
+    };
+    click(QStringLiteral("风管（2）"));
+    QCOMPARE(m_gui.column(project, "Mc"),
+             (QStringList{QStringLiteral("风管"), QStringLiteral("风管")}));
+    QCOMPARE(m_gui.window->statusPanelText(1), QStringLiteral("共有 2 条记录(筛选状态)"));
+    click(QStringLiteral("FG（3）"));
+    QCOMPARE(project->rowCount(), 3);
+    // The counts are of all rows, whatever the filter shows.
+    QCOMPARE(view->topLevelItem(0)->text(0), QStringLiteral("全部记录（4）"));
+    click(QStringLiteral("全部记录（4）"));
+    QCOMPARE(m_gui.window->statusPanelText(1), QStringLiteral("共有 4 条记录(全部记录)"));
+    tree->trigger();
+    QVERIFY(!view->isVisible());
 }
 
 QTEST_MAIN(TestDesktopHabits)

@@ -72,7 +72,6 @@ void FrameMenus::buildSetupMenu()
     m_mainWindow->menuBar()->addMenu(m_setup);
     QAction* tree = add(m_setup, QStringLiteral("mentreeexp"), QStringLiteral("分类查看(&F)"));
     tree->setCheckable(true);
-    tree->setChecked(true);
     add(m_setup, QStringLiteral("mennav"), QStringLiteral("操作导航(&N)"));
     QMenu* keys = addMenu(m_setup, QStringLiteral("mensetkey"), QStringLiteral("文档密码设置(&M)"));
     add(keys, QStringLiteral("mainmenopenpass"), QStringLiteral("打开权限..."));

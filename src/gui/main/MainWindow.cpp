@@ -213,6 +213,10 @@ void MainWindow::connectCommands()
         updateMenus();
     });
     on(QStringLiteral("mensetlb"), [this] { m_setup->showLibrary(); });
+    on(QStringLiteral("mentreeexp"), [this](bool checked) {
+        if (ProjectWindow* window = activeProjectWindow())
+            window->setCategoryViewShown(checked);
+    });
     connect(m_menus->windowMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
     // Files may have gone since the list was made.
     connect(m_menus->recentMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildRecentMenu);
@@ -317,6 +321,9 @@ void MainWindow::subWindowActivated(QMdiSubWindow* sub)
         return; // the frame lost the focus; the current window stays
     auto* window = sub ? qobject_cast<ProjectWindow*>(sub->widget()) : nullptr;
     mergeMenus(window);
+    // 分类查看 shows whether the active window has its tree out.
+    m_menus->action(QStringLiteral("mentreeexp"))
+        ->setChecked(window && window->categoryViewShown());
     // The open management window and entry dialog follow the active project.
     m_windows->follow(window);
     updateMenus();
@@ -520,7 +527,12 @@ void MainWindow::receiveHandOver(const QString& text)
 void MainWindow::rebuildRecentMenu()
 {
     QMenu* menu = m_menus->recentMenu();
-    menu->clear();
+    // An item may be the one being triggered: it goes once its signal is done.
+    for (QAction* item : menu->actions()) {
+        menu->removeAction(item);
+        item->setObjectName(QString());
+        item->deleteLater();
+    }
     const QStringList& files = m_workspace.recentFiles();
     bool anyMissing = false;
     for (int i = 0; i < std::min<qsizetype>(FrameSettings::kRecentCount, files.size()); ++i) {

@@ -11,6 +11,7 @@
 #include "core/storage/Workspace.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/BatchCommands.h"
+#include "gui/project/CategoryView.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
 #include "gui/project/FilterPanel.h"
@@ -70,7 +71,16 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     detailPage->setStretchFactor(1, 2);
     detailPage->setChildrenCollapsible(false);
     m_filterPanel->hide();
-    m_pages->insertTab(DetailPage, detailPage, QStringLiteral("工程量明细表"));
+    // "分类查看" stands left of the grid while the user wants it.
+    auto* categorySplit = new QSplitter(Qt::Horizontal, m_pages);
+    categorySplit->setObjectName(QStringLiteral("categorysplitter"));
+    m_categoryView = new CategoryView(categorySplit);
+    categorySplit->addWidget(m_categoryView);
+    categorySplit->addWidget(detailPage);
+    categorySplit->setStretchFactor(1, 1);
+    categorySplit->setSizes({200, 800});
+    m_categoryView->hide();
+    m_pages->insertTab(DetailPage, categorySplit, QStringLiteral("工程量明细表"));
     m_pages->setCurrentIndex(DetailPage);
     m_detailGrid->setObjectName(QStringLiteral("detailgrid"));
     // the grid's hint, shown in the frame's first status panel
@@ -230,6 +240,14 @@ void ProjectWindow::connectCommands()
     on(QStringLiteral("mainmenpxinput"), [this] { setOrder(DetailSort::byInput); });
     on(QStringLiteral("mainmenpxdialog"), &ProjectWindow::showSortDialog);
     connect(m_filterPanel, &FilterPanel::filterRequested, this, &ProjectWindow::applyFilter);
+    connect(m_categoryView, &CategoryView::rowsChosen, this, &ProjectWindow::showCategoryRows);
+    connect(m_categoryView, &CategoryView::allChosen, this, &ProjectWindow::showAllRows);
+    // The counts follow the rows while the view is shown.
+    connect(this, &ProjectWindow::stateChanged, this, [this] {
+        if (m_categoryView->isVisible())
+            QMetaObject::invokeMethod(this, &ProjectWindow::refreshCategoryView,
+                                      Qt::QueuedConnection);
+    });
     connect(m_filterPanel, &FilterPanel::showAllRequested, this, [this] {
         showAllRows();
         m_filterPanel->hide();
@@ -696,6 +714,53 @@ void ProjectWindow::applyFilter()
     emit stateChanged();
     if (description && m_filterPanel->closesAfterFiltering())
         m_filterPanel->hide();
+}
+
+void ProjectWindow::setCategoryViewShown(bool shown)
+{
+    if (shown) {
+        showDetailPage();
+        refreshCategoryView();
+    }
+    m_categoryView->setVisible(shown);
+}
+
+bool ProjectWindow::categoryViewShown() const
+{
+    return !m_categoryView->isHidden();
+}
+
+void ProjectWindow::refreshCategoryView()
+{
+    if (m_project && m_project->detail().isOpen())
+        m_categoryView->rebuild(m_project->detail());
+}
+
+// The rows of one category code, or of one name within it, as a filter the
+// panel's "全显" and "显示全部" end like any other.
+void ProjectWindow::showCategoryRows(const QString& code, const std::optional<QString>& name)
+{
+    if (!m_project)
+        return;
+    m_detailGrid->commitPendingEdit();
+    Table& detail = m_project->detail();
+    const int codeField = detail.fieldIndex(QStringLiteral("Isjs"));
+    const int nameField = detail.fieldIndex(QStringLiteral("Mc"));
+    const auto same = [](const QVariant& value, const QString& wanted) {
+        return value.toString().trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    };
+    {
+        ViewSuspension suspension(detail);
+        DetailFilter::showAll(detail);
+        detail.setFilterPredicate([=](const Table& table, const Row& row) {
+            return same(table.rowValue(row, codeField), code) &&
+                   (!name || same(table.rowValue(row, nameField), *name));
+        });
+        detail.setFiltered(true);
+    }
+    m_filterDescription.clear();
+    showDetailPage();
+    emit stateChanged();
 }
 
 void ProjectWindow::showAllRows()

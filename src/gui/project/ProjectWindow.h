@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BatchCommands;
+class CategoryView;
 class CalculationCommand;
 class RowClipboard;
 class DetailGrid;
@@ -63,6 +65,8 @@ public:
     void applyStates(const CommandStates& states);
     QString statusText() const;
     FilterPanel* filterPanel() const { return m_filterPanel; }
+    CategoryView* categoryView() const { return m_categoryView; }
+    bool categoryViewShown() const;
     QString filterDescription() const override;
     void runRowCommand(const std::function<void()>& command, bool waitCursor = true) override;
     void switchProgressMode(bool on) override;
@@ -103,6 +107,10 @@ public slots:
     void toggleFilterPanel();
     void applyFilter();
     void showAllRows();
+    // "分类查看": the tree of codes and names beside the grid.
+    void setCategoryViewShown(bool shown);
+    void refreshCategoryView();
+    void showCategoryRows(const QString& code, const std::optional<QString>& name);
     void setOrder(const QString& order);
     void showSortDialog();
 
@@ -150,6 +158,7 @@ private:
     TableModel* m_distributionModel = nullptr;
     DetailGrid* m_detailGrid = nullptr;
     FilterPanel* m_filterPanel = nullptr;
+    CategoryView* m_categoryView = nullptr;
     SortDialog* m_sortDialog = nullptr;
     QString m_filterDescription;
     DetailGrid* m_summaryGrid = nullptr;
