@@ -22,6 +22,7 @@
 #include "gui/main/AboutDialog.h"
 #include "gui/main/FileAssociation.h"
 #include "gui/main/FrameMenus.h"
+#include "gui/main/GuidePanel.h"
 #include "gui/main/ModelessWindows.h"
 #include "gui/passwords/PasswordDialog.h"
 #include "gui/print/PrintSettingsDialog.h"
@@ -33,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -45,6 +47,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabBar>
 #include <QTest>
@@ -164,6 +167,7 @@ private slots:
     void escapeClosesTheFilterPanel();
     void parameterDialogCancelTakesChangesBack();
     void categoryViewCountsAndFiltersRows();
+    void guideMarksTheStepsOfTheActiveProject();
 
 private:
     ProjectWindow* window() const { return m_gui.window->activeProjectWindow(); }
@@ -670,6 +674,44 @@ void TestDesktopHabits::categoryViewCountsAndFiltersRows()
     QCOMPARE(m_gui.window->statusPanelText(1), QStringLiteral("共有 4 条记录(全部记录)"));
     tree->trigger();
     QVERIFY(!view->isVisible());
+}
+
+void TestDesktopHabits::guideMarksTheStepsOfTheActiveProject()
+{
+    ProjectWindow* project = m_gui.newProject(
+        {{{"Mc", QStringLiteral("风管")}, {"Gg", QStringLiteral("1000*630")}, {"Slmx", "10"}}});
+    QAction* nav = m_gui.window->menus().action(QStringLiteral("mennav"));
+    QVERIFY(nav->isEnabled());
+    nav->trigger();
+    QVERIFY(m_gui.window->guideDock()->isVisible());
+    GuidePanel* guide = m_gui.window->guidePanel();
+    auto done = [guide] {
+        QStringList marked;
+        for (const char* step : {"open", "input", "calc", "summary", "list", "output"}) {
+            if (guide->isDone(QLatin1String(step)))
+                marked.append(QLatin1String(step));
+        }
+        return marked;
+    };
+    QCOMPARE(done(), (QStringList{QStringLiteral("open"), QStringLiteral("input")}));
+
+    // The step's button runs it: 计算 marks the third step.
+    guide->button(QStringLiteral("calc"))->click();
+    QCOMPARE(done(), (QStringList{QStringLiteral("open"), QStringLiteral("input"),
+                                  QStringLiteral("calc")}));
+    QVERIFY(guide->button(QStringLiteral("calc"))->isChecked());
+    guide->button(QStringLiteral("summary"))->click();
+    QVERIFY(guide->isDone(QStringLiteral("summary")));
+
+    // Another project has its own marks; coming back shows this one's again.
+    m_gui.newProject();
+    QCOMPARE(done(), QStringList{QStringLiteral("open")});
+    QVERIFY(!guide->button(QStringLiteral("calc"))->isEnabled());
+    m_gui.window->mdiArea()->setActiveSubWindow(m_gui.window->mdiArea()->subWindowList().first());
+    QVERIFY(guide->isDone(QStringLiteral("summary")));
+    Q_UNUSED(project);
+    nav->trigger();
+    QVERIFY(!m_gui.window->guideDock()->isVisible());
 }
 
 QTEST_MAIN(TestDesktopHabits)

@@ -292,8 +292,6 @@ void TestMainWindow::noWindowDisablesDocumentCommands()
     m_gui.window->startUp({});
     QVERIFY(m_gui.window->menus().action(QStringLiteral("mensave"))->isEnabled());
     QVERIFY(!m_gui.window->statusPanelText(1).isEmpty());
-    // A command with nothing behind it yet stays greyed.
-    QVERIFY(!m_gui.window->menus().action(QStringLiteral("mennav"))->isEnabled());
     m_gui.window->closeActiveProject();
     QTRY_COMPARE(m_gui.window->projectWindows().size(), 0);
     QVERIFY(!m_gui.window->menus().action(QStringLiteral("mensave"))->isEnabled());

@@ -71,19 +71,18 @@ const QHash<QString, Rule>& rules()
              QStringLiteral("mainmengl"), QStringLiteral("mainmenshowall"),
              QStringLiteral("mainmenfilter"), QStringLiteral("detailpage")});
         put(Rule::OpenProtected, {QStringLiteral("mainmencancelpass")});
-        put(Rule::AnyWindow, {QStringLiteral("menprnset"), QStringLiteral("menprn"),
-                              QStringLiteral("mentoexcel"), QStringLiteral("menfromexcel"),
-                              QStringLiteral("mentreeexp"), QStringLiteral("mensetkey"),
-                              QStringLiteral("menoption"), QStringLiteral("popmenoption"),
-                              QStringLiteral("popfromexcel"), QStringLiteral("mencascade"),
-                              QStringLiteral("mentilehorz"), QStringLiteral("mentilevert"),
-                              QStringLiteral("menminimizeall"), QStringLiteral("menarrange")});
+        put(Rule::AnyWindow,
+            {QStringLiteral("menprnset"), QStringLiteral("menprn"), QStringLiteral("mentoexcel"),
+             QStringLiteral("menfromexcel"), QStringLiteral("mentreeexp"), QStringLiteral("mennav"),
+             QStringLiteral("mensetkey"), QStringLiteral("menoption"),
+             QStringLiteral("popmenoption"), QStringLiteral("popfromexcel"),
+             QStringLiteral("mencascade"), QStringLiteral("mentilehorz"),
+             QStringLiteral("mentilevert"), QStringLiteral("menminimizeall"),
+             QStringLiteral("menarrange")});
         put(Rule::Summary, {QStringLiteral("mainmengclhz"), QStringLiteral("summarypage")});
         put(Rule::SummaryWritable, {QStringLiteral("hzbsptdel"), QStringLiteral("hzbsptadd"),
                                     QStringLiteral("hzbsptgys")});
         put(Rule::Distribution, {QStringLiteral("mainmengclylb")});
-        // The guide panel is not built yet: greyed, never a dead end.
-        put(Rule::Never, {QStringLiteral("mennav")});
         put(Rule::Undo, {QStringLiteral("mainmenundo")});
         put(Rule::Redo, {QStringLiteral("mainmenredo")});
         return t;

@@ -2,7 +2,9 @@
 
 #include "core/Failure.h"
 #include "core/editing/RowClipboard.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
+#include "core/storage/Table.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/AppIcon.h"
 #include "gui/common/AppSettings.h"
@@ -17,6 +19,7 @@
 #include "gui/main/FileAssociation.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/FrameSettings.h"
+#include "gui/main/GuidePanel.h"
 #include "gui/main/ModelessWindows.h"
 #include "gui/main/WindowArrangement.h"
 #include "gui/passwords/PasswordCommands.h"
@@ -30,6 +33,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -49,6 +53,7 @@
 namespace {
 
 const QString kOpenTitle = QStringLiteral("打开文件");
+const char* const kOutputDone = "veltranoOutputDone"; // an export or print was made
 
 bool isProjectFile(const QString& path)
 {
@@ -105,6 +110,7 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
         new ModelessWindows(*m_setup, m_prompter, this, [this] { return activeProjectView(); });
     buildStatusBar();
     connectCommands();
+    buildGuide();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
     connect(&m_workspace, &Workspace::recentFilesChanged, this, &MainWindow::rebuildRecentMenu);
     rebuildRecentMenu();
@@ -222,6 +228,71 @@ void MainWindow::connectCommands()
     connect(m_menus->recentMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildRecentMenu);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &MainWindow::showContextHelp);
+}
+
+// "操作导航": a dock beside the projects, its steps on the active project.
+void MainWindow::buildGuide()
+{
+    m_guide = new GuidePanel(this);
+    m_guideDock = new QDockWidget(QStringLiteral("操作导航"), this);
+    m_guideDock->setObjectName(QStringLiteral("navdock"));
+    m_guideDock->setWidget(m_guide);
+    addDockWidget(Qt::RightDockWidgetArea, m_guideDock);
+    m_guideDock->hide();
+    QAction* nav = m_menus->action(QStringLiteral("mennav"));
+    nav->setCheckable(true);
+    connect(nav, &QAction::triggered, m_guideDock, &QWidget::setVisible);
+    connect(m_guideDock, &QDockWidget::visibilityChanged, nav,
+            [this, nav] { nav->setChecked(!m_guideDock->isHidden()); });
+    const auto frameAction = [this](const char* name) {
+        return [this, name] { m_menus->action(QLatin1String(name))->trigger(); };
+    };
+    const auto windowAction = [this](const char* name) {
+        return [this, name] {
+            if (ProjectWindow* window = activeProjectWindow())
+                window->menus().action(QLatin1String(name))->trigger();
+        };
+    };
+    m_guide->addStep(QStringLiteral("open"), QStringLiteral("1 新建/打开"), frameAction("menopen"));
+    m_guide->addStep(QStringLiteral("input"), QStringLiteral("2 输入或导入"),
+                     windowAction("mainmenadd"));
+    m_guide->addStep(QStringLiteral("calc"), QStringLiteral("3 计算"), windowAction("mainmenjs"));
+    m_guide->addStep(QStringLiteral("summary"), QStringLiteral("4 汇总"),
+                     windowAction("mainmenhzmc"));
+    m_guide->addStep(QStringLiteral("list"), QStringLiteral("5 一览表"),
+                     windowAction("mainmenylbwz"));
+    m_guide->addStep(QStringLiteral("output"), QStringLiteral("6 导出/打印"),
+                     frameAction("EXCELZ1"));
+    // Any export or print counts as the last step of the project it was for.
+    for (const char* name : {"EXCELC1", "EXCELZ1", "M1", "N8", "N6", "Y1", "Y2"}) {
+        connect(m_menus->action(QLatin1String(name)), &QAction::triggered, this, [this] {
+            if (ProjectWindow* window = activeProjectWindow()) {
+                window->setProperty(kOutputDone, true);
+                updateMenus();
+            }
+        });
+    }
+}
+
+void MainWindow::refreshGuide(ProjectWindow* window)
+{
+    Project* project = window ? window->project() : nullptr;
+    const auto enabled = [window](const char* name) {
+        return window && window->menus().action(QLatin1String(name))->isEnabled();
+    };
+    const bool rows = project && project->detail().isOpen() && project->detail().orderSize() > 0;
+    const auto filled = [](const Table& table) { return table.isOpen() && table.viewSize() > 0; };
+    m_guide->setStep(QStringLiteral("open"), true, project);
+    m_guide->setStep(QStringLiteral("input"), enabled("mainmenadd"), rows);
+    m_guide->setStep(QStringLiteral("calc"), enabled("mainmenjs"),
+                     rows && window->document() && window->document()->summaryAllowed());
+    m_guide->setStep(QStringLiteral("summary"), enabled("mainmenhzmc"),
+                     project && filled(project->summary()));
+    m_guide->setStep(QStringLiteral("list"), enabled("mainmenylbwz"),
+                     project && filled(project->distribution()));
+    m_guide->setStep(QStringLiteral("output"),
+                     m_menus->action(QStringLiteral("EXCELZ1"))->isEnabled() && project,
+                     window && window->property(kOutputDone).toBool());
 }
 
 // ---- project windows -----------------------------------------------------------
@@ -371,6 +442,7 @@ void MainWindow::updateMenus()
         window->setWindowTitle(window->project()->caption);
     }
     m_panels[1]->setText(window ? window->statusText() : QString());
+    refreshGuide(window);
 }
 
 // ---- file commands --------------------------------------------------------------

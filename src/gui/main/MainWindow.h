@@ -4,6 +4,8 @@
 #include <memory>
 
 class FrameMenus;
+class GuidePanel;
+class QDockWidget;
 class GuiPrompter;
 class Project;
 class ProjectView;
@@ -83,6 +85,8 @@ protected:
 
 private:
     void buildStatusBar();
+    void buildGuide();
+    void refreshGuide(ProjectWindow* window);
     void connectCommands();
     void showProject(Project* project);
     QMdiSubWindow* subWindowOf(Project* project) const;
@@ -110,4 +114,10 @@ private:
     std::unique_ptr<RowClipboard> m_rowClipboard; // shared by all project windows
     SetupDialogs* m_setup = nullptr;
     ModelessWindows* m_windows = nullptr;
+    GuidePanel* m_guide = nullptr;
+    QDockWidget* m_guideDock = nullptr;
+
+public:
+    GuidePanel* guidePanel() const { return m_guide; }
+    QDockWidget* guideDock() const { return m_guideDock; }
 };
