@@ -67,6 +67,21 @@ bool isWorkbookFile(const QString& path)
     return suffixes.contains(QFileInfo(path).suffix().toLower());
 }
 
+// A row is calculated once it has a result label, or the mark of a size
+// without a match item.
+bool everyRowCalculated(const Table& detail)
+{
+    const int label = detail.fieldIndex(QStringLiteral("Jslb"));
+    const int colour = detail.fieldIndex(QStringLiteral("color"));
+    for (int i = 0; i < detail.orderSize(); ++i) {
+        const Row& row = detail.orderRow(i);
+        if (detail.rowValue(row, label).toString().isEmpty() &&
+            detail.rowValue(row, colour).toInt() != 18)
+            return false;
+    }
+    return true;
+}
+
 // The local files of a drag that the frame can take: projects and workbooks.
 QStringList droppableFiles(const QMimeData* data)
 {
@@ -242,6 +257,7 @@ void MainWindow::buildGuide()
     QAction* nav = m_menus->action(QStringLiteral("mennav"));
     nav->setCheckable(true);
     connect(nav, &QAction::triggered, m_guideDock, &QWidget::setVisible);
+    connect(nav, &QAction::triggered, this, &MainWindow::updateMenus);
     connect(m_guideDock, &QDockWidget::visibilityChanged, nav,
             [this, nav] { nav->setChecked(!m_guideDock->isHidden()); });
     const auto frameAction = [this](const char* name) {
@@ -276,6 +292,8 @@ void MainWindow::buildGuide()
 
 void MainWindow::refreshGuide(ProjectWindow* window)
 {
+    if (m_guideDock->isHidden())
+        return; // the walk over the rows is for a shown guide only
     Project* project = window ? window->project() : nullptr;
     const auto enabled = [window](const char* name) {
         return window && window->menus().action(QLatin1String(name))->isEnabled();
@@ -285,7 +303,8 @@ void MainWindow::refreshGuide(ProjectWindow* window)
     m_guide->setStep(QStringLiteral("open"), true, project);
     m_guide->setStep(QStringLiteral("input"), enabled("mainmenadd"), rows);
     m_guide->setStep(QStringLiteral("calc"), enabled("mainmenjs"),
-                     rows && window->document() && window->document()->summaryAllowed());
+                     rows && window->document() && window->document()->summaryAllowed() &&
+                         everyRowCalculated(project->detail()));
     m_guide->setStep(QStringLiteral("summary"), enabled("mainmenhzmc"),
                      project && filled(project->summary()));
     m_guide->setStep(QStringLiteral("list"), enabled("mainmenylbwz"),
