@@ -11,6 +11,7 @@ GuidePanel::GuidePanel(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLay
     auto* note = new QLabel(QStringLiteral("按顺序完成各步骤，已完成的步骤打勾。"), this);
     note->setWordWrap(true);
     m_layout->addWidget(note);
+    m_layout->addStretch(1); // the steps stand together at the top
 }
 
 void GuidePanel::addStep(const QString& name, const QString& text, const std::function<void()>& run)
@@ -18,7 +19,7 @@ void GuidePanel::addStep(const QString& name, const QString& text, const std::fu
     if (!m_buttons.isEmpty()) {
         auto* arrow = new QLabel(QStringLiteral("↓"), this);
         arrow->setAlignment(Qt::AlignCenter);
-        m_layout->addWidget(arrow);
+        m_layout->insertWidget(m_layout->count() - 1, arrow);
     }
     auto* button = new QPushButton(text, this);
     button->setObjectName(QStringLiteral("guide_") + name);
@@ -29,7 +30,7 @@ void GuidePanel::addStep(const QString& name, const QString& text, const std::fu
         button->setChecked(isDone(name));
         run();
     });
-    m_layout->addWidget(button);
+    m_layout->insertWidget(m_layout->count() - 1, button);
     m_buttons.insert(name, button);
     m_texts.insert(name, text);
 }
