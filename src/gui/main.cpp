@@ -40,7 +40,9 @@ int main(int argc, char** argv)
     prompter.setParentWidget(&window);
     instance.listen();
     QObject::connect(&instance, &SingleInstance::received, &window, &MainWindow::receiveHandOver);
-    window.setGeometry(window.screen()->availableGeometry());
+    // The size and place the user left, else the whole work area.
+    if (!window.readSettings())
+        window.setGeometry(window.screen()->availableGeometry());
     window.show();
     QTimer::singleShot(0, &window, [&window, arguments] { window.startUp(arguments); });
     return app.exec();

@@ -4,6 +4,7 @@
 #include "TestWorkspace.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
+#include "gui/common/AppSettings.h"
 #include "gui/main/MainWindow.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
@@ -44,6 +45,8 @@ public:
     bool startWorkspace(const std::function<void(const TestFolder&)>& prepare = {})
     {
         folder = std::make_unique<TestFolder>();
+        // What the program remembers goes to the test's folder, never the user's.
+        AppSettings::setFile(folder->file(QStringLiteral("settings.ini")));
         if (prepare)
             prepare(*folder);
         prompter = std::make_unique<ThePrompter>();

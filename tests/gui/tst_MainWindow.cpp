@@ -24,6 +24,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -140,8 +141,8 @@ void TestMainWindow::frameMenus_data()
     };
     row("mennew", QStringLiteral("新建(&N)"), "Ctrl+N", true);
     row("menopen", QStringLiteral("打开(&O)..."), "Ctrl+O", true);
-    row("menclose", QStringLiteral("关闭(&C)"), "", false);
-    row("mennearopen", QStringLiteral("最近打开工程"), "", false);
+    row("menclose", QStringLiteral("关闭(&C)"), "Ctrl+W; Ctrl+F4", true);
+    row("mennearopen", QStringLiteral("最近打开的文件"), "", true);
     row("mensave", QStringLiteral("保存(&S)"), "Ctrl+S", true);
     row("mensaveas", QStringLiteral("另存为(&A)..."), "", true);
     row("menfromexcel", QStringLiteral("从EXCEL导入(&D)..."), "", false);
@@ -190,7 +191,7 @@ void TestMainWindow::frameMenus()
     QAction* action = m_gui.window->menus().action(name);
     QVERIFY(action);
     QCOMPARE(action->text(), text);
-    QCOMPARE(action->shortcut().toString(), shortcut);
+    QCOMPARE(QKeySequence::listToString(action->shortcuts()), shortcut);
     QCOMPARE(m_gui.window->menus().isShown(name), shown);
 }
 
@@ -211,13 +212,15 @@ void TestMainWindow::menuBarMergesProjectMenus()
         if (!action->isSeparator())
             fileEntries.append(action->text());
     }
-    QCOMPARE(fileEntries,
-             (QStringList{QStringLiteral("新建(&N)"), QStringLiteral("打开(&O)..."),
-                          QStringLiteral("保存(&S)"), QStringLiteral("另存为(&A)..."),
-                          QStringLiteral("导出明细表(&M)"), QStringLiteral("导出汇总表(&H)"),
-                          QStringLiteral("导出时选择保存位置(&W)"),
-                          QStringLiteral("导出时只写表格(&T)"), QStringLiteral("打印设置(&P)..."),
-                          QStringLiteral("打印预览"), QStringLiteral("退出(&E)")}));
+    QCOMPARE(
+        fileEntries,
+        (QStringList{QStringLiteral("新建(&N)"), QStringLiteral("打开(&O)..."),
+                     QStringLiteral("关闭(&C)"), QStringLiteral("最近打开的文件"),
+                     QStringLiteral("保存(&S)"), QStringLiteral("另存为(&A)..."),
+                     QStringLiteral("导出明细表(&M)"), QStringLiteral("导出汇总表(&H)"),
+                     QStringLiteral("导出时选择保存位置(&W)"),
+                     QStringLiteral("导出时只写表格(&T)"), QStringLiteral("打印设置(&P)..."),
+                     QStringLiteral("打印预览"), QStringLiteral("退出(&E)")}));
     m_gui.prompter->answers.push_back(Prompter::Answer::No);
     activeProject()->markModified();
     m_gui.window->closeActiveProject();
@@ -442,8 +445,8 @@ void TestMainWindow::saveAsGivesFileNameCaptionAndOpenBringsItToFront()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.read(16), QByteArray("TavrinPyloxZuvo."));
     QCOMPARE(m_gui.workspace->recentFiles(), QStringList{target});
-    QCOMPARE(m_gui.window->menus().recentMenu()->actions().size(), 1);
-    QCOMPARE(m_gui.window->menus().recentMenu()->actions()[0]->text(), target);
+    QCOMPARE(m_gui.window->menus().recentMenu()->actions()[0]->text(),
+             QStringLiteral("&1 ") + target);
 
     m_gui.prompter->openFiles.push_back({target});
     QTest::keyClick(m_gui.window.get(), Qt::Key_O, Qt::ControlModifier);
@@ -558,7 +561,11 @@ void TestMainWindow::openingAnOpenFileAgainBringsItsWindowForward()
     QCOMPARE(m_gui.window->activeProjectWindow()->windowTitle(), QStringLiteral("a.Vlt"));
     QVERIFY(!first->isMinimized());
     QCOMPARE(first->isMaximized(), maximised);
-    QCOMPARE(m_gui.window->menus().recentMenu()->actions().size(), 2);
+    QCOMPARE(m_gui.window->menus()
+                 .recentMenu()
+                 ->findChildren<QAction*>(QRegularExpression(QStringLiteral("^recentfile")))
+                 .size(),
+             2);
 }
 
 // A later start passes a path the running program finds although its own

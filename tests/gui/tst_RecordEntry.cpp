@@ -317,15 +317,15 @@ void TestRecordEntry::enterAndBackspaceMoveBetweenFields()
     press(Qt::Key_Backspace);
     QCOMPARE(focused(), EntryField::Name);
     QCOMPARE(edit(EntryField::Name)->text(), QStringLiteral("静压"));
-    // Tab goes round the stops: size, expression, "增加(&A)".
-    press(Qt::Key_Tab);
-    QCOMPARE(focused(), EntryField::Size);
-    press(Qt::Key_Tab);
-    QCOMPARE(focused(), EntryField::Expression);
+    // Tab walks every shown field, stop or not; Enter keeps to the stops.
+    type(QStringLiteral("箱"));
+    for (EntryField next : {EntryField::Size, EntryField::Expression, EntryField::Location,
+                            EntryField::System, EntryField::Remark}) {
+        press(Qt::Key_Tab);
+        QCOMPARE(focused(), next);
+    }
     press(Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), field(EntryField::Add));
-    press(Qt::Key_Tab);
-    QCOMPARE(focused(), EntryField::Size);
     QCOMPARE(window->rowCount(), 0);
 }
 

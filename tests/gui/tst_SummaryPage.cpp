@@ -624,7 +624,7 @@ void TestSummaryPage::hintsAndThePopupItemThatCalculates()
     addRows({{"风管", "1000*630", "10", ""}});
     makeWindow();
     QCOMPARE(calcAction("mainmengclhz")->statusTip(), QStringLiteral("按规格、型号汇总后表格"));
-    QCOMPARE(m_window->detailGrid()->statusTip(), QStringLiteral("请点击增加按钮输入工程量"));
+    QCOMPARE(m_window->detailGrid()->statusTip(), QStringLiteral("按 Ctrl+J 或双击表格输入工程量"));
     QAction* automatic = m_window->menus().action(QStringLiteral("popautojs"));
     QVERIFY(automatic);
     QCOMPARE(automatic->text(), QStringLiteral("自动计算"));

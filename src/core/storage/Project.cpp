@@ -46,8 +46,9 @@ Project::~Project()
 
 QStringList Project::captionParams()
 {
+    // mxbcolumns: the detail grid's shown columns and widths, which travel with the file.
     return {QStringLiteral("hzbcapstr"), QStringLiteral("hzbbfscapstr"),
-            QStringLiteral("ylbcapstr")};
+            QStringLiteral("ylbcapstr"), QStringLiteral("mxbcolumns")};
 }
 
 QStringList Project::savedParams()
@@ -228,8 +229,12 @@ void Project::writeParams()
     };
     for (const QString& name : savedParams())
         write(name, QStringLiteral("data"));
-    for (const QString& name : captionParams())
+    for (const QString& name : captionParams()) {
+        // A grid nobody arranged leaves the file as it was.
+        if (name == QLatin1String("mxbcolumns") && !m_paramValues.contains(name))
+            continue;
         write(name, QStringLiteral("intro"));
+    }
 }
 
 // ---- options -----------------------------------------------------------------

@@ -97,7 +97,7 @@ public:
     // dropped rather than stored; true when one was dropped.
     bool dropBlankAppend();
 
-    static QStringList captionParams(); // kept in `intro`
+    static QStringList captionParams(); // long texts, kept in `intro`
     static QStringList savedParams();   // written on save, in this order
 
 private:

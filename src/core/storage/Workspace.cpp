@@ -153,6 +153,22 @@ bool Workspace::nameTooLong(const QString& path) const
     return name + 3 + 4 + 8 > NAME_MAX || QFile::encodeName(absolute).size() + 32 > PATH_MAX;
 }
 
+void Workspace::setRecentFiles(const QStringList& files)
+{
+    m_recentFiles.clear();
+    for (const QString& file : files) {
+        if (!file.isEmpty() && !m_recentFiles.contains(file))
+            m_recentFiles.append(file);
+    }
+    emit recentFilesChanged();
+}
+
+void Workspace::removeRecentFiles(const QStringList& files)
+{
+    m_recentFiles.removeIf([&files](const QString& entry) { return files.contains(entry); });
+    emit recentFilesChanged();
+}
+
 void Workspace::addRecentFile(const QString& path)
 {
     // One entry per file, under the spelling it was reached by last.
@@ -396,6 +412,38 @@ void Workspace::markHostOfCopy(const QString& copy) const
         mark.write(DocumentLock::thisHost().toUtf8());
 }
 
+// An untitled project's copy keeps its title ("未命名 N") beside it, so that
+// recovery can give it back.
+QString Workspace::titleMarkOf(const QString& copy)
+{
+    return copy + QStringLiteral(".title");
+}
+
+void Workspace::markTitleOfCopy(const Project& project) const
+{
+    if (m_front != Front::Desktop || project.sourcePath != templatePath())
+        return;
+    QFile mark(titleMarkOf(project.workingPath));
+    if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        mark.write(project.caption.toUtf8());
+}
+
+// The kept title of a recovered untitled copy; the untitled counter moves past it.
+QString Workspace::recoveredTitle(const QString& copy)
+{
+    QFile mark(titleMarkOf(copy));
+    if (!mark.open(QIODevice::ReadOnly))
+        return QString();
+    const QString title = QString::fromUtf8(mark.read(256)).trimmed();
+    const QString prefix = QStringLiteral("未命名 ");
+    bool numbered = false;
+    const int number = title.mid(prefix.size()).toInt(&numbered);
+    if (!title.startsWith(prefix) || !numbered)
+        return QString();
+    m_newDocCounter = std::max(m_newDocCounter, number + 1);
+    return title;
+}
+
 // Ours: made by this user, on this machine (or before machines were noted).
 bool Workspace::isCopyOfThisHost(const QFileInfo& copy) const
 {
@@ -418,7 +466,8 @@ void Workspace::removeOrphanHostMarks() const
 {
     const QDir dir(QFileInfo(m_workFolder).absoluteFilePath());
     for (const QString& name :
-         dir.entryList({QStringLiteral("*.tvp.host"), QStringLiteral("*.tvp.source")},
+         dir.entryList({QStringLiteral("*.tvp.host"), QStringLiteral("*.tvp.source"),
+                        QStringLiteral("*.tvp.title")},
                        QDir::Files | QDir::Hidden)) {
         const QString mark = dir.absoluteFilePath(name);
         if (!QFileInfo::exists(mark.left(mark.lastIndexOf(QLatin1Char('.')))))
@@ -431,6 +480,7 @@ void Workspace::removeCopy(const QString& path) const
     ProjectFile::removeDatabaseFiles(path);
     QFile::remove(hostMarkOf(path));
     QFile::remove(sourceMarkOf(path));
+    QFile::remove(titleMarkOf(path));
 }
 
 // ---- opening -------------------------------------------------------------
@@ -695,6 +745,8 @@ Project* Workspace::openWorking(const QString& source, WorkingCopy& copy, const 
     }
     if (!isTemplateOrWorking(source))
         addRecentFile(source);
+    if (!recovered)
+        markTitleOfCopy(*project);
     m_documents.push_back(std::make_unique<Document>(*project));
     if (m_documentSetup)
         m_documentSetup(*m_documents.back());
@@ -800,10 +852,14 @@ std::vector<Workspace::Leftover> Workspace::leftoverCopies()
             removeCopy(path);
             continue;
         }
-        QString name = file.fileName();
-        const qsizetype tilde = name.indexOf(QLatin1Char('~'), 1);
-        if (tilde > 0)
-            name = name.mid(tilde + 1);
+        // An untitled project keeps the title it had ("未命名 2").
+        QString name = recoveredTitle(path);
+        if (name.isEmpty()) {
+            name = file.fileName();
+            const qsizetype tilde = name.indexOf(QLatin1Char('~'), 1);
+            if (tilde > 0)
+                name = name.mid(tilde + 1);
+        }
         QFile mark(sourceMarkOf(path));
         const QString source =
             mark.open(QIODevice::ReadOnly) ? QFile::decodeName(mark.read(PATH_MAX)) : QString();
@@ -867,7 +923,7 @@ QList<Project*> Workspace::recoverWorkingCopies()
     QList<Prompter::Choice> choices;
     for (const Leftover& leftover : kept) {
         const bool untitled = leftover.source == QFileInfo(templatePath()).absoluteFilePath();
-        const QString shown = untitled ? QStringLiteral("未命名")
+        const QString shown = untitled ? leftover.name
                               : leftover.source.isEmpty()
                                   ? leftover.name
                                   : QDir::toNativeSeparators(leftover.source);
@@ -1028,6 +1084,7 @@ bool Workspace::saveProjectAsImpl(Project& project)
         project.documentLock->relockDocument();
     project.sourceIdentity = ProjectFile::identityOf(ProjectFile::resolvedTarget(target));
     project.sourcePath = target;
+    QFile::remove(titleMarkOf(project.workingPath)); // titled from now on
     addRecentFile(target);
     project.markSaved();
     return true;

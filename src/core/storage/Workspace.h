@@ -50,6 +50,9 @@ public:
     QString templatePath() const;
     int newDocCounter() const { return m_newDocCounter; }
     const QStringList& recentFiles() const { return m_recentFiles; }
+    // The list a former run left, most recent first.
+    void setRecentFiles(const QStringList& files);
+    void removeRecentFiles(const QStringList& files);
     const std::vector<std::unique_ptr<Project>>& projects() const { return m_projects; }
     // The document of an open project: every change of its rows goes through
     // it. nullptr for a project this workspace does not hold.
@@ -125,6 +128,9 @@ private:
     bool askTakeOver(const QString& shown, const LockHolder& holder);
     static QString hostMarkOf(const QString& copy);
     void markHostOfCopy(const QString& copy) const;
+    static QString titleMarkOf(const QString& copy);
+    void markTitleOfCopy(const Project& project) const;
+    QString recoveredTitle(const QString& copy);
     bool isCopyOfThisHost(const QFileInfo& copy) const;
     void removeOrphanHostMarks() const;
     WorkingCopy takeWorkingCopy(const QString& source);

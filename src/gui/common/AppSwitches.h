@@ -5,7 +5,7 @@
 // written to the settings when the program ends.
 struct AppSwitches
 {
-    bool registerExtension = false; // "启动时建立 Pyx 文件注册表关联" (stored only)
+    bool registerExtension = false; // "启动时关联 .Vlt 工程文件"
     bool autoCreateNew = true;      // "启动时自动新建空文档"
     bool autoCalculate = true;      // "自动计算、汇总"
 };

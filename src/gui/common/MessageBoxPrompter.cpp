@@ -1,5 +1,7 @@
 #include "gui/common/MessageBoxPrompter.h"
 
+#include "core/storage/Workspace.h"
+#include "gui/common/AppSettings.h"
 #include "gui/common/BoxParent.h"
 #include "gui/common/CheckListDialog.h"
 #include "gui/common/InputBox.h"
@@ -36,6 +38,22 @@ QPushButton* addButton(QMessageBox& box, QMessageBox::StandardButton button, con
     QPushButton* added = box.addButton(button);
     added->setText(text);
     return added;
+}
+
+// Which of the remembered folders a file dialog starts in, by what it is for.
+QString folderKind(const QString& title, bool saving)
+{
+    if (!saving)
+        return QStringLiteral("open");
+    return title == Workspace::saveDialogTitle() ? QStringLiteral("save")
+                                                 : QStringLiteral("export");
+}
+
+void startInLastFolder(QFileDialog& dialog, const QString& kind)
+{
+    const QString folder = AppSettings::lastFolder(kind);
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
 }
 
 void labelFileDialog(QFileDialog& dialog, const QString& acceptText)
@@ -150,9 +168,12 @@ std::optional<QString> MessageBoxPrompter::chooseSaveFile(const QString& title,
         &dialog, &QFileDialog::filterSelected, &dialog,
         [&dialog, suffixOf](const QString& chosen) { dialog.setDefaultSuffix(suffixOf(chosen)); });
     labelFileDialog(dialog, QStringLiteral("保存(&S)"));
+    const QString kind = folderKind(title, true);
+    startInLastFolder(dialog, kind);
     dialog.selectFile(suggestedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
+    AppSettings::rememberFolder(kind, dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 
@@ -165,8 +186,12 @@ QStringList MessageBoxPrompter::chooseOpenFiles(const QString& title, const QStr
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters(nameFilters(filter));
     labelFileDialog(dialog, QStringLiteral("打开(&O)"));
+    const QString kind = folderKind(title, false);
+    startInLastFolder(dialog, kind);
     if (dialog.exec() != QDialog::Accepted)
         return {};
+    if (!dialog.selectedFiles().isEmpty())
+        AppSettings::rememberFolder(kind, dialog.selectedFiles().constFirst());
     return dialog.selectedFiles();
 }
 

@@ -33,10 +33,9 @@ CategoryManager::CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, Q
     auto* panel = new QGroupBox(QStringLiteral("分类查看"), this);
     panel->setFixedWidth(210);
     auto* panelLayout = new QVBoxLayout(panel);
-    auto* refresh = new QPushButton(QStringLiteral("√"), panel);
+    auto* refresh = new QPushButton(QStringLiteral("刷新"), panel);
     refresh->setObjectName(QStringLiteral("btnrefresh"));
-    refresh->setToolTip(QStringLiteral("刷新"));
-    refresh->setFixedWidth(32);
+    refresh->setToolTip(QStringLiteral("刷新类别列表"));
     m_tree = new CategoryTree(false, panel);
     m_tree->setObjectName(QStringLiteral("tree"));
     panelLayout->addWidget(refresh, 0, Qt::AlignLeft);
@@ -58,12 +57,12 @@ CategoryManager::CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, Q
     };
     m_tag = addButton("btntag", QStringLiteral("标识代号(&A)"),
                       QStringLiteral("对工程量明细表所有(或选择)的记录标识代号"));
-    m_edit = addButton("btnedit", QStringLiteral("修改类别设置.."),
+    m_edit = addButton("btnedit", QStringLiteral("修改类别设置..."),
                        QStringLiteral("修改类别的具体参数设置"));
-    m_create =
-        addButton("btnnew", QStringLiteral("新建类别(&N).."), QStringLiteral("从模板引进一个类别"));
+    m_create = addButton("btnnew", QStringLiteral("新建类别(&N)..."),
+                         QStringLiteral("从模板引进一个类别"));
     m_remove =
-        addButton("btndelete", QStringLiteral("删除类别(&D).."), QStringLiteral("删除一个类别"));
+        addButton("btndelete", QStringLiteral("删除类别(&D)..."), QStringLiteral("删除一个类别"));
     m_save = addButton("btnsave", QStringLiteral("保存到模板"),
                        QStringLiteral("将类别保存到模板,以便使用到其它工程"));
     buttons->addStretch(1);

@@ -29,14 +29,15 @@ LibraryDialog::LibraryDialog(CategoryLibrary& library, ParameterDialog& paramete
         auto* b = new QPushButton(text, panel);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(hint);
-        b->setFixedWidth(32);
         b->setAutoDefault(false);
         treeButtons->addWidget(b);
         return b;
     };
-    QPushButton* expand = small("btnexpand", QStringLiteral("+"), QStringLiteral("全部展开"));
-    QPushButton* collapse = small("btncollapse", QStringLiteral("-"), QStringLiteral("全部收拢"));
-    QPushButton* refresh = small("btnrefresh", QStringLiteral("√"), QStringLiteral("刷新"));
+    QPushButton* expand = small("btnexpand", QStringLiteral("展开"), QStringLiteral("全部展开"));
+    QPushButton* collapse =
+        small("btncollapse", QStringLiteral("收拢"), QStringLiteral("全部收拢"));
+    QPushButton* refresh =
+        small("btnrefresh", QStringLiteral("刷新"), QStringLiteral("刷新类别列表"));
     treeButtons->addStretch(1);
     m_tree = new CategoryTree(true, panel);
     m_tree->setObjectName(QStringLiteral("tree"));
@@ -56,8 +57,8 @@ LibraryDialog::LibraryDialog(CategoryLibrary& library, ParameterDialog& paramete
         return b;
     };
     buttons->addStretch(1);
-    QPushButton* edit = button("btnedit", QStringLiteral("修改类别设置.."));
-    QPushButton* remove = button("btndelete", QStringLiteral("删除类别.."));
+    QPushButton* edit = button("btnedit", QStringLiteral("修改类别设置..."));
+    QPushButton* remove = button("btndelete", QStringLiteral("删除类别..."));
     QPushButton* add = button("btnaddto", QStringLiteral("添加到工程"));
     QPushButton* close = button("btnclose", QStringLiteral("关闭(&C)"));
 

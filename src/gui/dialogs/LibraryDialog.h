@@ -19,7 +19,7 @@ class LibraryDialog : public QDialog
 public:
     enum Form
     {
-        Manage, // 修改类别设置.., 删除类别..; a double-click edits
+        Manage, // 修改类别设置..., 删除类别...; a double-click edits
         Pick,   // 添加到工程; a double-click picks
     };
 

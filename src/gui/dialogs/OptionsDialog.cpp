@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -48,8 +49,14 @@ OptionsDialog::OptionsDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("工程量计算、汇总选项设置"));
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("pagecontrol"));
-    for (const QString& page : Options::pages())
-        m_pages->addTab(buildPage(page), page);
+    // Long pages scroll, so that the dialog fits a small screen.
+    for (const QString& page : Options::pages()) {
+        auto* scroll = new QScrollArea(m_pages);
+        scroll->setWidget(buildPage(page));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        m_pages->addTab(scroll, page);
+    }
 
     auto* buttons = new QDialogButtonBox(this);
     auto button = [this, buttons](const char* name, const QString& text,
@@ -92,7 +99,7 @@ QWidget* OptionsDialog::buildPage(const QString& page)
         return box;
     };
     if (page == QStringLiteral("常规")) {
-        const QStringList captions = {QStringLiteral("启动时建立 Pyx 文件注册表关联"),
+        const QStringList captions = {QStringLiteral("启动时关联 .Vlt 工程文件"),
                                       QStringLiteral("启动时自动新建空文档"),
                                       QStringLiteral("自动计算、汇总")};
         const char* names[] = {"chkext", "chkautonew", "chkautojshz"};

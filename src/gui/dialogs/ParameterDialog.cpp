@@ -114,12 +114,17 @@ ParameterDialog::ParameterDialog(GuiPrompter& prompter, QWidget* parent)
         makeButton(this, "btndelete", QStringLiteral("删除"), QStringLiteral("删除一条记录"))};
     QPushButton* notes = makeButton(this, "btndeclare", QStringLiteral("数据说明..."));
     QPushButton* ok = makeButton(this, "btnok", QStringLiteral("确定"), QStringLiteral("关闭窗口"));
+    QPushButton* cancel =
+        makeButton(this, "btncancel", QStringLiteral("取消"), QStringLiteral("放弃本次所做的修改"));
     for (QPushButton* b : m_itemButtons)
         buttons->addWidget(b);
     buttons->addStretch(1);
     buttons->addWidget(notes);
     buttons->addWidget(ok);
+    buttons->addWidget(cancel);
     ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     for (QPushButton* b : m_itemButtons)
         b->setAutoDefault(false);
 

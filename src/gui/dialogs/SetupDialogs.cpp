@@ -81,7 +81,16 @@ void SetupDialogs::showParameters(ProjectView* view)
     view->document()->setSummaryAllowed(false);
     ParameterDialog& dialog = parameters();
     dialog.bind(project->categories(), project->matchItems(), !project->isProtected);
-    dialog.exec();
+    // What the dialog changes is one step, which 取消 takes back.
+    Document& document = *view->document();
+    const int before = document.history().index();
+    int result = QDialog::Rejected;
+    {
+        Document::Edit scope(document, QStringLiteral("修改参数设置"));
+        result = dialog.exec();
+    }
+    if (result != QDialog::Accepted && document.history().index() > before)
+        document.undo();
     view->recalculateAll();
 }
 

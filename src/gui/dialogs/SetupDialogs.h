@@ -40,7 +40,7 @@ public slots:
     void showLibrary();
     // The duct-category radio group or "参数设置(&B)...": the category of the chosen item.
     void showParameters(ProjectView* view);
-    // "标识代号(&B)..." of the detail grid's context menu.
+    // "标识代号(&T)..." of the detail grid's context menu.
     void showCategoryManager(ProjectView* view);
     // A project view became active.
     void follow(ProjectView* view);

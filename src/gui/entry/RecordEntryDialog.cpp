@@ -4,6 +4,7 @@
 #include "core/editing/PickLists.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
+#include "gui/common/AppSettings.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/entry/CategoryChoiceDialog.h"
 #include "gui/project/ProjectView.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -69,6 +71,18 @@ void setBase(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
+// The fields whose stop a double-click toggles.
+QList<EntryField> toggledFields()
+{
+    return {EntryField::Name,     EntryField::Size,   EntryField::Expression, EntryField::Unit,
+            EntryField::Location, EntryField::System, EntryField::Remark};
+}
+
+QString stopKey(EntryField field)
+{
+    return QStringLiteral("EntryStops/") + RecordEntry::def(field).column;
+}
+
 } // namespace
 
 RecordEntryDialog::RecordEntryDialog(GuiPrompter& prompter, QWidget* frame)
@@ -106,13 +120,15 @@ RecordEntryDialog::RecordEntryDialog(GuiPrompter& prompter, QWidget* frame)
         QWidget* widget = m_widgets[int(d.field)];
         if (d.field == EntryField::Add)
             continue;
-        auto* label = new QLabel(d.caption, this);
+        // The name box gets a caption too, so that nobody types a size into it.
+        const QString caption = d.field == EntryField::Name ? QStringLiteral("名称") : d.caption;
+        auto* label = new QLabel(caption, this);
         label->setObjectName(QStringLiteral("lbl") + d.column);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setBuddy(widget);
         grid->addWidget(label, row, 0);
         grid->addWidget(widget, row, 1);
-        if (!d.shown || d.caption.isEmpty())
+        if (!d.shown || caption.isEmpty())
             label->hide();
         if (!d.shown)
             widget->hide();
@@ -131,10 +147,26 @@ RecordEntryDialog::RecordEntryDialog(GuiPrompter& prompter, QWidget* frame)
         previous = widget;
     }
     setTabOrder(m_addButton, m_closeButton);
-    for (EntryField f :
-         {EntryField::Name, EntryField::Size, EntryField::Expression, EntryField::Unit,
-          EntryField::Location, EntryField::System, EntryField::Remark})
+    restoreStops();
+}
+
+// The stops the user chose by double-clicking, kept across runs.
+void RecordEntryDialog::restoreStops()
+{
+    const auto settings = AppSettings::open();
+    for (EntryField f : toggledFields()) {
+        const QVariant kept = settings->value(stopKey(f));
+        for (int i = 0; i < 2 && kept.isValid() && m_entry.stops(f) != kept.toBool(); ++i)
+            m_entry.toggleStop(f);
         paintStop(f);
+    }
+}
+
+void RecordEntryDialog::storeStops() const
+{
+    const auto settings = AppSettings::open();
+    for (EntryField f : toggledFields())
+        settings->setValue(stopKey(f), m_entry.stops(f));
 }
 
 void RecordEntryDialog::buildFields()
@@ -249,7 +281,7 @@ QWidget* RecordEntryDialog::buildButtons()
     });
     row->addWidget(m_autoComplete);
     row->addStretch(1);
-    m_categoryButton = new QPushButton(QStringLiteral("类别设置.."), panel);
+    m_categoryButton = new QPushButton(QStringLiteral("类别设置..."), panel);
     m_categoryButton->setObjectName(QStringLiteral("btnlbset"));
     m_categoryButton->setToolTip(QStringLiteral("类别设置"));
     m_categoryButton->hide();
@@ -386,7 +418,10 @@ void RecordEntryDialog::showFor(ProjectView& view, bool editCurrent)
     show();
     raise();
     activateWindow();
-    focusField(EntryField::Name);
+    // A row that has its name already starts at the next stop.
+    focusField(m_entry.text(EntryField::Name).trimmed().isEmpty()
+                   ? EntryField::Name
+                   : m_entry.nextStop(EntryField::Name));
 }
 
 void RecordEntryDialog::follow(ProjectView& view)
@@ -490,16 +525,10 @@ void RecordEntryDialog::moveOn(EntryField from)
     focusField(m_entry.nextStop(from));
 }
 
-// Tab and Shift+Tab go round the fields that stop, as Enter does.
+// Tab and Shift+Tab walk every shown field in order; Enter follows the stops.
 bool RecordEntryDialog::focusNextPrevChild(bool next)
 {
-    const EntryField current = fieldOf(focusWidget());
-    const bool inFields =
-        focusWidget() && (current != EntryField::Add || focusWidget() == m_addButton);
-    if (!next || !inFields)
-        return QDialog::focusNextPrevChild(next);
-    moveOn(current);
-    return true;
+    return QDialog::focusNextPrevChild(next);
 }
 
 bool RecordEntryDialog::eventFilter(QObject* watched, QEvent* event)
@@ -517,20 +546,19 @@ bool RecordEntryDialog::eventFilter(QObject* watched, QEvent* event)
             if (auto* combo = qobject_cast<QComboBox*>(watched);
                 combo && combo->view()->isVisible())
                 break; // Enter picks from the open list
-            if (field == EntryField::Name && !text.trimmed().isEmpty() &&
-                !m_entry.list(EntryField::Name).contains(text.trimmed(), Qt::CaseInsensitive)) {
-                // A name that is not in the list is given its category first.
-                CategoryChoiceDialog choice(text.trimmed(), this);
-                if (choice.exec() == QDialog::Accepted &&
-                    m_entry.chooseName(choice.name(), choice.category())) {
-                    loadLists();
-                    loadFields();
-                    focusOnReturn(m_entry.nextStop(EntryField::Name));
-                }
+            if (field == EntryField::Name && isNewName(text)) {
+                chooseNewName(text);
                 return true;
             }
             if (m_entry.movesOnEnter(field, text))
                 moveOn(field);
+            return true;
+        }
+        // Only listed names are taken as they are: Tab with a new one asks
+        // for its category as Enter does.
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            field == EntryField::Name && isNewName(text)) {
+            chooseNewName(text);
             return true;
         }
         if (key->key() == Qt::Key_Backspace && text.trimmed().isEmpty()) {
@@ -538,10 +566,6 @@ bool RecordEntryDialog::eventFilter(QObject* watched, QEvent* event)
                 focusField(*back);
                 return true;
             }
-        }
-        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
-            moveOn(field);
-            return true;
         }
         break;
     }
@@ -557,6 +581,7 @@ bool RecordEntryDialog::eventFilter(QObject* watched, QEvent* event)
         if (RecordEntry::def(field).toggles) {
             m_entry.toggleStop(field);
             paintStop(field);
+            storeStops();
         }
         break;
     case QEvent::MouseButtonPress:
@@ -567,6 +592,24 @@ bool RecordEntryDialog::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool RecordEntryDialog::isNewName(const QString& text) const
+{
+    return !text.trimmed().isEmpty() &&
+           !m_entry.list(EntryField::Name).contains(text.trimmed(), Qt::CaseInsensitive);
+}
+
+// A name that is not in the list is given its category first.
+void RecordEntryDialog::chooseNewName(const QString& text)
+{
+    CategoryChoiceDialog choice(text.trimmed(), this);
+    if (choice.exec() == QDialog::Accepted &&
+        m_entry.chooseName(choice.name(), choice.category())) {
+        loadLists();
+        loadFields();
+        focusOnReturn(m_entry.nextStop(EntryField::Name));
+    }
 }
 
 void RecordEntryDialog::leaveField(EntryField field)

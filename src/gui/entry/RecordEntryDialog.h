@@ -77,7 +77,11 @@ private:
     QLineEdit* lineEditOf(EntryField field) const;
     void typed(EntryField field, const QString& text);
     void leaveField(EntryField field);
+    bool isNewName(const QString& text) const;
+    void chooseNewName(const QString& text);
     void paintStop(EntryField field);
+    void restoreStops();
+    void storeStops() const;
     void switchInputMethod(EntryField field);
     void navigate(int delta);
     void cancelRowChange();

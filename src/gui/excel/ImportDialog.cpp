@@ -4,6 +4,7 @@
 #include "core/editing/RowCommands.h"
 #include "core/excel/WorkbookFileReader.h"
 #include "core/storage/Document.h"
+#include "gui/common/AppSettings.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/excel/PreviewCellDelegate.h"
@@ -46,8 +47,12 @@ QString chooseWithFileDialog(QWidget* parent, const QString& current, const QStr
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("取消"));
     if (!current.isEmpty())
         dialog.selectFile(current);
+    else if (const QString folder = AppSettings::lastFolder(QStringLiteral("import"));
+             !folder.isEmpty())
+        dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    AppSettings::rememberFolder(QStringLiteral("import"), dialog.selectedFiles().constFirst());
     return dialog.selectedFiles().constFirst();
 }
 

@@ -25,9 +25,12 @@ void FrameMenus::buildFileMenu()
         QKeySequence(QStringLiteral("Ctrl+N")));
     add(m_file, QStringLiteral("menopen"), QStringLiteral("打开(&O)..."),
         QKeySequence(QStringLiteral("Ctrl+O")));
-    add(m_file, QStringLiteral("menclose"), QStringLiteral("关闭(&C)"), {}, false);
-    m_recent =
-        addMenu(m_file, QStringLiteral("mennearopen"), QStringLiteral("最近打开工程"), false);
+    // Ctrl+W as on this desktop, Ctrl+F4 as the user may know it.
+    add(m_file, QStringLiteral("menclose"), QStringLiteral("关闭(&C)"),
+        QKeySequence(QStringLiteral("Ctrl+W")))
+        ->setShortcuts(
+            {QKeySequence(QStringLiteral("Ctrl+W")), QKeySequence(QStringLiteral("Ctrl+F4"))});
+    m_recent = addMenu(m_file, QStringLiteral("mennearopen"), QStringLiteral("最近打开的文件"));
     addSeparator(m_file);
     add(m_file, QStringLiteral("mensave"), QStringLiteral("保存(&S)"),
         QKeySequence(QStringLiteral("Ctrl+S")));
@@ -72,7 +75,6 @@ void FrameMenus::buildSetupMenu()
     m_mainWindow->menuBar()->addMenu(m_setup);
     QAction* tree = add(m_setup, QStringLiteral("mentreeexp"), QStringLiteral("分类查看(&F)"));
     tree->setCheckable(true);
-    tree->setChecked(true);
     add(m_setup, QStringLiteral("mennav"), QStringLiteral("操作导航(&N)"));
     QMenu* keys = addMenu(m_setup, QStringLiteral("mensetkey"), QStringLiteral("文档密码设置(&M)"));
     add(keys, QStringLiteral("mainmenopenpass"), QStringLiteral("打开权限..."));

@@ -2,17 +2,24 @@
 
 #include "core/Failure.h"
 #include "core/editing/RowClipboard.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
+#include "core/storage/Table.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/AppIcon.h"
+#include "gui/common/AppSettings.h"
 #include "gui/common/CommandStates.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/UrlOpener.h"
+#include "gui/common/WindowMemory.h"
 #include "gui/dialogs/SetupDialogs.h"
 #include "gui/excel/ExcelExportCommand.h"
+#include "gui/excel/ImportDialog.h"
 #include "gui/main/AboutDialog.h"
+#include "gui/main/FileAssociation.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/FrameSettings.h"
+#include "gui/main/GuidePanel.h"
 #include "gui/main/ModelessWindows.h"
 #include "gui/main/WindowArrangement.h"
 #include "gui/passwords/PasswordCommands.h"
@@ -27,6 +34,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDockWidget>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -38,11 +48,54 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 namespace {
 
 const QString kOpenTitle = QStringLiteral("打开文件");
+const char* const kOutputDone = "veltranoOutputDone"; // an export or print was made
+
+bool isProjectFile(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("vlt"), Qt::CaseInsensitive) == 0;
+}
+
+bool isWorkbookFile(const QString& path)
+{
+    static const QStringList suffixes = {QStringLiteral("xls"), QStringLiteral("xlsx"),
+                                         QStringLiteral("csv")};
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+// A row is calculated once it has a result label, or the mark of a size
+// without a match item.
+bool everyRowCalculated(const Table& detail)
+{
+    const int label = detail.fieldIndex(QStringLiteral("Jslb"));
+    const int colour = detail.fieldIndex(QStringLiteral("color"));
+    for (int i = 0; i < detail.orderSize(); ++i) {
+        const Row& row = detail.orderRow(i);
+        if (detail.rowValue(row, label).toString().isEmpty() &&
+            detail.rowValue(row, colour).toInt() != 18)
+            return false;
+    }
+    return true;
+}
+
+// The local files of a drag that the frame can take: projects and workbooks.
+QStringList droppableFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && (isProjectFile(path) || isWorkbookFile(path)))
+            files.append(path);
+    }
+    return files;
+}
 
 // The hourglass for the length of a file operation.
 class BusyCursor
@@ -60,6 +113,8 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
     setObjectName(QStringLiteral("MForm"));
     setWindowTitle(QStringLiteral("Veltrano"));
     setWindowIcon(AppIcon::icon());
+    setAcceptDrops(true);
+    WindowMemory::install();
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("mdiarea"));
     m_mdi->viewport()->installEventFilter(this);
@@ -76,8 +131,10 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
         new ModelessWindows(*m_setup, m_prompter, this, [this] { return activeProjectView(); });
     buildStatusBar();
     connectCommands();
+    buildGuide();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
     connect(&m_workspace, &Workspace::recentFilesChanged, this, &MainWindow::rebuildRecentMenu);
+    rebuildRecentMenu();
     connect(&m_workspace, &Workspace::notice, m_panels[0], &QLabel::setText);
     updateMenus();
 }
@@ -116,7 +173,13 @@ void MainWindow::buildStatusBar()
 
 QString MainWindow::statusPanelText(int panel) const
 {
-    return m_panels[panel]->text();
+    const QString text = m_panels[panel]->text();
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+void MainWindow::showNotice(const QString& text)
+{
+    m_panels[0]->setText(text);
 }
 
 void MainWindow::connectCommands()
@@ -169,15 +232,93 @@ void MainWindow::connectCommands()
     PasswordCommands::connectTo(*m_menus, this, m_prompter, activeDocument,
                                 [this] { updateMenus(); });
     on(QStringLiteral("menoption"), [this] {
+        const bool associated = m_setup->switches().registerExtension;
         m_setup->showOptions(activeProjectWindow());
+        if (m_setup->switches().registerExtension && !associated)
+            associateProjectFiles();
         for (ProjectWindow* window : projectWindows())
             window->summaryPage()->setAutoCalculate(m_setup->switches().autoCalculate);
         updateMenus();
     });
     on(QStringLiteral("mensetlb"), [this] { m_setup->showLibrary(); });
+    on(QStringLiteral("mentreeexp"), [this](bool checked) {
+        if (ProjectWindow* window = activeProjectWindow())
+            window->setCategoryViewShown(checked);
+    });
     connect(m_menus->windowMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildWindowList);
+    // Files may have gone since the list was made.
+    connect(m_menus->recentMenu(), &QMenu::aboutToShow, this, &MainWindow::rebuildRecentMenu);
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &MainWindow::showContextHelp);
+}
+
+// "操作导航": a dock beside the projects, its steps on the active project.
+void MainWindow::buildGuide()
+{
+    m_guide = new GuidePanel(this);
+    m_guideDock = new QDockWidget(QStringLiteral("操作导航"), this);
+    m_guideDock->setObjectName(QStringLiteral("navdock"));
+    m_guideDock->setWidget(m_guide);
+    addDockWidget(Qt::RightDockWidgetArea, m_guideDock);
+    m_guideDock->hide();
+    QAction* nav = m_menus->action(QStringLiteral("mennav"));
+    nav->setCheckable(true);
+    connect(nav, &QAction::triggered, m_guideDock, &QWidget::setVisible);
+    connect(nav, &QAction::triggered, this, &MainWindow::updateMenus);
+    connect(m_guideDock, &QDockWidget::visibilityChanged, nav,
+            [this, nav] { nav->setChecked(!m_guideDock->isHidden()); });
+    const auto frameAction = [this](const char* name) {
+        return [this, name] { m_menus->action(QLatin1String(name))->trigger(); };
+    };
+    const auto windowAction = [this](const char* name) {
+        return [this, name] {
+            if (ProjectWindow* window = activeProjectWindow())
+                window->menus().action(QLatin1String(name))->trigger();
+        };
+    };
+    m_guide->addStep(QStringLiteral("open"), QStringLiteral("1 新建/打开"), frameAction("menopen"));
+    m_guide->addStep(QStringLiteral("input"), QStringLiteral("2 输入或导入"),
+                     windowAction("mainmenadd"));
+    m_guide->addStep(QStringLiteral("calc"), QStringLiteral("3 计算"), windowAction("mainmenjs"));
+    m_guide->addStep(QStringLiteral("summary"), QStringLiteral("4 汇总"),
+                     windowAction("mainmenhzmc"));
+    m_guide->addStep(QStringLiteral("list"), QStringLiteral("5 一览表"),
+                     windowAction("mainmenylbwz"));
+    m_guide->addStep(QStringLiteral("output"), QStringLiteral("6 导出/打印"),
+                     frameAction("EXCELZ1"));
+    // Any export or print counts as the last step of the project it was for.
+    for (const char* name : {"EXCELC1", "EXCELZ1", "M1", "N8", "N6", "Y1", "Y2"}) {
+        connect(m_menus->action(QLatin1String(name)), &QAction::triggered, this, [this] {
+            if (ProjectWindow* window = activeProjectWindow()) {
+                window->setProperty(kOutputDone, true);
+                updateMenus();
+            }
+        });
+    }
+}
+
+void MainWindow::refreshGuide(ProjectWindow* window)
+{
+    if (m_guideDock->isHidden())
+        return; // the walk over the rows is for a shown guide only
+    Project* project = window ? window->project() : nullptr;
+    const auto enabled = [window](const char* name) {
+        return window && window->menus().action(QLatin1String(name))->isEnabled();
+    };
+    const bool rows = project && project->detail().isOpen() && project->detail().orderSize() > 0;
+    const auto filled = [](const Table& table) { return table.isOpen() && table.viewSize() > 0; };
+    m_guide->setStep(QStringLiteral("open"), true, project);
+    m_guide->setStep(QStringLiteral("input"), enabled("mainmenadd"), rows);
+    m_guide->setStep(QStringLiteral("calc"), enabled("mainmenjs"),
+                     rows && window->document() && window->document()->summaryAllowed() &&
+                         everyRowCalculated(project->detail()));
+    m_guide->setStep(QStringLiteral("summary"), enabled("mainmenhzmc"),
+                     project && filled(project->summary()));
+    m_guide->setStep(QStringLiteral("list"), enabled("mainmenylbwz"),
+                     project && filled(project->distribution()));
+    m_guide->setStep(QStringLiteral("output"),
+                     m_menus->action(QStringLiteral("EXCELZ1"))->isEnabled() && project,
+                     window && window->property(kOutputDone).toBool());
 }
 
 // ---- project windows -----------------------------------------------------------
@@ -233,6 +374,12 @@ void MainWindow::showProject(Project* project)
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(windowIcon());
+    // 关闭(&C) of 工程 owns Ctrl+W and Ctrl+F4; the child's own menu giving
+    // them too would make both keys ambiguous, and so dead.
+    if (QMenu* system = sub->systemMenu()) {
+        for (QAction* item : system->actions())
+            item->setShortcuts({});
+    }
     sub->setGeometry(WindowArrangement::nextCascadeRect(m_mdi->viewport()->rect(),
                                                         int(m_mdi->subWindowList().size()) - 1));
     connect(window, &ProjectWindow::stateChanged, this, &MainWindow::updateMenus);
@@ -249,8 +396,12 @@ void MainWindow::showProject(Project* project)
             [this, window](bool editCurrent) { m_windows->showEntry(*window, editCurrent); });
     connect(window, &ProjectWindow::batchEditRequested, this,
             [this, window] { m_windows->showBatchEdit(*window); });
-    connect(window, &ProjectWindow::importRequested, this,
-            [this, window] { m_windows->importInto(*window); });
+    connect(window, &ProjectWindow::importRequested, this, [this, window] {
+        const int added = m_windows->importInto(*window);
+        if (added >= 0)
+            showNotice(QStringLiteral("导入完成：%1 条记录").arg(added));
+    });
+    connect(window, &ProjectWindow::notice, this, &MainWindow::showNotice);
     // Also while the frame goes: its windows are still there then.
     connect(window, &ProjectWindow::detaching, m_windows,
             [windows = m_windows, window] { windows->release(*window); });
@@ -267,6 +418,9 @@ void MainWindow::subWindowActivated(QMdiSubWindow* sub)
         return; // the frame lost the focus; the current window stays
     auto* window = sub ? qobject_cast<ProjectWindow*>(sub->widget()) : nullptr;
     mergeMenus(window);
+    // 分类查看 shows whether the active window has its tree out.
+    m_menus->action(QStringLiteral("mentreeexp"))
+        ->setChecked(window && window->categoryViewShown());
     // The open management window and entry dialog follow the active project.
     m_windows->follow(window);
     updateMenus();
@@ -322,6 +476,7 @@ void MainWindow::updateMenus()
         window->setWindowTitle(window->project()->caption);
     }
     m_panels[1]->setText(window ? window->statusText() : QString());
+    refreshGuide(window);
 }
 
 // ---- file commands --------------------------------------------------------------
@@ -399,6 +554,8 @@ void MainWindow::closeActiveProject()
 
 void MainWindow::startUp(const QStringList& arguments)
 {
+    if (m_setup->switches().registerExtension)
+        associateProjectFiles();
     for (Project* project : m_workspace.recoverWorkingCopies())
         showProject(project);
     for (const QString& argument : arguments)
@@ -411,6 +568,12 @@ void MainWindow::startUp(const QStringList& arguments)
 }
 
 // Each window a step lower and to the right, all as large as the area allows.
+void MainWindow::associateProjectFiles()
+{
+    if (!FileAssociation::registerForUser(QCoreApplication::applicationFilePath()))
+        showNotice(QStringLiteral("未能关联 .Vlt 工程文件（需要 xdg-utils 中的 xdg-mime）"));
+}
+
 void MainWindow::cascade()
 {
     const QList<QMdiSubWindow*> windows = m_mdi->subWindowList();
@@ -465,18 +628,54 @@ void MainWindow::receiveHandOver(const QString& text)
 
 // ---- menus of lists -----------------------------------------------------------------
 
+// Up to ten files, the first nine numbered for the keyboard; a file that is
+// gone is shown greyed until the user removes it.
 void MainWindow::rebuildRecentMenu()
 {
     QMenu* menu = m_menus->recentMenu();
-    menu->clear();
+    // An item may be the one being triggered: it goes once its signal is done.
+    for (QAction* item : menu->actions()) {
+        menu->removeAction(item);
+        item->setObjectName(QString());
+        item->deleteLater();
+    }
     const QStringList& files = m_workspace.recentFiles();
-    for (int i = 0; i < std::min<qsizetype>(4, files.size()); ++i) {
-        if (files[i].isEmpty())
-            continue;
+    bool anyMissing = false;
+    for (int i = 0; i < std::min<qsizetype>(FrameSettings::kRecentCount, files.size()); ++i) {
         const QString path = files[i];
-        QAction* item = menu->addAction(path);
+        const QString number =
+            i < 9 ? QStringLiteral("&%1 ").arg(i + 1) : QStringLiteral("%1 ").arg(i + 1);
+        QAction* item = menu->addAction(number + QDir::toNativeSeparators(path));
+        item->setObjectName(QStringLiteral("recentfile%1").arg(i));
+        const bool exists = QFileInfo::exists(path);
+        item->setEnabled(exists);
+        anyMissing |= !exists;
+        if (!exists)
+            item->setStatusTip(QStringLiteral("文件已不存在"));
         connect(item, &QAction::triggered, this, [this, path] { openIfExists(path); });
     }
+    if (files.isEmpty()) {
+        menu->addAction(QStringLiteral("（无）"))->setEnabled(false);
+        return;
+    }
+    menu->addSeparator();
+    QAction* prune = menu->addAction(QStringLiteral("移除不存在的文件(&R)"));
+    prune->setObjectName(QStringLiteral("recentprune"));
+    prune->setEnabled(anyMissing);
+    connect(prune, &QAction::triggered, this, &MainWindow::removeMissingRecentFiles);
+    QAction* clear = menu->addAction(QStringLiteral("清除列表(&L)"));
+    clear->setObjectName(QStringLiteral("recentclear"));
+    connect(clear, &QAction::triggered, this, [this] { m_workspace.setRecentFiles({}); });
+}
+
+void MainWindow::removeMissingRecentFiles()
+{
+    QStringList missing;
+    for (const QString& file : m_workspace.recentFiles()) {
+        if (!QFileInfo::exists(file))
+            missing.append(file);
+    }
+    m_workspace.removeRecentFiles(missing);
 }
 
 void MainWindow::rebuildWindowList()
@@ -586,13 +785,26 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void MainWindow::setSettingsFile(const QString& path)
+{
+    AppSettings::setFile(path);
+}
+
 void MainWindow::writeSettings()
 {
-    std::unique_ptr<QSettings> settings =
-        m_settingsFile.isEmpty()
-            ? std::make_unique<QSettings>()
-            : std::make_unique<QSettings>(m_settingsFile, QSettings::IniFormat);
+    const std::unique_ptr<QSettings> settings = AppSettings::open();
     FrameSettings::write(*settings, m_workspace.recentFiles(), m_setup->switches());
+    AppSettings::saveGeometry(*this);
+}
+
+bool MainWindow::readSettings()
+{
+    const std::unique_ptr<QSettings> settings = AppSettings::open();
+    m_workspace.setRecentFiles(FrameSettings::readRecentFiles(*settings));
+    m_setup->switches().registerExtension =
+        FrameSettings::readSwitches(*settings).registerExtension;
+    m_setup->switches().autoCreateNew = FrameSettings::readSwitches(*settings).autoCreateNew;
+    return AppSettings::restoreGeometry(*this);
 }
 
 // ---- events -------------------------------------------------------------------------
@@ -605,6 +817,45 @@ bool MainWindow::event(QEvent* event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppableFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+// Dropped projects open; a dropped workbook goes through the import dialog
+// into the active project (a new one when none is open).
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    const QStringList files = droppableFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    activateWindow();
+    for (const QString& file : files) {
+        if (isProjectFile(file))
+            openIfExists(file);
+    }
+    for (const QString& file : files) {
+        if (isWorkbookFile(file)) {
+            importWorkbook(file);
+            break; // one import dialog at a time
+        }
+    }
+}
+
+void MainWindow::importWorkbook(const QString& path)
+{
+    if (!activeProjectWindow())
+        newProject();
+    ProjectWindow* window = activeProjectWindow();
+    if (!window || !window->project() || window->project()->isProtected)
+        return;
+    AppSettings::rememberFolder(QStringLiteral("import"), path);
+    m_windows->import().readWorkbook(path);
+    window->importFromExcel();
 }
 
 // A double click on the empty frame acts as 打开.

@@ -4,6 +4,8 @@
 #include <memory>
 
 class FrameMenus;
+class GuidePanel;
+class QDockWidget;
 class GuiPrompter;
 class Project;
 class ProjectView;
@@ -13,6 +15,8 @@ class RowClipboard;
 class QMdiArea;
 class QMdiSubWindow;
 class QUrl;
+class QDragEnterEvent;
+class QDropEvent;
 class ModelessWindows;
 class SetupDialogs;
 class Workspace;
@@ -33,15 +37,21 @@ public:
     QList<ProjectWindow*> projectWindows() const;
     ProjectWindow* activeProjectWindow() const;
     ProjectView* activeProjectView() const;
+    // A panel's text as the user reads it (without the markup of colours).
     QString statusPanelText(int panel) const;
+    // A line in the first panel about what a command did.
+    void showNotice(const QString& text);
     static QString restingText();
     // The user guide shipped in the program's folder.
     static QString guidePath(const QString& exeFolder);
     // "frame" or "project": where F1 opens the guide.
     QString helpSection() const;
 
-    // Settings are written here at exit; by default the user's own.
-    void setSettingsFile(const QString& path) { m_settingsFile = path; }
+    // Settings are read and written here; by default the user's own.
+    void setSettingsFile(const QString& path);
+    // What the last run left: the recent files, the switches, the frame's
+    // size and place. False when no geometry was kept.
+    bool readSettings();
     // The row clipboard's state, for enabling paste.
     void setRowClipboardHasRows(bool hasRows);
 
@@ -70,10 +80,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildStatusBar();
     void readClipboard();
+    void buildGuide();
+    void refreshGuide(ProjectWindow* window);
     void connectCommands();
     void showProject(Project* project);
     QMdiSubWindow* subWindowOf(Project* project) const;
@@ -84,6 +98,9 @@ private:
     bool closeAllProjects();
     void writeSettings();
     void openIfExists(const QString& path);
+    void importWorkbook(const QString& path);
+    void removeMissingRecentFiles();
+    void associateProjectFiles();
     void tile(QList<QRect> (*arrange)(const QRect&, int));
     void openGuide(const QString& section);
     void openWithDesktop(const QUrl& url);
@@ -94,11 +111,16 @@ private:
     QMdiArea* m_mdi = nullptr;
     QLabel* m_panels[3] = {};
     ProjectWindow* m_merged = nullptr;
-    QString m_settingsFile;
     bool m_clipboardHasRows = false;
     bool m_clipboardHasText =
         false; // kept, since asking the system clipboard may take a round trip
     std::unique_ptr<RowClipboard> m_rowClipboard; // shared by all project windows
     SetupDialogs* m_setup = nullptr;
     ModelessWindows* m_windows = nullptr;
+    GuidePanel* m_guide = nullptr;
+    QDockWidget* m_guideDock = nullptr;
+
+public:
+    GuidePanel* guidePanel() const { return m_guide; }
+    QDockWidget* guideDock() const { return m_guideDock; }
 };

@@ -1,5 +1,7 @@
 #include "gui/main/ModelessWindows.h"
 
+#include "core/storage/Project.h"
+#include "core/storage/Table.h"
 #include "gui/dialogs/CategoryManager.h"
 #include "gui/dialogs/SetupDialogs.h"
 #include "gui/entry/RecordEntryDialog.h"
@@ -71,9 +73,15 @@ void ModelessWindows::showCategoryManager(ProjectView& view)
     m_setup.showCategoryManager(&view);
 }
 
-void ModelessWindows::importInto(ProjectView& view)
+int ModelessWindows::importInto(ProjectView& view)
 {
-    import().execFor(view);
+    Project* project = view.project();
+    if (!project)
+        return -1;
+    const int before = project->detail().orderSize();
+    if (import().execFor(view) != QDialog::Accepted || !view.project())
+        return -1;
+    return project->detail().orderSize() - before;
 }
 
 void ModelessWindows::follow(ProjectView* view)

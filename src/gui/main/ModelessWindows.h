@@ -38,8 +38,9 @@ public:
     // refused (what was typed stays for the user).
     void showBatchEdit(ProjectView& view);
     void showCategoryManager(ProjectView& view);
-    // "从excel导入(X)...", modal.
-    void importInto(ProjectView& view);
+    // "从excel导入(X)...", modal: the number of rows it added, -1 when the
+    // dialog was closed without importing.
+    int importInto(ProjectView& view);
     // A project view became active.
     void follow(ProjectView* view);
     // The view's project closes: the entry dialog stores its row and lets go.

@@ -80,7 +80,7 @@ BatchEditDialog::BatchEditDialog(GuiPrompter& prompter, QWidget* frame,
     grid->addWidget(m_target, 3, 1);
     grid->setColumnStretch(1, 1);
 
-    m_modify = new QPushButton(QStringLiteral("修改(&E)"), this);
+    m_modify = new QPushButton(QStringLiteral("修改(&M)"), this);
     m_modify->setObjectName(QStringLiteral("btnmodify"));
     m_modify->setDefault(true);
     m_modify->setAutoDefault(true);

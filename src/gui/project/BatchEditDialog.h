@@ -28,7 +28,7 @@ public:
     void showFor(ProjectView* view);
     // The title by the selection of the active project window.
     void updateTitle();
-    // "修改(&E)".
+    // "修改(&M)".
     void modify();
 
     QComboBox* fieldBox() const { return m_field; }

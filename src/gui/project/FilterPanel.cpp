@@ -77,7 +77,7 @@ QWidget* FilterPanel::buildHeader()
         return b;
     };
     connect(
-        button("btnfilter", QStringLiteral("筛选(&S)"), QStringLiteral("筛选符合选择条件的记录")),
+        button("btnfilter", QStringLiteral("筛选(&L)"), QStringLiteral("筛选符合选择条件的记录")),
         &QPushButton::clicked, this, &FilterPanel::filterRequested);
     connect(button("btnshowall", QStringLiteral("全显(&A)"), QStringLiteral("显示所有记录")),
             &QPushButton::clicked, this, &FilterPanel::showAllRequested);

@@ -36,7 +36,7 @@ public:
     QComboBox* fieldChoice(int slot) const { return m_fields[size_t(slot)]; }
 
 signals:
-    void filterRequested();  // "筛选(&S)"
+    void filterRequested();  // "筛选(&L)"
     void showAllRequested(); // "全显(&A)"
     void refreshRequested(); // "刷新(&R)"
     void closeRequested();   // "关闭(&C)", "×"

@@ -43,7 +43,7 @@ void ProjectMenus::buildEditMenu()
         QKeySequence(QStringLiteral("Ctrl+J")));
     add(m_edit, QStringLiteral("mainmenedit"), QStringLiteral("编辑记录(&E)..."),
         QKeySequence(QStringLiteral("Ctrl+E")));
-    QMenu* colour = addMenu(m_edit, QStringLiteral("mainmencolor"), QStringLiteral("颜色(&C)"));
+    QMenu* colour = addMenu(m_edit, QStringLiteral("mainmencolor"), QStringLiteral("颜色(&O)"));
     for (const auto& [text, code] : colourEntries())
         add(colour,
             QStringLiteral("mainmencolor") +
@@ -62,10 +62,10 @@ void ProjectMenus::buildEditMenu()
         QKeySequence(QStringLiteral("Ctrl+Y")));
     add(filter, QStringLiteral("mainmenshowall"), QStringLiteral("显示全部(&A)"),
         QKeySequence(QStringLiteral("Ctrl+Shift+Y")));
-    QMenu* sort = addMenu(m_edit, QStringLiteral("mainmenpx"), QStringLiteral("排序记录(&P)"));
+    QMenu* sort = addMenu(m_edit, QStringLiteral("mainmenpx"), QStringLiteral("排序记录(&X)"));
     add(sort, QStringLiteral("mainmenpxdialog"), QStringLiteral("排序...(&X)"));
     add(sort, QStringLiteral("mainmenpxmc"), QStringLiteral("按名称(&M)"));
-    add(sort, QStringLiteral("mainmenpxxt"), QStringLiteral("按所在系统(&X)"));
+    add(sort, QStringLiteral("mainmenpxxt"), QStringLiteral("按所在系统(&T)"));
     add(sort, QStringLiteral("mainmenpxwz"), QStringLiteral("按所在位置(&W)"));
     add(sort, QStringLiteral("mainmenpxinput"), QStringLiteral("按输入时顺序(&S)"));
 }
@@ -85,7 +85,7 @@ void ProjectMenus::buildHiddenEditEntries()
 void ProjectMenus::buildCalcMenu()
 {
     m_calc = addMenu(nullptr, QStringLiteral("mainmenjs_menu"), QStringLiteral("计算(&J)"));
-    add(m_calc, QStringLiteral("mainmenjs"), QStringLiteral("开始计算"));
+    add(m_calc, QStringLiteral("mainmenjs"), QStringLiteral("开始计算"), QKeySequence(Qt::Key_F9));
     QMenu* summary = addMenu(m_calc, QStringLiteral("mainmenhz"), QStringLiteral("开始汇总(&H)"));
     add(summary, QStringLiteral("mainmenhzmc"), QStringLiteral("汇总后按名称排序(&P)"));
     add(summary, QStringLiteral("mainmenhzcur"), QStringLiteral("按当前表中顺序汇总(&M)"));
@@ -116,7 +116,7 @@ void ProjectMenus::buildContextMenu()
     add(m_context, QStringLiteral("popdeldh"), QStringLiteral("删除代号..."));
     add(m_context, QStringLiteral("popdeldeh"), QStringLiteral("删除定额号..."));
     addSeparator(m_context);
-    add(m_context, QStringLiteral("popmensetlb"), QStringLiteral("标识代号(&B)..."));
+    add(m_context, QStringLiteral("popmensetlb"), QStringLiteral("标识代号(&T)..."));
     add(m_context, QStringLiteral("popmenoption"), QStringLiteral("选项(&O)..."), {}, false);
     addSeparator(m_context);
     add(m_context, QStringLiteral("popbatchedit"), QStringLiteral("批量修改(&B)..."));

@@ -13,10 +13,12 @@
 #include "gui/charts/ChartPage.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/BatchCommands.h"
+#include "gui/project/CategoryView.h"
 #include "gui/project/ClipboardRows.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
 #include "gui/project/FilterPanel.h"
+#include "gui/project/GridLayout.h"
 #include "gui/project/PasteMappingDialog.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ResultsNotice.h"
@@ -37,9 +39,17 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString kGridLayoutParam = QStringLiteral("mxbcolumns");
+constexpr int kUnmatchedColour = 18; // the pass's mark of a row without match item
+
+} // namespace
 
 ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter& prompter,
                              QWidget* parent)
@@ -68,11 +78,20 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     detailPage->setStretchFactor(1, 2);
     detailPage->setChildrenCollapsible(false);
     m_filterPanel->hide();
-    m_pages->insertTab(DetailPage, detailPage, QStringLiteral("工程量明细表"));
+    // "分类查看" stands left of the grid while the user wants it.
+    auto* categorySplit = new QSplitter(Qt::Horizontal, m_pages);
+    categorySplit->setObjectName(QStringLiteral("categorysplitter"));
+    m_categoryView = new CategoryView(categorySplit);
+    categorySplit->addWidget(m_categoryView);
+    categorySplit->addWidget(detailPage);
+    categorySplit->setStretchFactor(1, 1);
+    categorySplit->setSizes({200, 800});
+    m_categoryView->hide();
+    m_pages->insertTab(DetailPage, categorySplit, QStringLiteral("工程量明细表"));
     m_pages->setCurrentIndex(DetailPage);
     m_detailGrid->setObjectName(QStringLiteral("detailgrid"));
     // the grid's hint, shown in the frame's first status panel
-    m_detailGrid->setStatusTip(QStringLiteral("请点击增加按钮输入工程量"));
+    m_detailGrid->setStatusTip(QStringLiteral("按 Ctrl+J 或双击表格输入工程量"));
     m_detailGrid->viewport()->setStatusTip(m_detailGrid->statusTip());
     m_calculation = new CalculationCommand(*this, prompter);
     m_summaryPage =
@@ -89,6 +108,9 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_pages->addTab(m_chartPage, QStringLiteral("工程量图表"));
     m_detailGrid->setReadOnly(project.isProtected);
     m_summaryGrid->setReadOnly(project.isProtected);
+    // The columns the user arranged come back with the project.
+    m_defaultLayout = GridLayout::describe(*m_detailGrid, *m_detailModel);
+    GridLayout::apply(*m_detailGrid, *m_detailModel, project.param(kGridLayoutParam));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -177,7 +199,9 @@ QWidget* ProjectWindow::buildBottomPanel()
         return b;
     };
     m_importButton = button(QStringLiteral("btnfromexcel"), QStringLiteral("从excel导入(&X)..."));
-    m_calculateButton = button(QStringLiteral("BitBtn4"), QStringLiteral("计算(&J)"));
+    // Alt+J is the menu 计算(&J); the button has a letter of its own.
+    m_calculateButton = button(QStringLiteral("BitBtn4"), QStringLiteral("计算(&K)"));
+    m_calculateButton->setToolTip(QStringLiteral("开始计算 (F9)"));
     m_summarizeButton = button(QStringLiteral("BitBtn7"), QStringLiteral("汇总(&Z)"));
     connect(m_importButton, &QPushButton::clicked, this, &ProjectWindow::importFromExcel);
     connect(m_calculateButton, &QPushButton::clicked, this, &ProjectWindow::calculate);
@@ -225,6 +249,14 @@ void ProjectWindow::connectCommands()
     on(QStringLiteral("mainmenpxinput"), [this] { setOrder(DetailSort::byInput); });
     on(QStringLiteral("mainmenpxdialog"), &ProjectWindow::showSortDialog);
     connect(m_filterPanel, &FilterPanel::filterRequested, this, &ProjectWindow::applyFilter);
+    connect(m_categoryView, &CategoryView::rowsChosen, this, &ProjectWindow::showCategoryRows);
+    connect(m_categoryView, &CategoryView::allChosen, this, &ProjectWindow::showAllRows);
+    // The counts follow the rows while the view is shown.
+    connect(this, &ProjectWindow::stateChanged, this, [this] {
+        if (m_categoryView->isVisible())
+            QMetaObject::invokeMethod(this, &ProjectWindow::refreshCategoryView,
+                                      Qt::QueuedConnection);
+    });
     connect(m_filterPanel, &FilterPanel::showAllRequested, this, [this] {
         showAllRows();
         m_filterPanel->hide();
@@ -235,6 +267,12 @@ void ProjectWindow::connectCommands()
         QGuiApplication::restoreOverrideCursor();
     });
     connect(m_filterPanel, &FilterPanel::closeRequested, m_filterPanel, &QWidget::hide);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_filterPanel, nullptr, nullptr,
+                                 Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        m_filterPanel->hide();
+        m_detailGrid->setFocus();
+    });
     for (const auto& [text, code] : ProjectMenus::colourEntries()) {
         const QString name = QStringLiteral("mainmencolor") +
                              (code ? QString::number(code) : QStringLiteral("auto"));
@@ -565,8 +603,21 @@ bool ProjectWindow::commitPendingEdits()
     return committed;
 }
 
+// The grid's columns go with the next save, quietly: arranging columns is
+// no change of the project that undo or the save question should know of.
+void ProjectWindow::storeGridLayout()
+{
+    if (!m_project)
+        return;
+    const QString layout = GridLayout::describe(*m_detailGrid, *m_detailModel);
+    const QString stored = m_project->param(kGridLayoutParam);
+    if (layout != stored && !(stored.isEmpty() && layout == m_defaultLayout))
+        m_project->setParam(kGridLayoutParam, layout);
+}
+
 bool ProjectWindow::commitPending()
 {
+    storeGridLayout();
     for (DetailGrid* grid : {m_detailGrid, m_summaryGrid, m_distributionPage->grid()}) {
         if (grid)
             grid->commitPendingEdit();
@@ -581,8 +632,23 @@ bool ProjectWindow::commitPending()
 void ProjectWindow::calculate()
 {
     const QList<qint64> selected = selectedBookmarks();
-    m_calculation->calculate();
+    if (m_calculation->calculate())
+        emit notice(calculationNotice());
     m_detailGrid->selectBookmarks(selected);
+}
+
+// "计算完成：N 条记录，M 条未匹配", M in red while rows found no match item.
+QString ProjectWindow::calculationNotice() const
+{
+    const Table& detail = m_project->detail();
+    const int colour = detail.fieldIndex(QStringLiteral("color"));
+    int unmatched = 0;
+    for (int i = 0; i < detail.viewSize(); ++i)
+        unmatched += detail.rowValue(detail.viewRow(i), colour).toInt() == kUnmatchedColour;
+    const QString count =
+        unmatched ? QStringLiteral("<span style=\"color:#ff0000\">%1</span>").arg(unmatched)
+                  : QStringLiteral("0");
+    return QStringLiteral("计算完成：%1 条记录，%2 条未匹配").arg(rowCount()).arg(count);
 }
 
 void ProjectWindow::summarize(bool byName)
@@ -705,6 +771,53 @@ bool ProjectWindow::filterDetailRows(const DetailFilter& filter)
     m_filterDescription = description.value_or(QString());
     emit stateChanged();
     return description.has_value();
+}
+
+void ProjectWindow::setCategoryViewShown(bool shown)
+{
+    if (shown) {
+        showDetailPage();
+        refreshCategoryView();
+    }
+    m_categoryView->setVisible(shown);
+}
+
+bool ProjectWindow::categoryViewShown() const
+{
+    return !m_categoryView->isHidden();
+}
+
+void ProjectWindow::refreshCategoryView()
+{
+    if (m_project && m_project->detail().isOpen())
+        m_categoryView->rebuild(m_project->detail());
+}
+
+// The rows of one category code, or of one name within it, as a filter the
+// panel's "全显" and "显示全部" end like any other.
+void ProjectWindow::showCategoryRows(const QString& code, const std::optional<QString>& name)
+{
+    if (!m_project)
+        return;
+    m_detailGrid->commitPendingEdit();
+    Table& detail = m_project->detail();
+    const int codeField = detail.fieldIndex(QStringLiteral("Isjs"));
+    const int nameField = detail.fieldIndex(QStringLiteral("Mc"));
+    const auto same = [](const QVariant& value, const QString& wanted) {
+        return value.toString().trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    };
+    {
+        ViewSuspension suspension(detail);
+        DetailFilter::showAll(detail);
+        detail.setFilterPredicate([=](const Table& table, const Row& row) {
+            return same(table.rowValue(row, codeField), code) &&
+                   (!name || same(table.rowValue(row, nameField), *name));
+        });
+        detail.setFiltered(true);
+    }
+    m_filterDescription.clear();
+    showDetailPage();
+    emit stateChanged();
 }
 
 void ProjectWindow::showAllRows()

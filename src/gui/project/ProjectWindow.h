@@ -7,8 +7,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BatchCommands;
+class CategoryView;
 class ChartPage;
 class CalculationCommand;
 class RowClipboard;
@@ -65,6 +67,8 @@ public:
     void applyStates(const CommandStates& states);
     QString statusText() const;
     FilterPanel* filterPanel() const { return m_filterPanel; }
+    CategoryView* categoryView() const { return m_categoryView; }
+    bool categoryViewShown() const;
     QString filterDescription() const override;
     bool filterDetailRows(const DetailFilter& filter) override;
     ::ChartPage* chartPage() const { return m_chartPage; }
@@ -107,6 +111,10 @@ public slots:
     void toggleFilterPanel();
     void applyFilter();
     void showAllRows();
+    // "分类查看": the tree of codes and names beside the grid.
+    void setCategoryViewShown(bool shown);
+    void refreshCategoryView();
+    void showCategoryRows(const QString& code, const std::optional<QString>& name);
     void setOrder(const QString& order);
     void showSortDialog();
 
@@ -122,6 +130,8 @@ signals:
     void importRequested();
     // The project closes: the frame's dialogs store what they hold of it.
     void detaching();
+    // A line for the frame's status bar about what a command did (may hold colour markup).
+    void notice(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -136,6 +146,8 @@ private:
     void updateCopyCut();
     void pasteText(const QString& text);
     bool commitPending() override; // the grids' cell editors and appended row
+    void storeGridLayout();
+    QString calculationNotice() const;
 
     Project* m_project;
     Workspace& m_workspace;
@@ -151,6 +163,7 @@ private:
     TableModel* m_distributionModel = nullptr;
     DetailGrid* m_detailGrid = nullptr;
     FilterPanel* m_filterPanel = nullptr;
+    CategoryView* m_categoryView = nullptr;
     SortDialog* m_sortDialog = nullptr;
     QString m_filterDescription;
     DetailGrid* m_summaryGrid = nullptr;
@@ -164,4 +177,5 @@ private:
     QPushButton* m_calculateButton = nullptr;
     QPushButton* m_summarizeButton = nullptr;
     int m_lastRowCount = -1; // the count the command states were computed for
+    QString m_defaultLayout; // the detail grid's columns before the project's own
 };

@@ -68,7 +68,7 @@ void SummaryPage::buildActions()
         return action;
     };
     add("hzbsptadd", QStringLiteral("增加"), QStringLiteral("增加"), &SummaryPage::addRow);
-    add("hzbsptdel", QStringLiteral("删除.."), QStringLiteral("删除当前记录"),
+    add("hzbsptdel", QStringLiteral("删除..."), QStringLiteral("删除当前记录"),
         &SummaryPage::deleteRows);
     m_actions.addSeparator(m_context);
     QList<QAction*> progress = {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QSettings;
+class QWidget;
+
+// What the program remembers between runs, in QSettings under its own name:
+// window geometry, the last folders of the file dialogs, the entry dialog's
+// stops. Tests point it at a file of their own.
+namespace AppSettings {
+
+// An INI file instead of the user's settings; empty goes back to those.
+void setFile(const QString& path);
+QString file();
+std::unique_ptr<QSettings> open();
+
+// The last folder of a kind of file dialog ("open", "save", "import", "export").
+QString lastFolder(const QString& kind);
+// Remembers the folder of `path` (a file or a folder) for the kind.
+void rememberFolder(const QString& kind, const QString& path);
+
+// Size and position of a window (and a main window's bars and docks), by its
+// object name.
+void saveGeometry(const QWidget& window);
+bool restoreGeometry(QWidget& window);
+
+} // namespace AppSettings
