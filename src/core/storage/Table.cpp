@@ -1292,9 +1292,9 @@ ChangeSet Table::applyCells(const CellChanges& given, bool wholeTexts, bool keep
             writeCells(*row, cells, at, columns);
             touched.push_back({row, r, columns});
         }
+        transaction.commit(); // also when nothing changed: an enclosing transaction goes on
         if (touched.empty())
             return ChangeSet();
-        transaction.commit();
     }
     changed();
 

@@ -128,6 +128,26 @@ TEST_F(CellChangesTest, OnlyCellsThatChangeAreKeptToUndo)
     EXPECT_TRUE(detail().applyChanges(changes, false).isEmpty());
 }
 
+// Cells that change nothing, inside a pass's transaction, let it commit
+// what the pass writes after them.
+TEST_F(CellChangesTest, UnchangedCellsLeaveAnEnclosingTransactionToCommit)
+{
+    {
+        Transaction transaction(project->database());
+        detail().applyChanges(cells([&](CellChanges& c) {
+            c.beginRow(key(0));
+            c.add(field("Jssl1"), 1.5);
+        }));
+        detail().applyChanges(cells([&](CellChanges& c) {
+            c.beginRow(key(2));
+            c.add(field("Jssl1"), 7.0);
+        }));
+        transaction.commit();
+    }
+    detail().refresh();
+    EXPECT_EQ(cell(2, "Jssl1"), QVariant(7.0));
+}
+
 // A cell takes its column's form as an update would give it: texts cut to
 // the column's bytes unless kept whole, numbers converted.
 TEST_F(CellChangesTest, CellsTakeTheFormOfTheirColumnsAsUpdatesDo)
