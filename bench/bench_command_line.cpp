@@ -1,6 +1,6 @@
 // Whole command-line runs against their floors. Each run of veltrano-cli is a
-// child process whose CPU time (user + system, from wait4) is the iteration's
-// time and whose peak resident memory is the counter `peak_MB`. The floors do
+// child process whose CPU time (user + system, as GNU time reports it) is the
+// iteration's time and whose peak resident memory is the counter `peak_MB`. The floors do
 // the same I/O in raw SQLite in this process: copy the stored file, change the
 // rows in one transaction, copy it back and fsync it.
 //
@@ -17,7 +17,6 @@
 #include <map>
 #include <spawn.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +24,8 @@ extern char** environ;
 
 namespace {
 
-const char kEngineHeader[16] = {'\x00', '\x01', '\x00', '\x00', 'S', 't', 'a', 'n',
-                                'd',    'a',    'r',    'd',    ' ', 'J', 'e', 't'};
+const char kEngineHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
 // A stored project of `rows` uncalculated ducts, made once per size.
 QString storedProject(int rows)
@@ -72,14 +71,22 @@ struct ChildUse
     int status = -1;
 };
 
-// Runs veltrano-cli (beside this program) with `args` and waits for it.
+// Runs veltrano-cli (beside this program) with `args` under GNU time, which
+// forks it from its own small process: the child's peak is then its own,
+// not this program's, as a child spawned from here would report.
 ChildUse runCli(const QStringList& args, const QString& stateHome)
 {
-    const QByteArray program =
-        (QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + "/veltrano-cli")
-            .toLocal8Bit();
-    std::vector<QByteArray> held{program};
-    for (const QString& arg : args)
+    const QString report = stateHome + QStringLiteral("/../usage.txt");
+    QStringList command{QStringLiteral("/usr/bin/time"),
+                        QStringLiteral("-f"),
+                        QStringLiteral("%U %S %M"),
+                        QStringLiteral("-o"),
+                        report,
+                        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() +
+                            QStringLiteral("/veltrano-cli")};
+    command += args;
+    std::vector<QByteArray> held;
+    for (const QString& arg : command)
         held.push_back(arg.toLocal8Bit());
     std::vector<char*> argv;
     for (QByteArray& a : held)
@@ -93,17 +100,21 @@ ChildUse runCli(const QStringList& args, const QString& stateHome)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     ChildUse use;
-    if (posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ) == 0) {
-        struct rusage usage
-        {
-        };
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         use.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        use.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        use.peakMegabytes = double(usage.ru_maxrss) / 1024;
+        QFile file(report);
+        if (file.open(QIODevice::ReadOnly)) {
+            // GNU time writes a line of its own before the figures when the command fails.
+            const QList<QByteArray> figures =
+                file.readAll().trimmed().split('\n').last().split(' ');
+            if (figures.size() == 3) {
+                use.cpuSeconds = figures[0].toDouble() + figures[1].toDouble();
+                use.peakMegabytes = figures[2].toDouble() / 1024;
+            }
+        }
     }
     posix_spawn_file_actions_destroy(&actions);
     return use;
