@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ clang ninja-build pkg-config
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libqt6sql6-sqlite libsqlite3-dev libgsf-1-dev libzip-dev libxlsxwriter-dev zlib1g-dev libsodium-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev time
   fonts-wqy-microhei xvfb xauth imagemagick poppler-utils
   python3-xlrd python3-xlwt python3-openpyxl python3-odf
   libclang-rt-14-dev

@@ -4,6 +4,7 @@
 #include "core/MessageText.h"
 #include "core/calc/LiveResults.h"
 #include "core/calc/QuantityEvaluation.h"
+#include "core/storage/Document.h"
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/ExeFolder.h"
 #include "core/storage/OutputFile.h"
@@ -16,7 +17,12 @@ CliSession::CliSession(CliIo& io, Access access)
       m_workspace(exeFolder(), Workspace::defaultWorkFolder(), m_prompter)
 {
     installQuantityEvaluator(m_workspace);
-    installLiveResults(m_workspace);
+    // Nothing a run does can be undone: its documents keep no steps, so no
+    // change builds what would undo it.
+    m_workspace.setDocumentSetup([](Document& document) {
+        installLiveResults(document);
+        document.history().setKeepsSteps(false);
+    });
     m_prompter.setPassword(io.password);
     m_workspace.setFront(Workspace::Front::CommandLine);
     m_workspace.setReadingOnly(access == Access::Read);

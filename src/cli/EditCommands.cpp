@@ -92,7 +92,10 @@ int runDelete(const QStringList& args, CliIo& io)
             const auto keys = rowsOf(args[2], detail, io);
             if (!keys)
                 return 1;
-            document.record(RowCommands::deleteRows(detail, *keys));
+            // Through the document, which keeps nothing to undo on the command line.
+            ChangeSet changes;
+            changes.deletes = *keys;
+            document.apply(detail, changes, QStringLiteral("删除"));
         }
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());

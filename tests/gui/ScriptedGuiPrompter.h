@@ -55,7 +55,8 @@ public:
             unexpected.append(text);
             return std::nullopt;
         }
-        auto ticked = ticks.front();
+        std::optional<QList<int>> ticked;
+        ticked.swap(ticks.front());
         ticks.pop_front();
         return ticked;
     }

@@ -562,6 +562,7 @@ void TestDesktopHabits::recoveredUntitledProjectKeepsItsName()
     QVERIFY(title.open(QIODevice::WriteOnly));
     title.write(QStringLiteral("未命名 3").toUtf8());
     title.close();
+    m_gui.prompter->ticks.push_back(QList<int>{0}); // the recovery list: open it
     m_gui.window->startUp({});
     QCOMPARE(window()->windowTitle(), QStringLiteral("未命名 3（安全恢复）"));
     QVERIFY(window()->project()->isModified());

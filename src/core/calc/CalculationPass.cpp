@@ -16,11 +16,15 @@
 namespace {
 
 constexpr int kRowsWithoutProgress = 5;
+// Rows whose results go to the table together: large enough that applying
+// them costs little per row, small enough that a million rows' results are
+// never held at once.
+constexpr int kRowsPerWrite = 16384;
 
-// Reads the visible rows through its own walk and collects what it writes
-// into one change set, applied at the end (also after a stop or an error):
-// the user's order, filter and current row stay as they were, except that a
-// stop leaves the current row on the row that caused it.
+// Reads the visible rows through its own walk and collects what it writes as
+// typed cells, applied every few thousand rows and at the end (also after a
+// stop or an error): the user's order, filter and current row stay as they
+// were, except that a stop leaves the current row on the row that caused it.
 class CalculationPass
 {
 public:
@@ -74,7 +78,7 @@ private:
     Row m_work;                   // the row being computed
     QList<QVariant> m_workValues; // its values, with what was written to them
     QList<int> m_workColumns;     // the columns written to it
-    ChangeSet m_writes;           // the rows computed so far
+    CellChanges m_writes;         // the rows computed since the last write
     qint64 m_stoppedAt = 0;       // the row that stopped or failed the pass
 };
 
@@ -114,7 +118,6 @@ int CalculationPass::recalculate(const QList<qint64>& rowids)
 {
     m_quiet = true;
     int unmatched = 0;
-    m_writes.updates.reserve(rowids.size());
     for (qint64 rowid : rowids) {
         const Row* row = m_detail.rowByRowid(rowid);
         if (!row)
@@ -146,7 +149,6 @@ CalculationResult CalculationPass::calculateRows()
         if (m_detail.viewRow(i).rowid != 0)
             rows.push_back(&m_detail.viewRow(i));
     }
-    m_writes.updates.reserve(qsizetype(rows.size()));
     for (const Row* row : rows) {
         takeRow(*row);
         if (!calculateRow()) {
@@ -163,28 +165,38 @@ CalculationResult CalculationPass::calculateRows()
 void CalculationPass::takeRow(const Row& row)
 {
     m_work = row;
-    m_workValues = row.values.toList();
+    const int width = m_detail.columnCount();
+    m_workValues.resize(width);
+    for (int column = 0; column < width; ++column)
+        m_workValues[column] = row.values[column];
     m_workColumns.clear();
 }
 
-// The row's writes join the change set.
+// The row's writes join the cells to write, as the table stores them (an
+// empty text is no value); every few thousand rows they are written.
 void CalculationPass::keepRow()
 {
     if (m_workColumns.isEmpty())
         return;
-    ChangeSet::Update update{m_work.rowid, m_workColumns, {}};
-    update.values.reserve(m_workColumns.size());
-    for (int column : std::as_const(m_workColumns))
-        update.values.append(m_workValues.at(column));
-    m_writes.updates.append(std::move(update));
+    m_writes.beginRow(m_work.rowid);
+    for (int column : std::as_const(m_workColumns)) {
+        const QVariant& value = m_workValues.at(column);
+        const bool emptyText = value.typeId() == QMetaType::QString && value.toString().isEmpty();
+        m_writes.add(column, emptyText ? QVariant() : value);
+    }
     m_workColumns.clear();
+    if (m_writes.rowCount() >= kRowsPerWrite)
+        applyWrites();
 }
 
 void CalculationPass::applyWrites()
 {
-    if (!m_writes.isEmpty())
-        m_document.apply(m_detail, m_writes);
-    m_writes = ChangeSet();
+    if (m_writes.isEmpty())
+        return;
+    ChangeSet changes;
+    changes.cells = std::move(m_writes);
+    m_writes = CellChanges();
+    m_document.apply(m_detail, changes);
 }
 
 void CalculationPass::setValue(int column, const QVariant& value)

@@ -27,7 +27,7 @@ qint64 ChangeSet::cost() const
         total += sizeof(Update) + u.columns.size() * qint64(sizeof(int)) + valuesCost(u.values);
     for (const Insert& i : inserts)
         total += sizeof(Insert) + valuesCost(i.values);
-    return total + packed.cost();
+    return total + packed.cost() + cells.cost();
 }
 
 void ChangeRecorder::rowUpdated(qint64 rowid, const QList<QVariant>& before,

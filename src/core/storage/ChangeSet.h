@@ -29,6 +29,9 @@ struct ChangeSet
     // Rows inserted as a table of the same columns held them (rows deleted by
     // a change, given back by its inverse); a key of 0 gets a new key.
     PackedRows packed;
+    // Typed cell updates of rows the table holds, in the store's own form.
+    // A set that has them has nothing else: they are applied on their own.
+    CellChanges cells;
     // Texts are written whole, even past their column's width: values that
     // were in the table before (every inverse holds only those) and the
     // deletion mark, whose "×" must not push the end of a full code out.
@@ -36,11 +39,13 @@ struct ChangeSet
 
     bool isEmpty() const
     {
-        return deletes.isEmpty() && updates.isEmpty() && inserts.isEmpty() && packed.isEmpty();
+        return deletes.isEmpty() && updates.isEmpty() && inserts.isEmpty() && packed.isEmpty() &&
+               cells.isEmpty();
     }
     int size() const
     {
-        return int(deletes.size() + updates.size() + inserts.size()) + packed.size();
+        return int(deletes.size() + updates.size() + inserts.size()) + packed.size() +
+               cells.rowCount();
     }
     int insertCount() const { return int(inserts.size()) + packed.size(); }
     // Approximate memory held, in bytes: what a history of steps is budgeted by.

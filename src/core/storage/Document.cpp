@@ -41,12 +41,27 @@ private:
     QVariant m_after;
 };
 
+// Columns of the detail table that the calculation writes: changing them alone
+// asks for no new results.
+QSet<int> resultColumns(const Table& detail)
+{
+    QSet<int> outputs;
+    for (const char* name : {"Deh", "Jslb", "Jssl1", "Jssl2", "Jssl3", "Ext", "color", "Isjs"})
+        outputs.insert(detail.fieldIndex(QLatin1String(name)));
+    return outputs;
+}
+
 } // namespace
 
 Document::Document(Project& project, QObject* parent) : QObject(parent), m_project(project)
 {
     m_project.setCleanState(&m_history);
     connect(&m_history, &History::changed, this, &Document::stateChanged);
+    // Detail rows read inside an open step: what the step writes to them is recorded.
+    connect(&m_project, &Project::detailLoaded, this, [this] {
+        if (m_depth > 0)
+            m_recordings.push_back(std::make_unique<Recording>(m_project.detail()));
+    });
 }
 
 Document::~Document()
@@ -80,7 +95,10 @@ void Document::Edit::setText(const QString& text)
 QList<Table*> Document::recordedTables() const
 {
     QList<Table*> tables;
-    for (Table* table : {&m_project.detail(), &m_project.categories(), &m_project.matchItems()}) {
+    // Rows not read yet cannot change: they are recorded once they are read.
+    if (m_project.detailRowsLoaded() && m_project.detail().isOpen())
+        tables.append(&m_project.detail());
+    for (Table* table : {&m_project.categories(), &m_project.matchItems()}) {
         if (table->isOpen())
             tables.append(table);
     }
@@ -91,6 +109,8 @@ void Document::beginStep(const QString& text)
 {
     m_stepText = text;
     m_parts.clear();
+    m_unrecorded = false;
+    m_unrecordedRows.clear();
     for (Table* table : recordedTables())
         m_recordings.push_back(std::make_unique<Recording>(*table));
 }
@@ -120,7 +140,12 @@ void Document::endStep()
     m_recordings.clear();
     std::vector<std::unique_ptr<EditCommand>> parts = std::move(m_parts);
     m_parts.clear();
-    if (parts.size() == 1) {
+    const bool unrecorded = m_unrecorded;
+    m_unrecorded = false;
+    m_unrecordedRows.clear();
+    if (unrecorded && parts.empty()) {
+        m_history.pushUnrecorded();
+    } else if (parts.size() == 1) {
         parts.front()->setText(m_stepText);
         m_history.push(std::move(parts.front()));
     } else if (!parts.empty()) {
@@ -132,7 +157,7 @@ void Document::endStep()
 
 void Document::runStepHook()
 {
-    if (!m_stepHook || m_parts.empty())
+    if (!m_stepHook || (m_parts.empty() && m_unrecordedRows.isEmpty()))
         return;
     const QList<qint64> rows = changedDetailRows();
     if (rows.isEmpty())
@@ -153,10 +178,8 @@ void Document::runStepHook()
 // results, colours or codes alone asks for no new results.
 QList<qint64> Document::changedDetailRows() const
 {
-    const Table& detail = m_project.detail();
-    QSet<int> outputs;
-    for (const char* name : {"Deh", "Jslb", "Jssl1", "Jssl2", "Jssl3", "Ext", "color", "Isjs"})
-        outputs.insert(detail.fieldIndex(QLatin1String(name)));
+    const Table& detail = m_project.detailColumns();
+    const QSet<int> outputs = resultColumns(detail);
     QList<qint64> rows;
     QSet<qint64> seen;
     auto add = [&](qint64 rowid) {
@@ -165,6 +188,8 @@ QList<qint64> Document::changedDetailRows() const
             rows.append(rowid);
         }
     };
+    for (qint64 rowid : m_unrecordedRows)
+        add(rowid);
     for (const auto& part : m_parts) {
         const auto* changes = dynamic_cast<const RowChangeCommand*>(part.get());
         if (!changes)
@@ -179,9 +204,44 @@ QList<qint64> Document::changedDetailRows() const
                                 [&](int column) { return !outputs.contains(column); }))
                     add(update.rowid);
             }
+            const CellChanges& cells = inverse.cells;
+            for (int r = 0; r < cells.rowCount(); ++r) {
+                for (int i = cells.first(r); i < cells.end(r); ++i) {
+                    if (!outputs.contains(cells.column(i))) {
+                        add(cells.rowid(r));
+                        break;
+                    }
+                }
+            }
         }
     }
     return rows;
+}
+
+// Without an inverse to look at, the rows come from the set itself: the rows
+// it inserted and those whose inputs it writes.
+void Document::noteUnrecorded(const Table& table, const ChangeSet& changes,
+                              const ChangeSet& inserted)
+{
+    m_unrecorded = true;
+    if (&table != &m_project.detailColumns())
+        return;
+    const QSet<int> outputs = resultColumns(table);
+    m_unrecordedRows.append(inserted.deletes);
+    for (const ChangeSet::Update& update : changes.updates) {
+        if (std::any_of(update.columns.begin(), update.columns.end(),
+                        [&](int column) { return !outputs.contains(column); }))
+            m_unrecordedRows.append(update.rowid);
+    }
+    const CellChanges& cells = changes.cells;
+    for (int r = 0; r < cells.rowCount(); ++r) {
+        for (int i = cells.first(r); i < cells.end(r); ++i) {
+            if (!outputs.contains(cells.column(i))) {
+                m_unrecordedRows.append(cells.rowid(r));
+                break;
+            }
+        }
+    }
 }
 
 void Document::apply(Table& table, const ChangeSet& changes, const QString& text)
@@ -193,9 +253,11 @@ void Document::apply(Table& table, const ChangeSet& changes, const QString& text
                               [&](const auto& r) { return &r->table == &table; });
     if (found != m_recordings.end())
         table.removeRecorder(&(*found)->recorder);
+    const bool keep = m_history.keepsSteps();
+    const quint64 generation = table.generation();
     ChangeSet inverse;
     try {
-        inverse = table.applyChanges(changes);
+        inverse = table.applyChanges(changes, keep);
     } catch (...) {
         if (found != m_recordings.end())
             table.addRecorder(&(*found)->recorder);
@@ -203,7 +265,9 @@ void Document::apply(Table& table, const ChangeSet& changes, const QString& text
     }
     if (found != m_recordings.end())
         table.addRecorder(&(*found)->recorder);
-    if (!inverse.isEmpty())
+    if (!keep && table.generation() != generation)
+        noteUnrecorded(table, changes, inverse);
+    else if (!inverse.isEmpty())
         m_parts.push_back(std::make_unique<RowChangeCommand>(text, table, std::move(inverse)));
 }
 

@@ -130,6 +130,7 @@ private:
     void setValue(const QString& text, const QVariant& before, const QVariant& after,
                   const std::function<void(const QVariant&)>& set);
     QList<qint64> changedDetailRows() const;
+    void noteUnrecorded(const Table& table, const ChangeSet& changes, const ChangeSet& inserted);
     QList<Table*> recordedTables() const;
     void setBusy(bool busy);
 
@@ -141,6 +142,10 @@ private:
     QString m_stepText;
     std::vector<std::unique_ptr<Recording>> m_recordings;
     std::vector<std::unique_ptr<EditCommand>> m_parts; // of the open step, in order
+    // Change sets applied without a record (a history that keeps no steps):
+    // the step changed something, and these detail rows need new results.
+    bool m_unrecorded = false;
+    QList<qint64> m_unrecordedRows;
     StepHook m_stepHook;
     bool m_busy = false;
     int m_ductCategory = 0;

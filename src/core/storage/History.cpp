@@ -8,6 +8,10 @@ void History::push(std::unique_ptr<EditCommand> done)
 {
     if (!done)
         return;
+    if (!m_keepsSteps) {
+        pushUnrecorded();
+        return;
+    }
     const bool wasClean = isClean();
     m_steps.erase(m_steps.begin() + m_index, m_steps.end());
     if (m_clean > m_index)
@@ -15,6 +19,24 @@ void History::push(std::unique_ptr<EditCommand> done)
     m_steps.push_back(std::move(done));
     ++m_index;
     trim();
+    emit changed();
+    if (wasClean)
+        emit cleanChanged();
+}
+
+void History::setKeepsSteps(bool keeps)
+{
+    m_keepsSteps = keeps;
+    if (!keeps && !m_steps.empty())
+        clear();
+}
+
+void History::pushUnrecorded()
+{
+    const bool wasClean = isClean();
+    m_steps.clear();
+    m_index = 0;
+    m_clean = -1;
     emit changed();
     if (wasClean)
         emit cleanChanged();

@@ -21,6 +21,14 @@ public:
     ~History() override;
 
     void push(std::unique_ptr<EditCommand> done);
+    // A history that keeps no steps (a run that nobody can undo in, such as the
+    // command line): a step still leaves the saved state, but is not kept,
+    // and whoever changes rows need not build what would undo them.
+    void setKeepsSteps(bool keeps);
+    bool keepsSteps() const { return m_keepsSteps; }
+    // A step done without a record of how to undo it: nothing before it can
+    // be undone any more and the state is no longer the saved one.
+    void pushUnrecorded();
     bool canUndo() const { return m_index > 0; }
     bool canRedo() const { return m_index < int(m_steps.size()); }
     QString undoText() const;
@@ -51,4 +59,5 @@ private:
     int m_index = 0; // steps before it are done
     int m_clean = 0; // the index that was saved; -1 when it can no longer be reached
     qint64 m_budget = DefaultBudget;
+    bool m_keepsSteps = true;
 };

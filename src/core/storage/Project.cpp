@@ -79,7 +79,8 @@ void Project::openTables()
     m_scratch.open(*m_db, QStringLiteral("tpgclls"));
     m_distribution.open(*m_db, QStringLiteral("gclylb"));
     m_summary.open(*m_db, summaryTableName(option(Option::isbfs)));
-    m_detail.open(*m_db, QStringLiteral("tpgcl"));
+    m_detail.open(*m_db, QStringLiteral("tpgcl"), false);
+    m_detailDeferred = true;
     setStoredSort(m_summary, QStringLiteral("hzbindex"));
     setStoredSort(m_detail, QStringLiteral("mxbindex"));
     setStoredSort(m_distribution, QStringLiteral("ylbindex"));
@@ -107,8 +108,18 @@ int Project::storedOrderWidth()
     return 0;
 }
 
+void Project::loadDetailRows()
+{
+    if (!m_detailDeferred)
+        return;
+    m_detailDeferred = false;
+    m_detail.refresh(); // in the stored order, with the hooks already attached
+    emit detailLoaded();
+}
+
 void Project::closeTables()
 {
+    m_detailDeferred = false;
     for (Table* table : {&m_detail, &m_categories, &m_matchItems, &m_summary, &m_distribution,
                          &m_scratch, &m_options, &m_params})
         table->close();
@@ -119,7 +130,7 @@ Table* Project::tableByName(const QString& name)
     for (Table* table : {&m_detail, &m_summary, &m_distribution, &m_scratch, &m_categories,
                          &m_matchItems, &m_params, &m_options}) {
         if (table->tableName().compare(name, Qt::CaseInsensitive) == 0)
-            return table;
+            return table == &m_detail ? &detail() : table;
     }
     return nullptr;
 }

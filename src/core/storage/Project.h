@@ -35,7 +35,16 @@ public:
     ~Project() override;
 
     Database& database() { return *m_db; }
-    Table& detail() { return m_detail; }             // tpgcl
+    // tpgcl. Its rows are read on first use: a run that changes only options,
+    // parameters, categories or passwords never reads them.
+    Table& detail()
+    {
+        loadDetailRows();
+        return m_detail;
+    }
+    // The detail table's columns, without reading its rows.
+    const Table& detailColumns() const { return m_detail; }
+    bool detailRowsLoaded() const { return !m_detailDeferred; }
     Table& summary() { return m_summary; }           // gclhz or gclhzbfs
     Table& distribution() { return m_distribution; } // gclylb
     Table& scratch() { return m_scratch; }           // tpgclls
@@ -100,7 +109,12 @@ public:
     static QStringList captionParams(); // long texts, kept in `intro`
     static QStringList savedParams();   // written on save, in this order
 
+signals:
+    // The detail rows were read, on their first use.
+    void detailLoaded();
+
 private:
+    void loadDetailRows();
     void openTables();
     void readParams();
     void readOptions();
@@ -120,4 +134,5 @@ private:
     bool m_modified = false;
     CleanState* m_cleanState = nullptr;
     QString m_orderNotice;
+    bool m_detailDeferred = false;
 };

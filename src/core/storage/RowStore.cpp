@@ -110,11 +110,56 @@ QVariant decodeCell(quint64 cell, TextOf textOf, OtherOf otherOf)
     return QVariant();
 }
 
+// A value as a cell; texts and other values are kept by the callbacks, which
+// give their cells.
+template <typename TextCell, typename OtherCell>
+quint64 encodeValue(const QVariant& value, TextCell textCell, OtherCell otherCell)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return kEmpty;
+    case QMetaType::Double:
+        return fromDouble(*static_cast<const double*>(value.constData()));
+    case QMetaType::QString:
+        return textCell(*static_cast<const QString*>(value.constData()));
+    case QMetaType::LongLong: {
+        const qint64 v = *static_cast<const qint64*>(value.constData());
+        if (v >= kPayloadMin && v <= kPayloadMax)
+            return tagged(LongLongTag, quint64(v));
+        break;
+    }
+    case QMetaType::Int:
+        return tagged(IntTag, quint64(qint64(*static_cast<const int*>(value.constData()))));
+    case QMetaType::Bool:
+        return tagged(BoolTag, *static_cast<const bool*>(value.constData()) ? 1 : 0);
+    default:
+        break;
+    }
+    return otherCell(value);
+}
+
+bool isTextCell(quint64 cell)
+{
+    return isTagged(cell) && tagOf(cell) == TextTag;
+}
+
+bool isOtherCell(quint64 cell)
+{
+    return isTagged(cell) && tagOf(cell) == OtherTag;
+}
+
 } // namespace
 
-void RowStore::reset(int width)
+void RowStore::reset(int width, const std::vector<bool>& empty)
 {
+    static_assert(kEmptyCell == kEmpty);
     m_width = width;
+    m_cellOf.assign(size_t(width), -1);
+    m_held = 0;
+    for (int c = 0; c < width; ++c) {
+        if (size_t(c) >= empty.size() || !empty[size_t(c)])
+            m_cellOf[size_t(c)] = m_held++;
+    }
     m_chunks.clear();
     m_blocks.clear();
     m_slabNext = nullptr;
@@ -141,8 +186,8 @@ quint32 RowStore::allocate()
         if (slot / kChunkRows >= m_chunks.size())
             m_chunks.push_back(newChunk()); // cells filled as slots are handed out
     }
-    Cell* cells = &cell(slot, 0);
-    std::fill(cells, cells + m_width, kEmpty);
+    Cell* cells = rowCells(slot);
+    std::fill(cells, cells + m_held, kEmpty);
     return slot;
 }
 
@@ -171,7 +216,7 @@ RowStore::Cell* RowStore::newChunk()
 {
     constexpr size_t kSlab = size_t(2) << 20;
     constexpr size_t kSmallChunks = 16;
-    const size_t bytes = size_t(kChunkRows) * std::max(m_width, 1) * sizeof(Cell);
+    const size_t bytes = size_t(kChunkRows) * std::max(m_held, 1) * sizeof(Cell);
     if (m_chunks.size() < kSmallChunks || bytes > kSlab) {
         m_blocks.emplace_back(allocateLargeBlock(bytes));
         return static_cast<Cell*>(m_blocks.back().get());
@@ -189,8 +234,8 @@ RowStore::Cell* RowStore::newChunk()
 
 void RowStore::release(quint32 slot)
 {
-    Cell* cells = &cell(slot, 0);
-    for (int c = 0; c < m_width; ++c) {
+    Cell* cells = rowCells(slot);
+    for (int c = 0; c < m_held; ++c) {
         drop(cells[c]);
         cells[c] = kEmpty;
     }
@@ -215,27 +260,9 @@ QList<QVariant> RowStore::values(quint32 slot) const
 
 RowStore::Cell RowStore::encode(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::UnknownType:
-        return kEmpty;
-    case QMetaType::Double:
-        return fromDouble(*static_cast<const double*>(value.constData()));
-    case QMetaType::QString:
-        return text(*static_cast<const QString*>(value.constData()));
-    case QMetaType::LongLong: {
-        const qint64 v = *static_cast<const qint64*>(value.constData());
-        if (v >= kPayloadMin && v <= kPayloadMax)
-            return tagged(LongLongTag, quint64(v));
-        break;
-    }
-    case QMetaType::Int:
-        return tagged(IntTag, quint64(qint64(*static_cast<const int*>(value.constData()))));
-    case QMetaType::Bool:
-        return tagged(BoolTag, *static_cast<const bool*>(value.constData()) ? 1 : 0);
-    default:
-        break;
-    }
-    return other(value);
+    return encodeValue(
+        value, [this](const QString& t) { return text(t); },
+        [this](const QVariant& v) { return other(v); });
 }
 
 RowStore::Cell RowStore::text(QStringView view)
@@ -302,29 +329,32 @@ void RowStore::put(Cell& target, Cell value)
 
 void RowStore::setValue(quint32 slot, int column, const QVariant& value)
 {
-    put(cell(slot, column), encode(value));
+    if (Cell* target = cellAt(slot, column))
+        put(*target, encode(value));
 }
 
 void RowStore::setValues(quint32 slot, const QList<QVariant>& values)
 {
-    const int n = std::min(m_width, int(values.size()));
-    for (int c = 0; c < n; ++c)
-        put(cell(slot, c), encode(values[c]));
-    for (int c = n; c < m_width; ++c)
-        put(cell(slot, c), kEmpty);
+    for (int c = 0; c < m_width; ++c) {
+        if (Cell* target = cellAt(slot, c))
+            put(*target, c < values.size() ? encode(values[c]) : kEmpty);
+    }
 }
 
 void RowStore::setInteger(quint32 slot, int column, qint64 value)
 {
     if (value < kPayloadMin || value > kPayloadMax)
         setValue(slot, column, QVariant(value));
-    else
-        put(cell(slot, column), tagged(LongLongTag, quint64(value)));
+    else if (Cell* target = cellAt(slot, column))
+        put(*target, tagged(LongLongTag, quint64(value)));
 }
 
 void RowStore::setFromStatement(quint32 slot, int column, sqlite3_stmt* statement, int index,
                                 bool asDouble)
 {
+    Cell* target = cellAt(slot, column);
+    if (!target)
+        return;
     Cell value = kEmpty;
     switch (sqlite3_column_type(statement, index)) {
     case SQLITE_NULL:
@@ -352,7 +382,7 @@ void RowStore::setFromStatement(quint32 slot, int column, sqlite3_stmt* statemen
         value = text(QStringView(m_decoded.data(), end - m_decoded.data()));
     }
     }
-    put(cell(slot, column), value);
+    put(*target, value);
 }
 
 void RowStore::bind(Statement& statement, int parameter, quint32 slot, int column) const
@@ -408,6 +438,42 @@ int RowStore::compare(quint32 a, quint32 b, int column) const
     return dx < dy ? -1 : (dy < dx ? 1 : 0);
 }
 
+bool RowStore::differs(quint32 slot, int column, const CellChanges& changes, int index) const
+{
+    const Cell now = cell(slot, column), next = changes.m_cells[size_t(index)];
+    if (isTextCell(next))
+        return !isTextCell(now) || m_texts[payloadOf(now)].text != changes.m_texts[payloadOf(next)];
+    if (isOtherCell(now) || isOtherCell(next)) {
+        const QVariant a = decode(now), b = changes.value(index);
+        return a != b || a.typeId() != b.typeId();
+    }
+    if (!isTagged(now) && !isTagged(next))
+        return toDouble(now) != toDouble(next);
+    return now != next;
+}
+
+void RowStore::put(quint32 slot, int column, const CellChanges& changes, int index,
+                   CellChanges* inverse)
+{
+    Cell* target = cellAt(slot, column);
+    if (!target)
+        return;
+    Cell next = changes.m_cells[size_t(index)];
+    if (isTextCell(next))
+        next = text(changes.m_texts[payloadOf(next)]);
+    else if (isOtherCell(next))
+        next = other(changes.m_others[payloadOf(next)]);
+    if (inverse) {
+        Cell before = *target;
+        if (isTextCell(before))
+            before = inverse->textCell(m_texts[payloadOf(before)].text);
+        else if (isOtherCell(before))
+            before = inverse->otherCell(m_others[payloadOf(before)]);
+        inverse->addCell(column, before);
+    }
+    put(*target, next);
+}
+
 PackedRows RowStore::pack(const std::vector<SlotKey>& rows, int first, int last) const
 {
     if (last < 0 || last >= m_width)
@@ -448,6 +514,9 @@ void RowStore::unpack(const PackedRows& rows, const std::vector<quint32>& target
     for (size_t index = 0; index < targets.size(); ++index) {
         const Cell* in = rows.m_cells.data() + index * size_t(rows.m_width);
         for (int c = 0; c < n; ++c) {
+            Cell* target = cellAt(targets[index], c);
+            if (!target)
+                continue;
             Cell value = in[c];
             if (isTagged(value) && tagOf(value) == TextTag) {
                 Cell& known = texts[payloadOf(value)];
@@ -459,7 +528,7 @@ void RowStore::unpack(const PackedRows& rows, const std::vector<quint32>& target
             } else if (isTagged(value) && tagOf(value) == OtherTag) {
                 value = other(rows.m_others[payloadOf(value)]);
             }
-            put(cell(targets[index], c), value);
+            put(*target, value);
         }
     }
 }
@@ -525,9 +594,107 @@ void RowStore::rankTexts()
 
 qint64 RowStore::memoryUse() const
 {
-    qint64 total = qint64(m_chunks.size()) * kChunkRows * m_width * qint64(sizeof(Cell));
+    qint64 total = qint64(m_chunks.size()) * kChunkRows * m_held * qint64(sizeof(Cell));
     for (const Text& t : m_texts)
         total += qint64(sizeof(Text)) + 32 + 2 * t.text.size() + t.utf8.size();
     total += qint64(m_textIds.size()) * 48;
+    return total;
+}
+
+// ---- cell changes --------------------------------------------------------------
+
+void CellChanges::beginRow(qint64 rowid)
+{
+    if (!m_rowids.empty() && m_starts.back() == m_cells.size()) {
+        m_rowids.back() = rowid; // the row before got no cell
+        return;
+    }
+    m_rowids.push_back(rowid);
+    m_starts.push_back(quint32(m_cells.size()));
+}
+
+void CellChanges::reserve(size_t rows, size_t cells)
+{
+    m_rowids.reserve(rows);
+    m_starts.reserve(rows);
+    m_cells.reserve(cells);
+    m_columns.reserve(cells);
+}
+
+void CellChanges::add(int column, const QVariant& value)
+{
+    addCell(column, encodeValue(
+                        value, [this](const QString& t) { return textCell(t); },
+                        [this](const QVariant& v) { return otherCell(v); }));
+}
+
+void CellChanges::addCell(int column, Cell cell)
+{
+    m_cells.push_back(cell);
+    m_columns.push_back(quint16(column));
+}
+
+CellChanges::Cell CellChanges::textCell(const QString& text)
+{
+    auto found = m_textIds.constFind(text);
+    if (found != m_textIds.constEnd())
+        return tagged(TextTag, *found);
+    const auto id = quint32(m_texts.size());
+    m_texts.push_back(text);
+    m_textIds.insert(text, id);
+    return tagged(TextTag, id);
+}
+
+CellChanges::Cell CellChanges::otherCell(const QVariant& value)
+{
+    m_others.push_back(value);
+    return tagged(OtherTag, m_others.size() - 1);
+}
+
+QVariant CellChanges::value(int index) const
+{
+    return decodeCell(
+        m_cells[size_t(index)], [this](quint64 id) -> const QString& { return m_texts[id]; },
+        [this](quint64 id) -> const QVariant& { return m_others[id]; });
+}
+
+void CellChanges::bind(Statement& statement, int parameter, int index) const
+{
+    const Cell cell = m_cells[size_t(index)];
+    if (!isTagged(cell)) {
+        statement.bindDouble(parameter, toDouble(cell));
+        return;
+    }
+    switch (tagOf(cell)) {
+    case Empty:
+        statement.bindNull(parameter);
+        return;
+    case TextTag: {
+        if (m_utf8.size() < m_texts.size())
+            m_utf8.resize(m_texts.size());
+        QByteArray& utf8 = m_utf8[payloadOf(cell)];
+        if (utf8.isNull())
+            utf8 = m_texts[payloadOf(cell)].toUtf8();
+        statement.bindUtf8(parameter, utf8);
+        return;
+    }
+    case LongLongTag:
+    case IntTag:
+        statement.bindInteger(parameter, signedPayload(cell));
+        return;
+    case BoolTag:
+        statement.bindInteger(parameter, qint64(payloadOf(cell)));
+        return;
+    default:
+        statement.bind(parameter, value(index));
+    }
+}
+
+qint64 CellChanges::cost() const
+{
+    qint64 total = qint64(sizeof(CellChanges)) + qint64(m_rowids.size()) * 12 +
+                   qint64(m_cells.size()) * 10 + qint64(m_others.size()) * 32;
+    for (const QString& t : m_texts)
+        total += 64 + 2 * t.size();
     return total;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+class CellChanges;
 class PackedRows;
 class Statement;
 
@@ -30,7 +31,9 @@ public:
     RowStore(const RowStore&) = delete;
     RowStore& operator=(const RowStore&) = delete;
 
-    void reset(int width); // drops every slot and text
+    // Drops every slot and text. Columns marked in `empty` (computed ones)
+    // take no cell: they read empty and ignore writes.
+    void reset(int width, const std::vector<bool>& empty = {});
     int width() const { return m_width; }
 
     quint32 allocate(); // a slot with every cell empty
@@ -60,6 +63,13 @@ public:
     // Gives each slot the cells of the packed row of the same index.
     void unpack(const PackedRows& rows, const std::vector<quint32>& targets);
 
+    // Whether cell `index` of `changes` would change the slot's cell: another
+    // value or another type (texts by their characters).
+    bool differs(quint32 slot, int column, const CellChanges& changes, int index) const;
+    // Puts cell `index` of `changes` into the slot's column. The cell it
+    // replaces joins `inverse`, when given, in the row last begun there.
+    void put(quint32 slot, int column, const CellChanges& changes, int index, CellChanges* inverse);
+
     // Compares two cells of one column as the table orders values: empty,
     // then numbers, then texts (code units, case-sensitive, or collated).
     int compare(quint32 a, quint32 b, int column) const;
@@ -78,13 +88,21 @@ private:
     static constexpr int kChunkRows = 1024;
     using Cell = quint64;
 
-    Cell& cell(quint32 slot, int column)
+    static constexpr Cell kEmptyCell = 0xFFF8000000000000ull; // the tagged empty value
+
+    Cell* rowCells(quint32 slot) const
     {
-        return m_chunks[slot / kChunkRows][size_t(slot % kChunkRows) * m_width + column];
+        return m_chunks[slot / kChunkRows] + size_t(slot % kChunkRows) * m_held;
+    }
+    Cell* cellAt(quint32 slot, int column) // nullptr for a column without cells
+    {
+        const int index = m_cellOf[size_t(column)];
+        return index < 0 ? nullptr : rowCells(slot) + index;
     }
     Cell cell(quint32 slot, int column) const
     {
-        return m_chunks[slot / kChunkRows][size_t(slot % kChunkRows) * m_width + column];
+        const int index = m_cellOf[size_t(column)];
+        return index < 0 ? kEmptyCell : rowCells(slot)[index];
     }
     QVariant decode(Cell cell) const;
     double numberOf(Cell cell) const; // a cell of rank 1 (a number of any kind)
@@ -102,6 +120,8 @@ private:
     };
 
     int m_width = 0;
+    int m_held = 0;            // cells per row
+    std::vector<int> m_cellOf; // column -> index among a row's cells, -1 for none
     Cell* newChunk();
     struct FreeBlock
     {
@@ -161,23 +181,76 @@ private:
     std::vector<QVariant> m_others;
 };
 
+// Typed cell updates: per row, the new cells of some of its columns, eight
+// bytes each as a table's store holds them, with their own copy of the texts
+// they use. What a pass writes into a table's rows, and what undoes it,
+// without a variant list per row.
+class CellChanges
+{
+public:
+    // Cells added next belong to this row; a row given no cell is dropped.
+    void beginRow(qint64 rowid);
+    void add(int column, const QVariant& value);
+    void reserve(size_t rows, size_t cells);
+
+    bool isEmpty() const { return m_cells.empty(); }
+    int rowCount() const { return int(m_rowids.size()); }
+    int size() const { return int(m_cells.size()); } // cells
+    qint64 rowid(int row) const { return m_rowids[size_t(row)]; }
+    // The cells of a row are [first(row), end(row)).
+    int first(int row) const { return int(m_starts[size_t(row)]); }
+    int end(int row) const
+    {
+        return size_t(row) + 1 < m_starts.size() ? int(m_starts[size_t(row) + 1]) : size();
+    }
+    int column(int index) const { return m_columns[size_t(index)]; }
+    QVariant value(int index) const;
+    void bind(Statement& statement, int parameter, int index) const;
+    qint64 cost() const; // bytes held, roughly
+
+private:
+    friend class RowStore;
+    using Cell = quint64;
+    void addCell(int column, Cell cell);
+    Cell textCell(const QString& text);
+    Cell otherCell(const QVariant& value);
+
+    std::vector<qint64> m_rowids;
+    std::vector<quint32> m_starts; // first cell of each row
+    std::vector<Cell> m_cells;
+    std::vector<quint16> m_columns; // of each cell
+    std::vector<QString> m_texts;
+    QHash<QString, quint32> m_textIds; // each text is kept once
+    std::vector<QVariant> m_others;
+    mutable std::vector<QByteArray> m_utf8; // by text, made when first bound
+};
+
 // The values of one row, read through its table's store (or, for a row being
-// edited, from a list of its own). Reads like a list of variants.
+// edited, from a list that outlives it). Reads like a list of variants. Every
+// row of a table holds one: sixteen bytes.
 class RowValues
 {
 public:
     RowValues() = default;
-    explicit RowValues(const QList<QVariant>& values) : m_own(values) {}
-    RowValues(const RowStore* store, quint32 slot) : m_store(store), m_slot(slot) {}
+    explicit RowValues(const QList<QVariant>& values) : m_source(&values), m_isList(true) {}
+    RowValues(QList<QVariant>&&) = delete; // would outlive its list
+    RowValues(const RowStore* store, quint32 slot) : m_source(store), m_slot(slot) {}
 
     // A copy: cells change only through the table.
     const QVariant operator[](int column) const
     {
-        return m_store ? m_store->value(m_slot, column) : m_own.value(column);
+        if (!m_isList)
+            return m_source ? store()->value(m_slot, column) : QVariant();
+        return list().value(column);
     }
     QVariant at(int column) const { return (*this)[column]; }
-    int size() const { return m_store ? m_store->width() : int(m_own.size()); }
-    QList<QVariant> toList() const { return m_store ? m_store->values(m_slot) : m_own; }
+    int size() const { return m_isList ? int(list().size()) : (m_source ? store()->width() : 0); }
+    QList<QVariant> toList() const
+    {
+        if (m_isList)
+            return list();
+        return m_source ? store()->values(m_slot) : QList<QVariant>();
+    }
     operator QList<QVariant>() const { return toList(); }
 
     class const_iterator
@@ -202,11 +275,16 @@ public:
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
-    const RowStore* store() const { return m_store; }
+    const RowStore* store() const
+    {
+        return m_isList ? nullptr : static_cast<const RowStore*>(m_source);
+    }
     quint32 slot() const { return m_slot; }
 
 private:
-    const RowStore* m_store = nullptr;
+    const QList<QVariant>& list() const { return *static_cast<const QList<QVariant>*>(m_source); }
+
+    const void* m_source = nullptr; // the store, or the list
     quint32 m_slot = 0;
-    QList<QVariant> m_own;
+    bool m_isList = false;
 };

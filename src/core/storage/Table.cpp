@@ -69,14 +69,17 @@ Table::~Table() = default;
 
 // ---- opening -------------------------------------------------------------
 
-void Table::open(Database& db, const QString& tableName)
+void Table::open(Database& db, const QString& tableName, bool withRows)
 {
     close();
     m_db = &db;
     m_name = tableName;
     try {
         loadColumns();
-        loadRows();
+        if (withRows)
+            loadRows();
+        else
+            resetStore();
     } catch (...) {
         m_db = nullptr;
         m_columns.clear();
@@ -99,6 +102,7 @@ void Table::close()
     m_rowidIndexValid = false;
     m_insert.reset();
     m_updates.clear();
+    m_cellUpdates.clear();
     m_delete.reset();
     m_insertWithKey.reset();
     m_insertBatch.reset();
@@ -168,6 +172,7 @@ void Table::loadColumns()
     }
     m_insert.reset();
     m_updates.clear();
+    m_cellUpdates.clear();
     m_delete.reset();
     m_insertWithKey.reset();
     m_insertBatch.reset();
@@ -205,7 +210,7 @@ void Table::loadRows()
     m_order.clear();
     m_byRowid.clear();
     m_rowidIndexValid = false;
-    m_store.reset(columnCount());
+    resetStore();
     changed();
     // Cells are built straight from SQLite's column values: numbers as they
     // are, texts interned, no variant or string made per cell.
@@ -243,6 +248,15 @@ void Table::loadRows()
         row->values = RowValues(&m_store, slot);
         m_order.push_back(std::move(row));
     }
+}
+
+// Computed columns are filled on read: their cells would always be empty.
+void Table::resetStore()
+{
+    std::vector<bool> computed(static_cast<size_t>(columnCount()));
+    for (int c = 0; c < columnCount(); ++c)
+        computed[size_t(c)] = m_columns[c].type == ColumnType::Computed;
+    m_store.reset(columnCount(), computed);
 }
 
 void Table::storeRow(Row& row, const QList<QVariant>& values)
@@ -999,7 +1013,7 @@ void Table::writeChanges(const std::vector<DeletedRow>& deleted,
 // rows of one change set are distinct, so the inverse needs no merging.
 ChangeSet Table::recordChanges(const std::vector<DeletedRow>& deleted,
                                const std::vector<UpdatedRow>& updated,
-                               const std::vector<InsertedRow>& inserted)
+                               const std::vector<InsertedRow>& inserted, bool keepInverse)
 {
     for (ChangeRecorder* recorder : m_recorders) {
         for (const DeletedRow& d : deleted)
@@ -1014,6 +1028,8 @@ ChangeSet Table::recordChanges(const std::vector<DeletedRow>& deleted,
     inverse.deletes.reserve(qsizetype(inserted.size()));
     for (const InsertedRow& row : inserted)
         inverse.deletes.append(row->rowid);
+    if (!keepInverse)
+        return inverse;
     inverse.updates.reserve(qsizetype(updated.size()));
     for (const UpdatedRow& u : updated)
         inverse.updates.append({u.row->rowid, u.columns, u.before});
@@ -1065,11 +1081,13 @@ void Table::mergeIntoOrder()
     renumberOrder();
 }
 
-ChangeSet Table::applyChanges(const ChangeSet& changes)
+ChangeSet Table::applyChanges(const ChangeSet& changes, bool keepInverse)
 {
     requireOpen();
     checkBrowse();
     ensureRowidIndex();
+    if (!changes.cells.isEmpty())
+        return applyCells(changes.cells, changes.wholeTexts, keepInverse);
     const Bookmark mark = bookmark();
     const int oldCurrent = m_current;
 
@@ -1086,7 +1104,7 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
         releaseRows(inserted);
         throw;
     }
-    ChangeSet inverse = recordChanges(deleted, updated, inserted);
+    ChangeSet inverse = recordChanges(deleted, updated, inserted, keepInverse);
 
     // Memory follows, repaired once.
     bool orderChanged = false;
@@ -1150,6 +1168,200 @@ ChangeSet Table::applyChanges(const ChangeSet& changes)
     notifyReset();
     setCurrent(current);
     return inverse;
+}
+
+// ---- cell changes ----------------------------------------------------------
+
+// The cells as the columns would hold them, or nothing when every cell already
+// does (the usual case: passes write values of the columns' own types).
+// Cells of unknown, computed or key columns are left out.
+std::optional<CellChanges> Table::storedCells(const CellChanges& cells, bool wholeTexts) const
+{
+    const auto fits = [&](int index) {
+        const int c = cells.column(index);
+        if (c >= columnCount() || !m_columns[c].isStored() || c == m_keyColumn)
+            return false;
+        const QVariant value = cells.value(index);
+        return !ChangeRecorder::differs(value, coerce(c, value, !wholeTexts));
+    };
+    int index = 0;
+    while (index < cells.size() && fits(index))
+        ++index;
+    if (index == cells.size())
+        return std::nullopt;
+    CellChanges stored;
+    for (int r = 0; r < cells.rowCount(); ++r) {
+        stored.beginRow(cells.rowid(r));
+        for (int i = cells.first(r); i < cells.end(r); ++i) {
+            const int c = cells.column(i);
+            if (c < columnCount() && m_columns[c].isStored() && c != m_keyColumn)
+                stored.add(c, coerce(c, cells.value(i), !wholeTexts));
+        }
+    }
+    return stored;
+}
+
+// Tables too wide for a column mask take the way of variant updates.
+ChangeSet Table::asUpdates(const CellChanges& cells, bool wholeTexts) const
+{
+    ChangeSet changes;
+    changes.wholeTexts = wholeTexts;
+    for (int r = 0; r < cells.rowCount(); ++r) {
+        ChangeSet::Update update{cells.rowid(r), {}, {}};
+        for (int i = cells.first(r); i < cells.end(r); ++i) {
+            update.columns.append(cells.column(i));
+            update.values.append(cells.value(i));
+        }
+        changes.updates.append(std::move(update));
+    }
+    return changes;
+}
+
+// The columns a row of `cells` sets; `at` gets, per column, the index of its
+// cell (the last one, when a column is named twice).
+Table::ColumnMask Table::cellsOfRow(const CellChanges& cells, int row, int* at)
+{
+    ColumnMask columns = 0;
+    for (int i = cells.first(row); i < cells.end(row); ++i) {
+        at[cells.column(i)] = i;
+        columns |= ColumnMask(1) << cells.column(i);
+    }
+    return columns;
+}
+
+Table::ColumnMask Table::changedCells(const Row& row, const CellChanges& cells, int* at,
+                                      ColumnMask given) const
+{
+    ColumnMask changed = 0;
+    for (ColumnMask rest = given; rest; rest &= rest - 1) {
+        const int c = __builtin_ctzll(rest);
+        if (m_store.differs(row.values.slot(), c, cells, at[c]))
+            changed |= ColumnMask(1) << c;
+    }
+    return changed;
+}
+
+void Table::writeCells(const Row& row, const CellChanges& cells, const int* at, ColumnMask columns)
+{
+    std::unique_ptr<Statement>& statement = m_cellUpdates[columns];
+    if (!statement) {
+        QStringList sets;
+        for (ColumnMask rest = columns; rest; rest &= rest - 1)
+            sets.append(quotedName(m_columns[__builtin_ctzll(rest)].name) + QStringLiteral("=?"));
+        statement =
+            m_db->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
+                              .arg(quotedName(m_name), sets.join(QLatin1Char(',')), rowidName()));
+    }
+    statement->reset();
+    int parameter = 1;
+    for (ColumnMask rest = columns; rest; rest &= rest - 1)
+        cells.bind(*statement, parameter++, at[__builtin_ctzll(rest)]);
+    statement->bindInteger(parameter, row.rowid);
+    statement->step();
+}
+
+// Everything is checked and written to the file first, as applyChanges does;
+// memory follows. Only the cells that change are written and kept for undo.
+ChangeSet Table::applyCells(const CellChanges& given, bool wholeTexts, bool keepInverse)
+{
+    constexpr int kMaskColumns = 64;
+    if (columnCount() > kMaskColumns)
+        return applyChanges(asUpdates(given, wholeTexts), keepInverse);
+    const std::optional<CellChanges> stored = storedCells(given, wholeTexts);
+    const CellChanges& cells = stored ? *stored : given;
+    const Bookmark mark = bookmark();
+    const int oldCurrent = m_current;
+
+    struct Touched
+    {
+        Row* row;
+        int index; // row of `cells`
+        ColumnMask columns;
+    };
+    std::vector<Touched> touched;
+    int at[kMaskColumns];
+    {
+        Transaction transaction(*m_db);
+        for (int r = 0; r < cells.rowCount(); ++r) {
+            Row* row = m_byRowid.value(cells.rowid(r), nullptr);
+            if (!row)
+                continue;
+            const ColumnMask columns = changedCells(*row, cells, at, cellsOfRow(cells, r, at));
+            if (!columns)
+                continue;
+            writeCells(*row, cells, at, columns);
+            touched.push_back({row, r, columns});
+        }
+        transaction.commit(); // also when nothing changed: an enclosing transaction goes on
+        if (touched.empty())
+            return ChangeSet();
+    }
+    changed();
+
+    ColumnMask sortColumns = 0;
+    for (int c : std::as_const(m_sortColumns))
+        sortColumns |= ColumnMask(1) << c;
+    ChangeSet inverse;
+    inverse.wholeTexts = true;
+    if (keepInverse)
+        inverse.cells.reserve(touched.size(), touched.size() * 4);
+    bool moved = false;
+    std::vector<Row*> rows;
+    rows.reserve(touched.size());
+    for (const Touched& t : touched) {
+        cellsOfRow(cells, t.index, at);
+        const quint32 slot = t.row->values.slot();
+        if (!m_recorders.empty()) {
+            QList<int> columns;
+            QList<QVariant> before;
+            for (ColumnMask rest = t.columns; rest; rest &= rest - 1) {
+                columns.append(__builtin_ctzll(rest));
+                before.append(m_store.value(slot, columns.back()));
+            }
+            for (ChangeRecorder* recorder : m_recorders)
+                recorder->rowUpdated(t.row->rowid, columns, before);
+        }
+        if (keepInverse)
+            inverse.cells.beginRow(t.row->rowid);
+        for (ColumnMask rest = t.columns; rest; rest &= rest - 1) {
+            const int c = __builtin_ctzll(rest);
+            m_store.put(slot, c, cells, at[c], keepInverse ? &inverse.cells : nullptr);
+        }
+        if (t.columns & sortColumns) {
+            t.row->orderIndex = -1;
+            moved = true;
+        }
+        rows.push_back(t.row);
+    }
+    repairAfterCells(rows, moved, mark, oldCurrent);
+    return inverse;
+}
+
+// Rows changed in place keep their places unless a sort key changed; a filter
+// looks at them again.
+void Table::repairAfterCells(const std::vector<Row*>& rows, bool moved, Bookmark mark,
+                             int oldCurrent)
+{
+    constexpr size_t kRowsNotifiedOneByOne = 1000;
+    if (!moved && !m_filtered) {
+        if (rows.size() > kRowsNotifiedOneByOne) {
+            notifyReset();
+            return;
+        }
+        for (const Row* row : rows)
+            notifyRowChanged(row->viewIndex);
+        return;
+    }
+    if (moved)
+        mergeIntoOrder();
+    rebuildView();
+    int current = -1;
+    if (const Row* kept = m_byRowid.value(mark, nullptr); kept && kept->viewIndex >= 0)
+        current = kept->viewIndex;
+    else if (!m_view.empty())
+        current = std::clamp(oldCurrent, 0, int(m_view.size()) - 1);
+    notifyReset();
+    setCurrent(current);
 }
 
 // ---- field access --------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Database;
@@ -50,7 +51,9 @@ public:
     ~Table() override;
 
     // Opening and closing
-    void open(Database& db, const QString& tableName);
+    // Without `withRows` the table opens with its columns and no rows; a
+    // refresh() reads them.
+    void open(Database& db, const QString& tableName, bool withRows = true);
     void close();
     bool isOpen() const { return m_state != State::Closed; }
     void setTableName(const QString& name); // only while closed
@@ -119,7 +122,9 @@ public:
     // positions and row numbers once, sends one reset and returns the set that
     // undoes it. After inserts the last inserted row that is seen becomes
     // current; otherwise the current row stays, or the row now at its place.
-    ChangeSet applyChanges(const ChangeSet& changes);
+    // Without `keepInverse` nothing is kept to undo it: the set returned holds
+    // only the keys of the rows it inserted.
+    ChangeSet applyChanges(const ChangeSet& changes, bool keepInverse = true);
     // Every post and delete is also reported to the recorders (see ChangeRecording).
     void addRecorder(ChangeRecorder* recorder) { m_recorders.push_back(recorder); }
     void removeRecorder(ChangeRecorder* recorder);
@@ -181,6 +186,7 @@ private:
     void loadColumns();
     QString rowidName() const;
     void loadRows();
+    void resetStore();
     void sortRows();
     void rebuildView();
     void ensureRowidIndex() const;
@@ -213,8 +219,19 @@ private:
     void writeInserts(const std::vector<InsertedRow>& rows);
     ChangeSet recordChanges(const std::vector<DeletedRow>& deleted,
                             const std::vector<UpdatedRow>& updated,
-                            const std::vector<InsertedRow>& inserted);
+                            const std::vector<InsertedRow>& inserted, bool keepInverse);
     Statement& updateStatement(const QList<int>& columns);
+    // Typed cell updates (ChangeSet::cells): one UPDATE per row of the cells
+    // that change, the store's cells replaced in place, undone in the same form.
+    ChangeSet applyCells(const CellChanges& cells, bool wholeTexts, bool keepInverse);
+    std::optional<CellChanges> storedCells(const CellChanges& cells, bool wholeTexts) const;
+    ChangeSet asUpdates(const CellChanges& cells, bool wholeTexts) const;
+    using ColumnMask = quint64; // bit c: column c
+    ColumnMask changedCells(const Row& row, const CellChanges& cells, int* at,
+                            ColumnMask given) const;
+    static ColumnMask cellsOfRow(const CellChanges& cells, int row, int* at);
+    void writeCells(const Row& row, const CellChanges& cells, const int* at, ColumnMask columns);
+    void repairAfterCells(const std::vector<Row*>& rows, bool moved, Bookmark mark, int oldCurrent);
     void mergeIntoOrder();
     void showAppended(size_t count);
     void renumberOrder();
@@ -277,6 +294,7 @@ private:
     std::unique_ptr<Statement> m_insertBatch;                   // many rows
     static constexpr int kMaxParameters = 999;                  // the least any SQLite allows
     std::map<QList<int>, std::unique_ptr<Statement>> m_updates; // by the columns they set
+    std::map<ColumnMask, std::unique_ptr<Statement>> m_cellUpdates;
 };
 
 // Records the inverse of what a table writes during a scope.

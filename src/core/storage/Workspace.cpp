@@ -852,17 +852,19 @@ std::vector<Workspace::Leftover> Workspace::leftoverCopies()
             removeCopy(path);
             continue;
         }
+        QFile mark(sourceMarkOf(path));
+        const QString source =
+            mark.open(QIODevice::ReadOnly) ? QFile::decodeName(mark.read(PATH_MAX)) : QString();
         // An untitled project keeps the title it had ("未命名 2").
         QString name = recoveredTitle(path);
+        if (name.isEmpty() && source == QFileInfo(templatePath()).absoluteFilePath())
+            name = QStringLiteral("未命名");
         if (name.isEmpty()) {
             name = file.fileName();
             const qsizetype tilde = name.indexOf(QLatin1Char('~'), 1);
             if (tilde > 0)
                 name = name.mid(tilde + 1);
         }
-        QFile mark(sourceMarkOf(path));
-        const QString source =
-            mark.open(QIODevice::ReadOnly) ? QFile::decodeName(mark.read(PATH_MAX)) : QString();
         leftovers.push_back({std::move(copy), name, source});
     }
     return leftovers;

@@ -463,3 +463,88 @@ TEST_F(CalculationPassTest, VisibleRowsAreComputedOnceWhateverTheDisplayShows)
 }
 
 } // namespace
+
+// A pass over more rows than go to the table at once: rows that already hold
+// their results write nothing, every other row is computed, the file agrees
+// with memory and one undo takes the whole pass back.
+TEST_F(CalculationPassTest, APassLargerThanOneWriteIsOneStepInTheFile)
+{
+    addAirDuctCategory();
+    setOptions(true, true);
+    constexpr int kDone = 16500, kOldRows = 500; // the first write changes nothing
+    Database& db = project->database();
+    {
+        Transaction transaction(db);
+        auto insert = db.prepare(QStringLiteral(
+            "INSERT INTO tpgcl (Mc, Gg, Slmx, Cs, Dwbs, Deh, Jslb, Jssl1, Jssl2, Jssl3, Ext) "
+            "VALUES ('风管', '1000*630', '10', 1, 1, ?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < kDone + kOldRows; ++i) {
+            const bool done = i < kDone;
+            insert->reset();
+            insert->bind(1, done ? QStringLiteral("7-3") : QStringLiteral("OLD"));
+            insert->bind(2, done ? label(50) : QStringLiteral("old"));
+            insert->bind(3, done ? 0.75 : 9.0);
+            insert->bind(4, done ? 32.6 : 9.0);
+            insert->bind(5, done ? 1.63 : 9.0);
+            insert->bind(6, done ? 75.0 : 9.0);
+            insert->step();
+        }
+        transaction.commit();
+    }
+    project->detail().refresh();
+    const auto column = [&](const char* name) {
+        QVariantList values;
+        const Table& t = project->detail();
+        const int c = t.requireField(QString::fromLatin1(name));
+        for (int i = 0; i < t.orderSize(); ++i)
+            values.append(t.rowValue(t.orderRow(i), c));
+        return values;
+    };
+    const QVariantList oldArea = column("Jssl2");
+
+    EXPECT_EQ(run(), CalculationResult::Completed);
+    const QVariantList area = column("Jssl2");
+    EXPECT_EQ(area, QVariantList(kDone + kOldRows, 32.6));
+    EXPECT_EQ(column("Deh"), QVariantList(kDone + kOldRows, QStringLiteral("7-3")));
+
+    project = std::make_unique<Project>(path);
+    installQuantityEvaluator(*project);
+    EXPECT_EQ(column("Jssl2"), area);
+    EXPECT_EQ(column("Ext"), QVariantList(kDone + kOldRows, 75.0));
+}
+
+// Undo of a pass of many writes gives every row its results before the pass.
+TEST_F(CalculationPassTest, UndoOfAPassOfManyWritesRestoresEveryRow)
+{
+    addAirDuctCategory();
+    setOptions(true, true);
+    for (int i = 0; i < 3; ++i)
+        addRow({QStringLiteral("1000*630"), QStringLiteral("10")});
+    Database& db = project->database();
+    db.exec(QStringLiteral("INSERT INTO tpgcl (Mc, Gg, Slmx, Cs, Dwbs, Jslb, Jssl2) "
+                           "SELECT Mc, Gg, Slmx, Cs, Dwbs, 'old', 9 FROM tpgcl"));
+    for (int i = 0; i < 12; ++i) // 6 * 2^12 rows: more than one write
+        db.exec(QStringLiteral("INSERT INTO tpgcl (Mc, Gg, Slmx, Cs, Dwbs, Jslb, Jssl2) "
+                               "SELECT Mc, Gg, Slmx, 0, Dwbs, Jslb, Jssl2 FROM tpgcl"));
+    project->detail().refresh();
+    Table& t = project->detail();
+    const auto snapshot = [&] {
+        QList<QVariantList> rows;
+        for (int i = 0; i < t.orderSize(); ++i)
+            rows.append(t.orderRow(i).values.toList());
+        return rows;
+    };
+    const QList<QVariantList> before = snapshot();
+    ASSERT_GT(before.size(), 16384);
+
+    EXPECT_EQ(run(), CalculationResult::Completed);
+    EXPECT_EQ(t.rowValue(t.orderRow(t.orderSize() - 1), t.requireField(QStringLiteral("Cs"))),
+              QVariant(1.0)); // repaired
+    Document& document = documentOf(*project);
+    EXPECT_EQ(document.history().count(), 1);
+    ASSERT_TRUE(document.undo());
+    EXPECT_EQ(snapshot(), before);
+    ASSERT_TRUE(document.redo());
+    EXPECT_EQ(t.rowValue(t.orderRow(t.orderSize() - 1), t.requireField(QStringLiteral("Jssl2"))),
+              QVariant(32.6));
+}

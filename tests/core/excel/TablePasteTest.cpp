@@ -252,15 +252,14 @@ TEST_F(TablePasteRows, BadQuantitiesMarkRowsAndEmptyPastesLeaveNoStep)
     EXPECT_THROW(TablePaste::pasteRows(*document, cells, {{R::Size, R::Name}, false}), Failure);
 }
 
-// A sheet holds 65,536 rows; longer pastes go on past it, in the same step.
-TEST_F(TablePasteRows, LinesPastASheetsLastRowArriveInTheSameStep)
+// Pastes longer than an .xls sheet arrive whole, in one step.
+TEST_F(TablePasteRows, LinesPastAnXlsSheetsLastRowArriveInTheSameStep)
 {
     Rows cells;
-    for (int r = 0; r < WorkbookSheet::MaxRows + 2; ++r)
+    for (int r = 0; r < 65538; ++r)
         cells.append({QStringLiteral("r%1").arg(r), QStringLiteral("1")});
     using R = ColumnRole;
-    EXPECT_EQ(TablePaste::pasteRows(*document, cells, {{R::Name, R::Quantity}, false}),
-              WorkbookSheet::MaxRows + 2);
+    EXPECT_EQ(TablePaste::pasteRows(*document, cells, {{R::Name, R::Quantity}, false}), 65538);
     EXPECT_EQ(rows().last(), S("r65537 |  | 1 |  | 0"));
     EXPECT_EQ(document->history().undoText(), S("粘贴 65538 条记录"));
     ASSERT_TRUE(document->undo());
