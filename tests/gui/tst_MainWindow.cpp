@@ -212,15 +212,14 @@ void TestMainWindow::menuBarMergesProjectMenus()
         if (!action->isSeparator())
             fileEntries.append(action->text());
     }
-    QCOMPARE(
-        fileEntries,
-        (QStringList{QStringLiteral("新建(&N)"), QStringLiteral("打开(&O)..."),
-                     QStringLiteral("关闭(&C)"), QStringLiteral("最近打开的文件"),
-                     QStringLiteral("保存(&S)"), QStringLiteral("另存为(&A)..."),
-                     QStringLiteral("导出明细表(&M)"), QStringLiteral("导出汇总表(&H)"),
-                     QStringLiteral("导出时选择保存位置(&W)"),
-                     QStringLiteral("导出时只写表格(&T)"), QStringLiteral("打印设置(&P)..."),
-                     QStringLiteral("打印预览"), QStringLiteral("退出(&E)")}));
+    QCOMPARE(fileEntries,
+             (QStringList{QStringLiteral("新建(&N)"), QStringLiteral("打开(&O)..."),
+                          QStringLiteral("关闭(&C)"), QStringLiteral("最近打开的文件"),
+                          QStringLiteral("保存(&S)"), QStringLiteral("另存为(&A)..."),
+                          QStringLiteral("导出明细表(&M)"), QStringLiteral("导出汇总表(&H)"),
+                          QStringLiteral("导出时选择保存位置(&W)"),
+                          QStringLiteral("导出时只写表格(&T)"), QStringLiteral("打印设置(&P)..."),
+                          QStringLiteral("打印预览"), QStringLiteral("退出(&E)")}));
     m_gui.prompter->answers.push_back(Prompter::Answer::No);
     activeProject()->markModified();
     m_gui.window->closeActiveProject();

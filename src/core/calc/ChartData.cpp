@@ -4,6 +4,7 @@
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/Distribution.h"
 #include "core/calc/FastRounding.h"
+#include "core/calc/NameCategories.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
 #include "core/storage/DetailColumns.h"
@@ -144,28 +145,30 @@ class Contributions
 {
 public:
     Contributions(Project& project, const QString& categoryCode, ChartField field)
-        : m_project(project), m_detail(project.detail()), m_fields(m_detail), m_field(field),
-          m_decimals(fieldInfo(field).decimals), m_categoryCode(categoryCode)
+        : m_detail(project.detail()), m_fields(m_detail), m_field(field),
+          m_decimals(fieldInfo(field).decimals),
+          m_categories(project, categoryCode, field == ChartField::SupportWeight),
+          m_hasCategory(FindCategory(project.categories(), categoryCode).has_value())
     {
-        m_category = FindCategory(project.categories(), categoryCode);
-        if (m_category && field == ChartField::SupportWeight)
-            m_items = LoadMatchItems(project.database(), m_category->code);
     }
 
-    bool hasCategory() const { return m_category.has_value(); }
+    // Whether the duct category chosen for the project exists.
+    bool hasCategory() const { return m_hasCategory; }
 
     std::optional<double> of(const Row& row)
     {
-        if (!m_category)
+        RowCategories::Loaded& category =
+            m_categories.forName(row.values[m_fields.name].toString());
+        if (!category.category)
             return std::nullopt;
-        const long double value = unrounded(row);
+        const long double value = unrounded(row, category);
         if (!(value > 0))
             return std::nullopt;
         return roundKFast(value, m_decimals);
     }
 
 private:
-    long double unrounded(const Row& row)
+    long double unrounded(const Row& row, RowCategories::Loaded& category)
     {
         switch (m_field) {
         case ChartField::Area:
@@ -175,17 +178,16 @@ private:
         case ChartField::SupportWeight:
             break;
         }
-        return supportWeight(row);
+        return supportWeight(row, category);
     }
 
     // Supports × their weight of the item the row matches; 0 when it matches none.
-    long double supportWeight(const Row& row)
+    long double supportWeight(const Row& row, RowCategories::Loaded& category)
     {
-        const RowContext context = contextOf(row);
+        const RowContext context = contextOf(row, category.code);
         try {
-            const double value = MatchValue(m_project, *m_category, context);
-            const MatchItem* item = value == 0 ? nullptr : FindMatchItem(m_items, value);
-            if (!item)
+            const auto [value, item] = category.matches->find(context);
+            if (value == 0 || !item)
                 return 0;
             const long double supports =
                 static_cast<long double>(context.quantity) * item->supportsPerMetre;
@@ -196,14 +198,14 @@ private:
     }
 
     // The codes a category's match formula may name, filled as the summary fills them.
-    RowContext contextOf(const Row& row) const
+    RowContext contextOf(const Row& row, const QString& categoryCode) const
     {
         auto text = [&row](int field) { return row.values[field].toString(); };
         auto number = [&row](int field) { return row.values[field].toDouble(); };
         RowContext context;
         context.name = text(m_fields.name);
         context.size = text(m_fields.size);
-        context.categoryCode = m_categoryCode;
+        context.categoryCode = categoryCode;
         context.location = text(m_fields.location);
         context.system = text(m_fields.system);
         context.remark = text(m_fields.remark);
@@ -219,14 +221,12 @@ private:
         return context;
     }
 
-    Project& m_project;
     const Table& m_detail;
     const DetailColumns m_fields;
     ChartField m_field;
     int m_decimals;
-    QString m_categoryCode;
-    std::optional<Category> m_category;
-    QList<MatchItem> m_items;
+    RowCategories m_categories;
+    bool m_hasCategory;
 };
 
 ChartBar barOf(Group& group)
