@@ -1,13 +1,8 @@
 // veltrano-cli replace and mult: what they change in the file, what they
 // print, and that bad input changes nothing.
-#include "support/TestFolder.h"
+#include "support/CliRunner.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,39 +12,24 @@ class BatchCommand : public ::testing::Test
 protected:
     void SetUp() override
     {
-        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
-        if (!QFileInfo::exists(cli))
+        if (!cli.found())
             GTEST_SKIP() << "veltrano-cli is not built";
         file = folder.file(QStringLiteral("a.Vlt"));
-        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
+        ASSERT_EQ(cli.run({QStringLiteral("new"), file}), 0) << cli.errors.toStdString();
         for (const QString& name : {QStringLiteral("空调风管"), QStringLiteral("静压箱"),
                                     QStringLiteral("排烟风管"), QStringLiteral("送风管")})
-            ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"), name,
-                           QStringLiteral("--spec"), QStringLiteral("500*320"),
-                           QStringLiteral("--qty"), QStringLiteral("2")}),
+            ASSERT_EQ(cli.run({QStringLiteral("add"), file, QStringLiteral("--name"), name,
+                               QStringLiteral("--spec"), QStringLiteral("500*320"),
+                               QStringLiteral("--qty"), QStringLiteral("2")}),
                       0)
-                << errors.toStdString();
-    }
-
-    int run(const QStringList& args)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
-        process.setProcessEnvironment(env);
-        process.start(cli, args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        output = QString::fromUtf8(process.readAllStandardOutput());
-        errors = QString::fromUtf8(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+                << cli.errors.toStdString();
     }
 
     // One column of the detail rows, in their order.
     QStringList column(const char* field)
     {
-        EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
         QStringList out;
-        for (const QJsonValue& row : QJsonDocument::fromJson(output.toUtf8()).array()) {
+        for (const QJsonValue& row : cli.dump(file, QStringLiteral("tpgcl"))) {
             const QJsonValue value = row.toObject().value(QString::fromLatin1(field));
             out.append(value.isDouble() ? QString::number(value.toDouble()) : value.toString());
         }
@@ -57,44 +37,42 @@ protected:
     }
 
     TestFolder folder;
-    QString cli;
+    CliRunner cli{folder};
     QString file;
-    QString output;
-    QString errors;
 };
 
 TEST_F(BatchCommand, ReplaceWithAConditionCountsWhatItChanged)
 {
-    ASSERT_EQ(run({QStringLiteral("replace"), file, QStringLiteral("名称"), QStringLiteral("管道"),
-                   QStringLiteral("--if"), QStringLiteral("风管")}),
+    ASSERT_EQ(cli.run({QStringLiteral("replace"), file, QStringLiteral("名称"),
+                       QStringLiteral("管道"), QStringLiteral("--if"), QStringLiteral("风管")}),
               0)
-        << errors.toStdString();
-    EXPECT_EQ(errors, QStringLiteral("[Veltrano] 共进行了 3 处更改!\n"));
+        << cli.errors.toStdString();
+    EXPECT_EQ(cli.errors, QStringLiteral("[Veltrano] 共进行了 3 处更改!\n"));
     EXPECT_EQ(column("Mc"), (QStringList{QStringLiteral("空调管道"), QStringLiteral("静压箱"),
                                          QStringLiteral("排烟管道"), QStringLiteral("送管道")}));
 
     // the rows named, even one
-    ASSERT_EQ(run({QStringLiteral("replace"), file, QStringLiteral("wz"), QStringLiteral("三层"),
-                   QStringLiteral("--rows"), QStringLiteral("2")}),
+    ASSERT_EQ(cli.run({QStringLiteral("replace"), file, QStringLiteral("wz"),
+                       QStringLiteral("三层"), QStringLiteral("--rows"), QStringLiteral("2")}),
               0)
-        << errors.toStdString();
+        << cli.errors.toStdString();
     EXPECT_EQ(column("Wz"), (QStringList{QString(), QStringLiteral("三层"), QString(), QString()}));
 }
 
 TEST_F(BatchCommand, MultiplierSetsNumbersAndRefusesText)
 {
-    ASSERT_EQ(run({QStringLiteral("mult"), file, QStringLiteral("2.5"), QStringLiteral("--rows"),
-                   QStringLiteral("1,3-4")}),
+    ASSERT_EQ(cli.run({QStringLiteral("mult"), file, QStringLiteral("2.5"),
+                       QStringLiteral("--rows"), QStringLiteral("1,3-4")}),
               0)
-        << errors.toStdString();
+        << cli.errors.toStdString();
     EXPECT_EQ(column("Cs"), (QStringList{QStringLiteral("2.5"), QStringLiteral("1"),
                                          QStringLiteral("2.5"), QStringLiteral("2.5")}));
-    ASSERT_EQ(run({QStringLiteral("mult"), file, QStringLiteral("3")}), 0);
+    ASSERT_EQ(cli.run({QStringLiteral("mult"), file, QStringLiteral("3")}), 0);
     EXPECT_EQ(column("Cs"), QStringList(4, QStringLiteral("3")));
 
-    EXPECT_EQ(run({QStringLiteral("mult"), file, QStringLiteral("abc")}), 1);
-    EXPECT_TRUE(errors.endsWith(QStringLiteral("[错误] 错误的数字输入!\n")))
-        << errors.toStdString();
+    EXPECT_EQ(cli.run({QStringLiteral("mult"), file, QStringLiteral("abc")}), 1);
+    EXPECT_TRUE(cli.errors.endsWith(QStringLiteral("[错误] 错误的数字输入!\n")))
+        << cli.errors.toStdString();
     EXPECT_EQ(column("Cs"), QStringList(4, QStringLiteral("3")));
 }
 
@@ -117,14 +95,14 @@ TEST_F(BatchCommand, ReplaceRefusesAnExpressionThatDoesNotEvaluate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
-        EXPECT_EQ(run(QStringList{QStringLiteral("replace"), file} + c.args), 1);
-        EXPECT_EQ(errors, c.error);
+        EXPECT_EQ(cli.run(QStringList{QStringLiteral("replace"), file} + c.args), 1);
+        EXPECT_EQ(cli.errors, c.error);
         EXPECT_EQ(column("Slmx"), QStringList(4, QStringLiteral("2")));
     }
-    ASSERT_EQ(run({QStringLiteral("replace"), file, QStringLiteral("数量表达式"),
-                   QStringLiteral("(5+6)*8")}),
+    ASSERT_EQ(cli.run({QStringLiteral("replace"), file, QStringLiteral("数量表达式"),
+                       QStringLiteral("(5+6)*8")}),
               0)
-        << errors.toStdString();
+        << cli.errors.toStdString();
     EXPECT_EQ(column("sl"), QStringList(4, QStringLiteral("88")));
 }
 
@@ -145,20 +123,20 @@ TEST_F(BatchCommand, AddAndReplaceStoreTypedExpressionsInAscii)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--qty"), c.typed}), 0)
-            << errors.toStdString();
+        ASSERT_EQ(cli.run({QStringLiteral("add"), file, QStringLiteral("--qty"), c.typed}), 0)
+            << cli.errors.toStdString();
         EXPECT_EQ(column("Slmx").last(), c.stored);
         EXPECT_EQ(column("sl").last(), c.quantity);
-        ASSERT_EQ(run({QStringLiteral("replace"), file, QStringLiteral("Slmx"), c.typed,
-                       QStringLiteral("--rows"), QStringLiteral("1")}),
+        ASSERT_EQ(cli.run({QStringLiteral("replace"), file, QStringLiteral("Slmx"), c.typed,
+                           QStringLiteral("--rows"), QStringLiteral("1")}),
                   0)
-            << errors.toStdString();
+            << cli.errors.toStdString();
         EXPECT_EQ(column("Slmx").first(), c.stored);
     }
-    EXPECT_EQ(run({QStringLiteral("eval"), QStringLiteral("5×6")}), 1);
-    EXPECT_EQ(errors, QStringLiteral("操作符错误. “5×6”\n"));
-    EXPECT_EQ(run({QStringLiteral("eval"), QStringLiteral("5/0")}), 1);
-    EXPECT_EQ(errors, QStringLiteral("除数为零. “5/0”\n"));
+    EXPECT_EQ(cli.run({QStringLiteral("eval"), QStringLiteral("5×6")}), 1);
+    EXPECT_EQ(cli.errors, QStringLiteral("操作符错误. “5×6”\n"));
+    EXPECT_EQ(cli.run({QStringLiteral("eval"), QStringLiteral("5/0")}), 1);
+    EXPECT_EQ(cli.errors, QStringLiteral("除数为零. “5/0”\n"));
 }
 
 // add refuses what the entry dialog refuses: message, status 1, nothing stored.
@@ -170,10 +148,10 @@ TEST_F(BatchCommand, AddRefusesAnExpressionThatDoesNotEvaluate)
         {QStringLiteral("5÷0"), QStringLiteral("[Veltrano] 除数为零. “5/0”\n")},
     };
     for (const auto& [typed, error] : cases) {
-        EXPECT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"),
-                       QStringLiteral("新风管"), QStringLiteral("--qty"), typed}),
+        EXPECT_EQ(cli.run({QStringLiteral("add"), file, QStringLiteral("--name"),
+                           QStringLiteral("新风管"), QStringLiteral("--qty"), typed}),
                   1);
-        EXPECT_EQ(errors, error);
+        EXPECT_EQ(cli.errors, error);
         EXPECT_EQ(column("Mc").size(), 4);
     }
 }
@@ -197,8 +175,8 @@ TEST_F(BatchCommand, BadInputSaysWhyAndChangesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
-        EXPECT_EQ(run(QStringList{QStringLiteral("replace"), file} + c.args), 1);
-        EXPECT_TRUE(errors.contains(c.error)) << errors.toStdString();
+        EXPECT_EQ(cli.run(QStringList{QStringLiteral("replace"), file} + c.args), 1);
+        EXPECT_TRUE(cli.errors.contains(c.error)) << cli.errors.toStdString();
         EXPECT_EQ(column("Mc"), before);
     }
 }

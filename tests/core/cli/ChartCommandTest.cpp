@@ -1,11 +1,9 @@
 #include "core/storage/Database.h"
 #include "core/storage/ProjectFile.h"
-#include "support/TestFolder.h"
+#include "support/CliRunner.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -19,11 +17,13 @@ class ChartCommand : public ::testing::Test
 protected:
     void SetUp() override
     {
-        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
-        if (!QFileInfo::exists(cli))
+        if (!cli.found())
             GTEST_SKIP() << "veltrano-cli is not built";
+        // Run as on a server: nothing may need a display.
+        cli.environment.remove(QStringLiteral("DISPLAY"));
+        cli.timeout = 120000;
         file = folder.file(QStringLiteral("办公楼.Vlt"));
-        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
+        ASSERT_EQ(cli.run({QStringLiteral("new"), file}), 0) << cli.errors.toStdString();
     }
 
     // Rows within the template's categories, on two floors, calculated.
@@ -48,21 +48,7 @@ protected:
             transaction.commit();
         }
         ASSERT_TRUE(ProjectFile::writeSignature(file));
-        ASSERT_EQ(run({QStringLiteral("calc"), file}), 0) << errors.toStdString();
-    }
-
-    int run(const QStringList& args, const QString& program = QString())
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
-        env.remove(QStringLiteral("DISPLAY"));
-        process.setProcessEnvironment(env);
-        process.start(program.isEmpty() ? cli : program, args);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        output = QString::fromUtf8(process.readAllStandardOutput());
-        errors = QString::fromUtf8(process.readAllStandardError());
-        return process.exitCode();
+        ASSERT_EQ(cli.run({QStringLiteral("calc"), file}), 0) << cli.errors.toStdString();
     }
 
     QByteArray contents(const QString& path)
@@ -73,26 +59,27 @@ protected:
 
     int chart(const QString& kind, const QString& out, const QStringList& more = {})
     {
-        return run(QStringList{QStringLiteral("chart"), file, kind, out} + more);
+        return cli.run(QStringList{QStringLiteral("chart"), file, kind, out} + more);
     }
 
     TestFolder folder;
-    QString cli, file, output, errors;
+    CliRunner cli{folder};
+    QString file;
 };
 
 TEST_F(ChartCommand, DrawsEachKindIntoItsFileType)
 {
     fillRows();
     const QString png = folder.file(QStringLiteral("floors.png"));
-    ASSERT_EQ(chart(QStringLiteral("location"), png), 0) << errors.toStdString();
-    EXPECT_EQ(output.trimmed(), QStringLiteral("2")) << "one bar per floor";
+    ASSERT_EQ(chart(QStringLiteral("location"), png), 0) << cli.errors.toStdString();
+    EXPECT_EQ(cli.output.trimmed(), QStringLiteral("2")) << "one bar per floor";
     EXPECT_TRUE(contents(png).startsWith("\x89PNG"));
 
     const QString svg = folder.file(QStringLiteral("names.svg"));
     ASSERT_EQ(chart(QStringLiteral("name"), svg,
                     {QStringLiteral("--field"), QStringLiteral("insulation")}),
               0)
-        << errors.toStdString();
+        << cli.errors.toStdString();
     const QString drawing = QString::fromUtf8(contents(svg));
     EXPECT_TRUE(drawing.contains(QStringLiteral("<svg")));
     EXPECT_TRUE(drawing.contains(QStringLiteral("各名称保温体积(立米)")));
@@ -101,8 +88,8 @@ TEST_F(ChartCommand, DrawsEachKindIntoItsFileType)
     ASSERT_EQ(chart(QStringLiteral("location"), png,
                     {QStringLiteral("--location"), QStringLiteral("一层")}),
               0)
-        << errors.toStdString();
-    EXPECT_EQ(output.trimmed(), QStringLiteral("1"));
+        << cli.errors.toStdString();
+    EXPECT_EQ(cli.output.trimmed(), QStringLiteral("1"));
 }
 
 TEST_F(ChartCommand, APdfIsALandscapeReportPage)
@@ -111,25 +98,25 @@ TEST_F(ChartCommand, APdfIsALandscapeReportPage)
         GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
     fillRows();
     const QString pdf = folder.file(QStringLiteral("thickness.pdf"));
-    ASSERT_EQ(chart(QStringLiteral("thickness"), pdf), 0) << errors.toStdString();
-    ASSERT_EQ(run({pdf}, QStringLiteral("pdfinfo")), 0);
-    EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
-    EXPECT_TRUE(output.contains(QStringLiteral("842 x 595"))) << output.toStdString();
-    ASSERT_EQ(run({pdf, QStringLiteral("-")}, QStringLiteral("pdftotext")), 0);
+    ASSERT_EQ(chart(QStringLiteral("thickness"), pdf), 0) << cli.errors.toStdString();
+    ASSERT_EQ(cli.runProgram(QStringLiteral("pdfinfo"), {pdf}), 0);
+    EXPECT_TRUE(cli.output.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    EXPECT_TRUE(cli.output.contains(QStringLiteral("842 x 595"))) << cli.output.toStdString();
+    ASSERT_EQ(cli.runProgram(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}), 0);
     for (const char* expected : {"各厚度风管面积(㎡)", "工程名称: 办公楼", "编制人:"})
-        EXPECT_TRUE(output.contains(QString::fromUtf8(expected))) << expected;
-    EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("δ\\d")))) << "bar captions";
+        EXPECT_TRUE(cli.output.contains(QString::fromUtf8(expected))) << expected;
+    EXPECT_TRUE(cli.output.contains(QRegularExpression(QStringLiteral("δ\\d")))) << "bar captions";
     EXPECT_TRUE(
-        output.contains(QRegularExpression(QStringLiteral("第\\s*1\\s*页\\s+共\\s*1\\s*页"))));
+        cli.output.contains(QRegularExpression(QStringLiteral("第\\s*1\\s*页\\s+共\\s*1\\s*页"))));
 }
 
 TEST_F(ChartCommand, AnEmptyProjectGivesTheHintInItsFile)
 {
     const QString png = folder.file(QStringLiteral("empty.png"));
-    ASSERT_EQ(chart(QStringLiteral("thickness"), png), 0) << errors.toStdString();
+    ASSERT_EQ(chart(QStringLiteral("thickness"), png), 0) << cli.errors.toStdString();
     EXPECT_TRUE(
-        errors.contains(QStringLiteral("[图表] 工程量明细表中没有记录,没有可以显示的图表。\n")))
-        << errors.toStdString();
+        cli.errors.contains(QStringLiteral("[图表] 工程量明细表中没有记录,没有可以显示的图表。\n")))
+        << cli.errors.toStdString();
     EXPECT_TRUE(contents(png).startsWith("\x89PNG"));
 }
 
@@ -151,9 +138,9 @@ TEST_F(ChartCommand, BadArgumentsAreRefusedAndNothingIsWritten)
          QStringLiteral("图表只能保存为 .png、.svg 或 .pdf 文件")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(run(QStringList{QStringLiteral("chart"), file} + c.args), 1)
+        EXPECT_EQ(cli.run(QStringList{QStringLiteral("chart"), file} + c.args), 1)
             << c.args.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(errors.contains(c.message)) << errors.toStdString();
+        EXPECT_TRUE(cli.errors.contains(c.message)) << cli.errors.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(out));
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("c.jpg"))));

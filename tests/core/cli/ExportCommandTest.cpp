@@ -4,12 +4,11 @@
 #include "core/storage/Database.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
+#include "support/CliRunner.h"
 #include "support/ScriptedPrompter.h"
-#include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -41,23 +40,11 @@ class ExportCommand : public ::testing::Test
 protected:
     void SetUp() override
     {
-        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
-        if (!QFileInfo::exists(cli))
+        if (!cli.found())
             GTEST_SKIP() << "veltrano-cli is not built";
+        cli.timeout = 120000;
         file = folder.file(QStringLiteral("大表.Vlt"));
-        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
-    }
-
-    int run(const QStringList& args)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
-        process.setProcessEnvironment(env);
-        process.start(cli, args);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        errors = QString::fromUtf8(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        ASSERT_EQ(cli.run({QStringLiteral("new"), file}), 0) << cli.errors.toStdString();
     }
 
     // Stores `rows` detail rows in the project file.
@@ -79,7 +66,8 @@ protected:
     }
 
     TestFolder folder;
-    QString cli, file, errors;
+    CliRunner cli{folder};
+    QString file;
 };
 
 TEST_F(ExportCommand, XlsOfMoreRowsThanASheetHoldsIsRefusedAndNothingWritten)
@@ -91,16 +79,16 @@ TEST_F(ExportCommand, XlsOfMoreRowsThanASheetHoldsIsRefusedAndNothingWritten)
         QStringList args = {QStringLiteral("export"), file, QStringLiteral("tpgcl"), book};
         if (plain)
             args.append(QStringLiteral("--plain"));
-        EXPECT_EQ(run(args), 1);
-        EXPECT_EQ(errors, QStringLiteral("[Veltrano] 表格的行数超过 Excel 97-2003 格式的上限 "
-                                         "65535 行，请导出为 .xlsx 格式\n"));
+        EXPECT_EQ(cli.run(args), 1);
+        EXPECT_EQ(cli.errors, QStringLiteral("[Veltrano] 表格的行数超过 Excel 97-2003 格式的上限 "
+                                             "65535 行，请导出为 .xlsx 格式\n"));
         EXPECT_FALSE(QFile::exists(book));
         EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.xls*")}, QDir::Files),
                   QStringList());
     }
     const QString xlsx = folder.file(QStringLiteral("big.xlsx"));
-    ASSERT_EQ(run({QStringLiteral("export"), file, QStringLiteral("tpgcl"), xlsx}), 0)
-        << errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("export"), file, QStringLiteral("tpgcl"), xlsx}), 0)
+        << cli.errors.toStdString();
     // title, project, date, headings, the rows, the total
     const QString last = lastRowOf(xlsx);
     if (!last.isEmpty()) {
@@ -119,7 +107,7 @@ TEST_F(ExportCommand, PlainStartsWithTheHeadings)
         QStringList args = {QStringLiteral("export"), file, QStringLiteral("tpgcl"), book};
         if (plain)
             args.append(QStringLiteral("--plain"));
-        ASSERT_EQ(run(args), 0) << errors.toStdString();
+        ASSERT_EQ(cli.run(args), 0) << cli.errors.toStdString();
         WorkbookFileReader reader(4);
         ASSERT_TRUE(reader.open(book));
         const Workbook& sheet = reader.workbook();

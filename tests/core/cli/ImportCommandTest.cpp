@@ -1,14 +1,10 @@
 // veltrano-cli import: every source the desktop reads, every field mapped, and one report
 // of what was imported and what was left out.
-#include "support/TestFolder.h"
+#include "support/CliRunner.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,32 +14,17 @@ class ImportCommand : public ::testing::Test
 protected:
     void SetUp() override
     {
-        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
-        if (!QFileInfo::exists(cli))
+        if (!cli.found())
             GTEST_SKIP() << "veltrano-cli is not built";
         file = folder.file(QStringLiteral("导入.Vlt"));
-        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
-    }
-
-    int run(const QStringList& args)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
-        process.setProcessEnvironment(env);
-        process.start(cli, args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        output = QString::fromUtf8(process.readAllStandardOutput());
-        errors = QString::fromUtf8(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        ASSERT_EQ(cli.run({QStringLiteral("new"), file}), 0) << cli.errors.toStdString();
     }
 
     // The named fields of the detail rows, in order.
     QList<QStringList> rows(const QStringList& fields)
     {
-        EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
         QList<QStringList> result;
-        for (const QJsonValue& row : QJsonDocument::fromJson(output.toUtf8()).array()) {
+        for (const QJsonValue& row : cli.dump(file, QStringLiteral("tpgcl"))) {
             QStringList values;
             for (const QString& field : fields)
                 values.append(row.toObject().value(field).toString());
@@ -61,7 +42,8 @@ protected:
     }
 
     TestFolder folder;
-    QString cli, file, output, errors;
+    CliRunner cli{folder};
+    QString file;
 };
 
 TEST_F(ImportCommand, AGbkTextBillMapsLocationSystemRemarkAndUnit)
@@ -79,11 +61,13 @@ TEST_F(ImportCommand, AGbkTextBillMapsLocationSystemRemarkAndUnit)
     out.write(bill);
     out.close();
     ASSERT_EQ(
-        run(QStringList{QStringLiteral("import"), file, book, QStringLiteral("--skip-heading")} +
+        cli.run(
+            QStringList{QStringLiteral("import"), file, book, QStringLiteral("--skip-heading")} +
             columns({"A=name", "B=spec", "C=qty", "E=location", "F=system", "G=remark", "H=unit"})),
         0)
-        << errors.toStdString();
-    EXPECT_EQ(errors, QStringLiteral("导入 2 行，跳过 2 行\n标题行：第 1 行\n没有数量：第 4 行\n"));
+        << cli.errors.toStdString();
+    EXPECT_EQ(cli.errors,
+              QStringLiteral("导入 2 行，跳过 2 行\n标题行：第 1 行\n没有数量：第 4 行\n"));
     EXPECT_EQ(rows({QStringLiteral("Mc"), QStringLiteral("Gg"), QStringLiteral("Slmx"),
                     QStringLiteral("Wz"), QStringLiteral("Xt"), QStringLiteral("Bz"),
                     QStringLiteral("Dw")}),
@@ -104,17 +88,17 @@ TEST_F(ImportCommand, AnOdsBillReportsItsFormulaWithoutAValue)
             QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../fixtures");
     const QString book = fixtures + QStringLiteral("/ods/bill.ods");
     const QStringList mapping = columns({"A=name", "B=spec", "C=qty"});
-    ASSERT_EQ(run(QStringList{QStringLiteral("import"), file, book} + mapping), 0)
-        << errors.toStdString();
+    ASSERT_EQ(cli.run(QStringList{QStringLiteral("import"), file, book} + mapping), 0)
+        << cli.errors.toStdString();
     // Without --skip-heading the title and the headings are rows like any other.
-    EXPECT_EQ(errors, QStringLiteral("导入 8 行，跳过 2 行\n没有数量：第 1 行\n"
-                                     "公式没有计算结果：第 6 行\n"));
-    ASSERT_EQ(
-        run(QStringList{QStringLiteral("import"), file, book, QStringLiteral("--skip-heading")} +
-            mapping),
-        0);
-    EXPECT_EQ(errors, QStringLiteral("导入 7 行，跳过 3 行\n标题行：第 1、2 行\n"
-                                     "公式没有计算结果：第 6 行\n"));
+    EXPECT_EQ(cli.errors, QStringLiteral("导入 8 行，跳过 2 行\n没有数量：第 1 行\n"
+                                         "公式没有计算结果：第 6 行\n"));
+    ASSERT_EQ(cli.run(QStringList{QStringLiteral("import"), file, book,
+                                  QStringLiteral("--skip-heading")} +
+                      mapping),
+              0);
+    EXPECT_EQ(cli.errors, QStringLiteral("导入 7 行，跳过 3 行\n标题行：第 1、2 行\n"
+                                         "公式没有计算结果：第 6 行\n"));
     EXPECT_EQ(rows({QStringLiteral("Mc")}).size(), 15);
 }
 
@@ -125,15 +109,16 @@ TEST_F(ImportCommand, RefusesUnknownRolesAndHostileText)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write("a,\"" + QByteArray(40000, 'x'));
     out.close();
-    EXPECT_EQ(run(QStringList{QStringLiteral("import"), file, book} +
-                  columns({"A=name", "B=spec", "C=colour"})),
+    EXPECT_EQ(cli.run(QStringList{QStringLiteral("import"), file, book} +
+                      columns({"A=name", "B=spec", "C=colour"})),
               1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("remark"))) << errors.toStdString(); // the usage
-    EXPECT_EQ(run(QStringList{QStringLiteral("import"), file, book} +
-                  columns({"A=name", "B=spec", "C=qty"})),
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("remark")))
+        << cli.errors.toStdString(); // the usage
+    EXPECT_EQ(cli.run(QStringList{QStringLiteral("import"), file, book} +
+                      columns({"A=name", "B=spec", "C=qty"})),
               1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("文本文件中有超过32767个字符的文字!")))
-        << errors.toStdString();
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("文本文件中有超过32767个字符的文字!")))
+        << cli.errors.toStdString();
 }
 
 } // namespace

@@ -1,13 +1,12 @@
 // veltrano-cli's option, options and category commands run as a user runs them.
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Options.h"
-#include "support/TestFolder.h"
+#include "support/CliRunner.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,35 +16,23 @@ class CliCommands : public ::testing::Test
 protected:
     void SetUp() override
     {
-        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
-        if (!QFileInfo::exists(cli))
+        if (!cli.found())
             GTEST_SKIP() << "veltrano-cli is not built";
+        cli.environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                               folder.file(QStringLiteral("data")));
         file = folder.file(QStringLiteral("demo.Vlt"));
-        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
-    }
-
-    int run(const QStringList& args)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), folder.file(QStringLiteral("data")));
-        process.setProcessEnvironment(env);
-        process.start(cli, args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        output = QString::fromUtf8(process.readAllStandardOutput());
-        errors = QString::fromUtf8(process.readAllStandardError());
-        return process.exitCode();
+        ASSERT_EQ(cli.run({QStringLiteral("new"), file}), 0) << cli.errors.toStdString();
     }
 
     QString optionsOutput()
     {
-        EXPECT_EQ(run({QStringLiteral("options"), file}), 0) << errors.toStdString();
-        return output;
+        EXPECT_EQ(cli.run({QStringLiteral("options"), file}), 0) << cli.errors.toStdString();
+        return cli.output;
     }
 
     TestFolder folder;
-    QString cli, file, output, errors;
+    CliRunner cli{folder};
+    QString file;
 };
 
 TEST_F(CliCommands, OptionsListsEveryOptionWithItsValueInSavingOrder)
@@ -67,81 +54,83 @@ TEST_F(CliCommands, OptionAcceptsEveryNameAndRefusesUnknownOnes)
     for (const OptionDef& def : Options::all())
         all.append(def.key +
                    (def.defaultValue ? QStringLiteral("=false") : QStringLiteral("=true")));
-    EXPECT_EQ(run(all), 0) << errors.toStdString();
+    EXPECT_EQ(cli.run(all), 0) << cli.errors.toStdString();
     for (const QString& line : optionsOutput().split(u'\n', Qt::SkipEmptyParts)) {
         const QString key = line.section(u'=', 0, 0);
         const bool on = line.section(u'=', 1).startsWith(QStringLiteral("true"));
         EXPECT_EQ(on, !Options::defaultValue(key)) << key.toStdString();
     }
-    EXPECT_EQ(run({QStringLiteral("option"), file, QStringLiteral("fgmjal=true")}), 1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("未知的选项名称: fgmjal")));
-    EXPECT_TRUE(errors.contains(QStringLiteral("可用的选项: fgmjall, fgmjfhd,")));
-    EXPECT_EQ(run({QStringLiteral("option"), file, QStringLiteral("fgde=maybe")}), 1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("无效的选项设置: fgde=maybe")));
+    EXPECT_EQ(cli.run({QStringLiteral("option"), file, QStringLiteral("fgmjal=true")}), 1);
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("未知的选项名称: fgmjal")));
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("可用的选项: fgmjall, fgmjfhd,")));
+    EXPECT_EQ(cli.run({QStringLiteral("option"), file, QStringLiteral("fgde=maybe")}), 1);
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("无效的选项设置: fgde=maybe")));
 }
 
 TEST_F(CliCommands, ProgressModeSwitchesTheSummaryTable)
 {
-    ASSERT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--spec"),
-                   QStringLiteral("1000*630"), QStringLiteral("--qty"), QStringLiteral("10")}),
+    ASSERT_EQ(cli.run({QStringLiteral("add"), file, QStringLiteral("--spec"),
+                       QStringLiteral("1000*630"), QStringLiteral("--qty"), QStringLiteral("10")}),
               0);
-    ASSERT_EQ(run({QStringLiteral("calc"), file}), 0) << errors.toStdString();
-    ASSERT_EQ(run({QStringLiteral("option"), file, QStringLiteral("isbfs=true"),
-                   QStringLiteral("--fill-progress")}),
+    ASSERT_EQ(cli.run({QStringLiteral("calc"), file}), 0) << cli.errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("option"), file, QStringLiteral("isbfs=true"),
+                       QStringLiteral("--fill-progress")}),
               0)
-        << errors.toStdString();
+        << cli.errors.toStdString();
     EXPECT_TRUE(
-        errors.contains(QStringLiteral("[形象进度管理] 当前汇总表(形象进度表)中没有任何数据")));
+        cli.errors.contains(QStringLiteral("[形象进度管理] 当前汇总表(形象进度表)中没有任何数据")));
     // Answered 是 by the option: no hint.
-    EXPECT_FALSE(errors.contains(QStringLiteral("（使用"))) << errors.toStdString();
-    ASSERT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("gclhzbfs")}), 0);
-    EXPECT_TRUE(output.contains(QStringLiteral("\"Zsl\": 32.6"))) << output.toStdString();
+    EXPECT_FALSE(cli.errors.contains(QStringLiteral("（使用"))) << cli.errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("dump"), file, QStringLiteral("gclhzbfs")}), 0);
+    EXPECT_TRUE(cli.output.contains(QStringLiteral("\"Zsl\": 32.6"))) << cli.output.toStdString();
 }
 
 TEST_F(CliCommands, CategoriesListShowAndTravelThroughTheUsersLibrary)
 {
-    ASSERT_EQ(run({QStringLiteral("category"), file, QStringLiteral("list")}), 0);
-    EXPECT_EQ(output, QStringLiteral("空调风管\t空调风管\t风管类\t通风空调\n"
-                                     "防排烟风管\t防排烟风管\t风管类\t通风空调\n"));
-    ASSERT_EQ(
-        run({QStringLiteral("category"), file, QStringLiteral("show"), QStringLiteral("空调风管")}),
-        0);
-    EXPECT_TRUE(output.startsWith(QStringLiteral("{\"category\": {\"Dh\": \"空调风管\", ")))
-        << output.toStdString();
-    EXPECT_EQ(output.count(QStringLiteral("\"Bwhd\": 30")), 8);
+    ASSERT_EQ(cli.run({QStringLiteral("category"), file, QStringLiteral("list")}), 0);
+    EXPECT_EQ(cli.output, QStringLiteral("空调风管\t空调风管\t风管类\t通风空调\n"
+                                         "防排烟风管\t防排烟风管\t风管类\t通风空调\n"));
+    ASSERT_EQ(cli.run({QStringLiteral("category"), file, QStringLiteral("show"),
+                       QStringLiteral("空调风管")}),
+              0);
+    EXPECT_TRUE(cli.output.startsWith(QStringLiteral("{\"category\": {\"Dh\": \"空调风管\", ")))
+        << cli.output.toStdString();
+    EXPECT_EQ(cli.output.count(QStringLiteral("\"Bwhd\": 30")), 8);
 
     const QString shipped = QDir(binaryFolder()).filePath(QStringLiteral("lbhd.tvb"));
     QFile before(shipped);
     ASSERT_TRUE(before.open(QIODevice::ReadOnly));
     const QByteArray hash = QCryptographicHash::hash(before.readAll(), QCryptographicHash::Sha256);
     // The code exists in the library: 取消 by default, then renamed.
-    EXPECT_EQ(run({QStringLiteral("category"), file, QStringLiteral("export-to-library"),
-                   QStringLiteral("空调风管")}),
+    EXPECT_EQ(cli.run({QStringLiteral("category"), file, QStringLiteral("export-to-library"),
+                       QStringLiteral("空调风管")}),
               1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("[增加代号] 编码代号“空调风管”已经存在！")));
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("[增加代号] 编码代号“空调风管”已经存在！")));
     // The question answered on its own says which option answers otherwise.
-    EXPECT_TRUE(errors.contains(QStringLiteral("选择“取消”不执行任何操作。（使用 --replace "
-                                               "替换，或 --rename 新代号 改名）\n")))
-        << errors.toStdString();
-    EXPECT_EQ(run({QStringLiteral("category"), file, QStringLiteral("export-to-library"),
-                   QStringLiteral("空调风管"), QStringLiteral("--rename"), QStringLiteral("kt")}),
-              0)
-        << errors.toStdString();
-    EXPECT_EQ(output, QStringLiteral("KT\n"));
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("选择“取消”不执行任何操作。（使用 --replace "
+                                                   "替换，或 --rename 新代号 改名）\n")))
+        << cli.errors.toStdString();
+    EXPECT_EQ(
+        cli.run({QStringLiteral("category"), file, QStringLiteral("export-to-library"),
+                 QStringLiteral("空调风管"), QStringLiteral("--rename"), QStringLiteral("kt")}),
+        0)
+        << cli.errors.toStdString();
+    EXPECT_EQ(cli.output, QStringLiteral("KT\n"));
     EXPECT_TRUE(QFileInfo::exists(folder.file(QStringLiteral("data/veltrano/lbhd.tvb"))));
     // ... and back into the project under its new code.
-    EXPECT_EQ(run({QStringLiteral("category"), file, QStringLiteral("import-from-library"),
-                   QStringLiteral("KT")}),
+    EXPECT_EQ(cli.run({QStringLiteral("category"), file, QStringLiteral("import-from-library"),
+                       QStringLiteral("KT")}),
               0)
-        << errors.toStdString();
-    ASSERT_EQ(run({QStringLiteral("category"), file, QStringLiteral("list")}), 0);
-    EXPECT_TRUE(output.contains(QStringLiteral("KT\t空调风管\t风管类\t通风空调\n")));
-    EXPECT_EQ(run({QStringLiteral("category"), file, QStringLiteral("import-from-library"),
-                   QStringLiteral("KT"), QStringLiteral("--replace")}),
+        << cli.errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("category"), file, QStringLiteral("list")}), 0);
+    EXPECT_TRUE(cli.output.contains(QStringLiteral("KT\t空调风管\t风管类\t通风空调\n")));
+    EXPECT_EQ(cli.run({QStringLiteral("category"), file, QStringLiteral("import-from-library"),
+                       QStringLiteral("KT"), QStringLiteral("--replace")}),
               0);
     EXPECT_EQ(
-        run({QStringLiteral("category"), file, QStringLiteral("show"), QStringLiteral("NONE")}), 1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("找不到类别代号 NONE")));
+        cli.run({QStringLiteral("category"), file, QStringLiteral("show"), QStringLiteral("NONE")}),
+        1);
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("找不到类别代号 NONE")));
     QFile after(shipped);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(QCryptographicHash::hash(after.readAll(), QCryptographicHash::Sha256), hash);
@@ -158,8 +147,8 @@ TEST_F(CliCommands, ADamagedLibraryIsRebuiltOnlyWhenAsked)
     const QStringList importing = {QStringLiteral("category"), file,
                                    QStringLiteral("import-from-library"),
                                    QStringLiteral("空调风管")};
-    EXPECT_EQ(run(importing), 1);
-    EXPECT_EQ(errors,
+    EXPECT_EQ(cli.run(importing), 1);
+    EXPECT_EQ(cli.errors,
               QStringLiteral("[类别代号模板库] 类别代号模板库文件已损坏，是否用程序自带的模板库"
                              "重建？（原文件将改名保留）（使用 --rebuild-library 重建）\n"
                              "[Veltrano] 类别代号模板库文件已损坏：") +
@@ -169,21 +158,23 @@ TEST_F(CliCommands, ADamagedLibraryIsRebuiltOnlyWhenAsked)
               QStringList{QStringLiteral("lbhd.tvb")});
 
     // The code exists in the project, so the rebuilt library's copy is 取消led as before.
-    EXPECT_EQ(run(importing + QStringList{QStringLiteral("--rebuild-library")}), 1);
-    EXPECT_TRUE(errors.startsWith(QStringLiteral("[类别代号模板库] 类别代号模板库文件已损坏，")))
-        << errors.toStdString();
-    EXPECT_TRUE(errors.contains(QStringLiteral("[增加代号] 编码代号“空调风管”已经存在！")))
-        << errors.toStdString();
+    EXPECT_EQ(cli.run(importing + QStringList{QStringLiteral("--rebuild-library")}), 1);
+    EXPECT_TRUE(
+        cli.errors.startsWith(QStringLiteral("[类别代号模板库] 类别代号模板库文件已损坏，")))
+        << cli.errors.toStdString();
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("[增加代号] 编码代号“空调风管”已经存在！")))
+        << cli.errors.toStdString();
     const QStringList kept = QDir(QFileInfo(library).path())
                                  .entryList({QStringLiteral("lbhd.tvb.damaged-*")}, QDir::Files);
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(QFileInfo(QFileInfo(library).dir().filePath(kept.first())).size(), 0);
     EXPECT_GT(QFileInfo(library).size(), 0);
     // The rebuilt library serves the next run without a question.
-    EXPECT_EQ(run({QStringLiteral("category"), file, QStringLiteral("export-to-library"),
-                   QStringLiteral("空调风管"), QStringLiteral("--rename"), QStringLiteral("K2")}),
-              0)
-        << errors.toStdString();
+    EXPECT_EQ(
+        cli.run({QStringLiteral("category"), file, QStringLiteral("export-to-library"),
+                 QStringLiteral("空调风管"), QStringLiteral("--rename"), QStringLiteral("K2")}),
+        0)
+        << cli.errors.toStdString();
 }
 
 } // namespace

@@ -1,12 +1,10 @@
-#include "support/TestFolder.h"
+#include "support/CliRunner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,29 +19,13 @@ class PasswordCommand : public ::testing::Test
 protected:
     void SetUp() override
     {
-        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
-        if (!QFileInfo::exists(cli))
+        if (!cli.found())
             GTEST_SKIP() << "veltrano-cli is not built";
         file = folder.file(QStringLiteral("楼.Vlt"));
-        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
-        ASSERT_EQ(
-            run({QStringLiteral("add"), file, QStringLiteral("--name"), QStringLiteral("风管")}),
-            0);
-    }
-
-    int run(const QStringList& args, const QByteArray& input = QByteArray())
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
-        process.setProcessEnvironment(env);
-        process.start(cli, args);
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        output = QString::fromUtf8(process.readAllStandardOutput());
-        errors = QString::fromUtf8(process.readAllStandardError());
-        return process.exitCode();
+        ASSERT_EQ(cli.run({QStringLiteral("new"), file}), 0) << cli.errors.toStdString();
+        ASSERT_EQ(cli.run({QStringLiteral("add"), file, QStringLiteral("--name"),
+                           QStringLiteral("风管")}),
+                  0);
     }
 
     QByteArray bytes() const
@@ -59,80 +41,83 @@ protected:
     }
 
     TestFolder folder;
-    QString cli, file, output, errors;
+    CliRunner cli{folder};
+    QString file;
 };
 
 TEST_F(PasswordCommand, OpenPasswordIsNeededAndExact)
 {
-    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--open")}, kOpen + '\n'), 0)
-        << errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("password"), file, QStringLiteral("--open")}, kOpen + '\n'),
+              0)
+        << cli.errors.toStdString();
     EXPECT_TRUE(
-        errors.contains(QStringLiteral("[密码修改] 密码修改成功！保存修改后下次打开时生效。")));
+        cli.errors.contains(QStringLiteral("[密码修改] 密码修改成功！保存修改后下次打开时生效。")));
     EXPECT_FALSE(bytes().contains(kOpen));
     EXPECT_TRUE(bytes().contains("$argon2id$"));
 
     const QString prompt = QStringLiteral("[打开权限密码] 此文档有密码保护,请输入密码:");
-    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 1);
-    EXPECT_TRUE(errors.contains(prompt)) << errors.toStdString();
-    EXPECT_FALSE(errors.contains(QStringLiteral("文件密码输入错误")));
+    EXPECT_EQ(cli.run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 1);
+    EXPECT_TRUE(cli.errors.contains(prompt)) << cli.errors.toStdString();
+    EXPECT_FALSE(cli.errors.contains(QStringLiteral("文件密码输入错误")));
 
     const QString wrong = QStringLiteral("[打开文件] ") + QFileInfo(file).absoluteFilePath() +
                           QStringLiteral(" 文件密码输入错误!");
     for (const QByteArray& guess : {QByteArray("zebra-quartz-42"), QByteArray("Zebra-Quartz-4")}) {
-        EXPECT_EQ(run({QStringLiteral("--password"), QStringLiteral("dump"), file,
-                       QStringLiteral("tpgcl")},
-                      guess + '\n'),
+        EXPECT_EQ(cli.run({QStringLiteral("--password"), QStringLiteral("dump"), file,
+                           QStringLiteral("tpgcl")},
+                          guess + '\n'),
                   1);
-        EXPECT_TRUE(errors.contains(wrong)) << errors.toStdString();
+        EXPECT_TRUE(cli.errors.contains(wrong)) << cli.errors.toStdString();
         EXPECT_TRUE(workingCopies().isEmpty());
     }
-    ASSERT_EQ(
-        run({QStringLiteral("--password"), QStringLiteral("dump"), file, QStringLiteral("tpgcl")},
-            kOpen + '\n'),
-        0)
-        << errors.toStdString();
-    EXPECT_EQ(QJsonDocument::fromJson(output.toUtf8()).array().size(), 1);
+    ASSERT_EQ(cli.run({QStringLiteral("--password"), QStringLiteral("dump"), file,
+                       QStringLiteral("tpgcl")},
+                      kOpen + '\n'),
+              0)
+        << cli.errors.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(cli.output.toUtf8()).array().size(), 1);
 
     // Removing it takes the old password and an empty new one.
-    ASSERT_EQ(run({QStringLiteral("--password"), QStringLiteral("password"), file,
-                   QStringLiteral("--open")},
-                  kOpen + "\n\n"),
+    ASSERT_EQ(cli.run({QStringLiteral("--password"), QStringLiteral("password"), file,
+                       QStringLiteral("--open")},
+                      kOpen + "\n\n"),
               0)
-        << errors.toStdString();
-    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
+        << cli.errors.toStdString();
+    EXPECT_EQ(cli.run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
 }
 
 TEST_F(PasswordCommand, ProtectedFileIsNotChangedWithoutItsPassword)
 {
-    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--protect")}, kProtect + '\n'),
-              0)
-        << errors.toStdString();
+    ASSERT_EQ(
+        cli.run({QStringLiteral("password"), file, QStringLiteral("--protect")}, kProtect + '\n'),
+        0)
+        << cli.errors.toStdString();
     const QByteArray before = bytes();
     EXPECT_FALSE(before.contains(kProtect));
 
     // Reading is allowed; changing is refused and leaves the file as it was.
-    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
-    EXPECT_EQ(run({QStringLiteral("add"), file, QStringLiteral("--name"), QStringLiteral("新")}),
+    EXPECT_EQ(cli.run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
+    EXPECT_EQ(
+        cli.run({QStringLiteral("add"), file, QStringLiteral("--name"), QStringLiteral("新")}), 1);
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("文档受保护"))) << cli.errors.toStdString();
+    EXPECT_EQ(cli.run({QStringLiteral("--password"), QStringLiteral("add"), file,
+                       QStringLiteral("--name"), QStringLiteral("新")},
+                      "harbor-lime-77\n"),
               1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("文档受保护"))) << errors.toStdString();
-    EXPECT_EQ(run({QStringLiteral("--password"), QStringLiteral("add"), file,
-                   QStringLiteral("--name"), QStringLiteral("新")},
-                  "harbor-lime-77\n"),
-              1);
-    EXPECT_EQ(run({QStringLiteral("calc"), file}), 1);
-    EXPECT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--open")}, "x\n"), 1);
+    EXPECT_EQ(cli.run({QStringLiteral("calc"), file}), 1);
+    EXPECT_EQ(cli.run({QStringLiteral("password"), file, QStringLiteral("--open")}, "x\n"), 1);
     EXPECT_EQ(bytes(), before);
     EXPECT_TRUE(workingCopies().isEmpty());
 
     // With the protection password the change is saved and the file stays protected.
-    ASSERT_EQ(run({QStringLiteral("--password"), QStringLiteral("add"), file,
-                   QStringLiteral("--name"), QStringLiteral("新")},
-                  kProtect + '\n'),
+    ASSERT_EQ(cli.run({QStringLiteral("--password"), QStringLiteral("add"), file,
+                       QStringLiteral("--name"), QStringLiteral("新")},
+                      kProtect + '\n'),
               0)
-        << errors.toStdString();
-    ASSERT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("prjparam")}), 0);
+        << cli.errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("dump"), file, QStringLiteral("prjparam")}), 0);
     bool protectedRow = false;
-    for (const QJsonValue& row : QJsonDocument::fromJson(output.toUtf8()).array()) {
+    for (const QJsonValue& row : QJsonDocument::fromJson(cli.output.toUtf8()).array()) {
         const QJsonObject object = row.toObject();
         if (object.value(QStringLiteral("name")).toString() == QLatin1String("readonlypwd")) {
             protectedRow = object.value(QStringLiteral("data"))
@@ -142,20 +127,21 @@ TEST_F(PasswordCommand, ProtectedFileIsNotChangedWithoutItsPassword)
         }
     }
     EXPECT_TRUE(protectedRow);
-    EXPECT_EQ(run({QStringLiteral("add"), file}), 1);
+    EXPECT_EQ(cli.run({QStringLiteral("add"), file}), 1);
 }
 
 // A file with both passwords: the first line opens it, the second lets a
 // command that writes change it; reading needs the first line only.
 TEST_F(PasswordCommand, OpenAndProtectionPasswordsComeOnTwoLines)
 {
-    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--open")}, kOpen + '\n'), 0)
-        << errors.toStdString();
-    ASSERT_EQ(run({QStringLiteral("--password"), QStringLiteral("password"), file,
-                   QStringLiteral("--protect")},
-                  kOpen + '\n' + kProtect + '\n'),
+    ASSERT_EQ(cli.run({QStringLiteral("password"), file, QStringLiteral("--open")}, kOpen + '\n'),
               0)
-        << errors.toStdString();
+        << cli.errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("--password"), QStringLiteral("password"), file,
+                       QStringLiteral("--protect")},
+                      kOpen + '\n' + kProtect + '\n'),
+              0)
+        << cli.errors.toStdString();
     const QStringList add = {QStringLiteral("--password"), QStringLiteral("add"), file,
                              QStringLiteral("--name"), QStringLiteral("新")};
     struct Case
@@ -172,28 +158,28 @@ TEST_F(PasswordCommand, OpenAndProtectionPasswordsComeOnTwoLines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input.toStdString());
         const QByteArray before = bytes();
-        EXPECT_EQ(run(add, c.input), c.status) << errors.toStdString();
+        EXPECT_EQ(cli.run(add, c.input), c.status) << cli.errors.toStdString();
         if (c.status != 0) {
             EXPECT_EQ(bytes(), before);
         }
     }
-    EXPECT_EQ(
-        run({QStringLiteral("--password"), QStringLiteral("dump"), file, QStringLiteral("tpgcl")},
-            kOpen + '\n'),
-        0)
-        << errors.toStdString();
-    EXPECT_EQ(QJsonDocument::fromJson(output.toUtf8()).array().size(), 2);
-    // Changing the open password: open, protection, then the new one.
-    ASSERT_EQ(run({QStringLiteral("--password"), QStringLiteral("password"), file,
-                   QStringLiteral("--open")},
-                  kOpen + '\n' + kProtect + '\n' + "Neu-Pass-1\n"),
+    EXPECT_EQ(cli.run({QStringLiteral("--password"), QStringLiteral("dump"), file,
+                       QStringLiteral("tpgcl")},
+                      kOpen + '\n'),
               0)
-        << errors.toStdString();
-    EXPECT_EQ(
-        run({QStringLiteral("--password"), QStringLiteral("dump"), file, QStringLiteral("tpgcl")},
-            "Neu-Pass-1\n"),
-        0)
-        << errors.toStdString();
+        << cli.errors.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(cli.output.toUtf8()).array().size(), 2);
+    // Changing the open password: open, protection, then the new one.
+    ASSERT_EQ(cli.run({QStringLiteral("--password"), QStringLiteral("password"), file,
+                       QStringLiteral("--open")},
+                      kOpen + '\n' + kProtect + '\n' + "Neu-Pass-1\n"),
+              0)
+        << cli.errors.toStdString();
+    EXPECT_EQ(cli.run({QStringLiteral("--password"), QStringLiteral("dump"), file,
+                       QStringLiteral("tpgcl")},
+                      "Neu-Pass-1\n"),
+              0)
+        << cli.errors.toStdString();
     EXPECT_TRUE(workingCopies().isEmpty());
 }
 
@@ -201,24 +187,25 @@ TEST_F(PasswordCommand, OpenAndProtectionPasswordsComeOnTwoLines)
 // land in an ordinary one, and the refusal for a protected target names that target.
 TEST_F(PasswordCommand, CopyChecksProtectionOfTheTargetOnly)
 {
-    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--protect")}, kProtect + '\n'),
-              0);
+    ASSERT_EQ(
+        cli.run({QStringLiteral("password"), file, QStringLiteral("--protect")}, kProtect + '\n'),
+        0);
     const QString plain = folder.file(QStringLiteral("plain.Vlt"));
-    ASSERT_EQ(run({QStringLiteral("new"), plain}), 0);
-    ASSERT_EQ(run({QStringLiteral("copy"), file, QStringLiteral("--rows"), QStringLiteral("1"),
-                   QStringLiteral("--to"), plain}),
+    ASSERT_EQ(cli.run({QStringLiteral("new"), plain}), 0);
+    ASSERT_EQ(cli.run({QStringLiteral("copy"), file, QStringLiteral("--rows"), QStringLiteral("1"),
+                       QStringLiteral("--to"), plain}),
               0)
-        << errors.toStdString();
-    ASSERT_EQ(run({QStringLiteral("dump"), plain, QStringLiteral("tpgcl")}), 0);
-    EXPECT_EQ(QJsonDocument::fromJson(output.toUtf8()).array().size(), 1);
+        << cli.errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("dump"), plain, QStringLiteral("tpgcl")}), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(cli.output.toUtf8()).array().size(), 1);
 
     const QByteArray before = bytes();
-    EXPECT_EQ(run({QStringLiteral("copy"), plain, QStringLiteral("--rows"), QStringLiteral("1"),
-                   QStringLiteral("--to"), file}),
+    EXPECT_EQ(cli.run({QStringLiteral("copy"), plain, QStringLiteral("--rows"), QStringLiteral("1"),
+                       QStringLiteral("--to"), file}),
               1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("文档受保护，没有保护权限密码不能修改：") +
-                                QFileInfo(file).absoluteFilePath()))
-        << errors.toStdString();
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("文档受保护，没有保护权限密码不能修改：") +
+                                    QFileInfo(file).absoluteFilePath()))
+        << cli.errors.toStdString();
     EXPECT_EQ(bytes(), before);
 }
 
@@ -226,18 +213,20 @@ TEST_F(PasswordCommand, CopyChecksProtectionOfTheTargetOnly)
 TEST_F(PasswordCommand, AnUnchangedPasswordIsExplained)
 {
     const QByteArray before = bytes();
-    EXPECT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--open")}, "\n"), 1);
-    EXPECT_TRUE(errors.contains(
+    EXPECT_EQ(cli.run({QStringLiteral("password"), file, QStringLiteral("--open")}, "\n"), 1);
+    EXPECT_TRUE(cli.errors.contains(
         QStringLiteral("[密码修改] 文档没有设置此密码，空行表示去除密码，无需修改。")))
-        << errors.toStdString();
-    ASSERT_EQ(run({QStringLiteral("password"), file, QStringLiteral("--protect")}, kProtect + '\n'),
-              0);
-    EXPECT_EQ(run({QStringLiteral("--password"), QStringLiteral("password"), file,
-                   QStringLiteral("--protect")},
-                  kProtect + '\n' + kProtect + '\n'),
+        << cli.errors.toStdString();
+    ASSERT_EQ(
+        cli.run({QStringLiteral("password"), file, QStringLiteral("--protect")}, kProtect + '\n'),
+        0);
+    EXPECT_EQ(cli.run({QStringLiteral("--password"), QStringLiteral("password"), file,
+                       QStringLiteral("--protect")},
+                      kProtect + '\n' + kProtect + '\n'),
               1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("[密码修改] 新密码与原密码相同，密码没有修改。")))
-        << errors.toStdString();
+    EXPECT_TRUE(
+        cli.errors.contains(QStringLiteral("[密码修改] 新密码与原密码相同，密码没有修改。")))
+        << cli.errors.toStdString();
     EXPECT_NE(bytes(), before);
 }
 

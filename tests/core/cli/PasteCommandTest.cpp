@@ -1,14 +1,9 @@
 // veltrano-cli paste: tab-separated text saved from a spreadsheet becomes
 // rows, mapped by its headings or by --col; bad input changes nothing.
-#include "support/TestFolder.h"
+#include "support/CliRunner.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,24 +13,10 @@ class PasteCommand : public ::testing::Test
 protected:
     void SetUp() override
     {
-        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
-        if (!QFileInfo::exists(cli))
+        if (!cli.found())
             GTEST_SKIP() << "veltrano-cli is not built";
         file = folder.file(QStringLiteral("a.Vlt"));
-        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
-    }
-
-    int run(const QStringList& args)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
-        process.setProcessEnvironment(env);
-        process.start(cli, args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        errors = QString::fromUtf8(process.readAllStandardError());
-        output = QString::fromUtf8(process.readAllStandardOutput());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        ASSERT_EQ(cli.run({QStringLiteral("new"), file}), 0) << cli.errors.toStdString();
     }
 
     QString textFile(const QString& text)
@@ -50,9 +31,8 @@ protected:
     // Name | size | quantity | whether the row has an area, per detail row.
     QStringList rows()
     {
-        EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("tpgcl")}), 0);
         QStringList out;
-        for (const QJsonValue& value : QJsonDocument::fromJson(output.toUtf8()).array()) {
+        for (const QJsonValue& value : cli.dump(file, QStringLiteral("tpgcl"))) {
             const QJsonObject row = value.toObject();
             out.append(row.value(QStringLiteral("Mc")).toString() + QStringLiteral(" | ") +
                        row.value(QStringLiteral("Gg")).toString() + QStringLiteral(" | ") +
@@ -64,10 +44,8 @@ protected:
     }
 
     TestFolder folder;
-    QString cli;
+    CliRunner cli{folder};
     QString file;
-    QString output;
-    QString errors;
 };
 
 TEST_F(PasteCommand, HeadedTextMapsItselfAndGetsResults)
@@ -75,8 +53,8 @@ TEST_F(PasteCommand, HeadedTextMapsItselfAndGetsResults)
     const QString text = textFile(QStringLiteral("名称\t规格\t数量表达式\n"
                                                  "\"风管\t甲\"\t1000*630\t(5+6)*8\n"
                                                  "弯头\t500*400\t2\n"));
-    ASSERT_EQ(run({QStringLiteral("paste"), file, text}), 0) << errors.toStdString();
-    EXPECT_TRUE(errors.contains(QStringLiteral("粘贴 2 行")));
+    ASSERT_EQ(cli.run({QStringLiteral("paste"), file, text}), 0) << cli.errors.toStdString();
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("粘贴 2 行")));
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("风管\t甲 | 1000*630 | (5+6)*8 | area"),
                                    QStringLiteral("弯头 | 500*400 | 2 | area")}));
 }
@@ -84,19 +62,21 @@ TEST_F(PasteCommand, HeadedTextMapsItselfAndGetsResults)
 TEST_F(PasteCommand, ForeignColumnsNeedAMapping)
 {
     const QString text = textFile(QStringLiteral("项目\t尺寸\t数量\n风管\t800*400\t3\n"));
-    EXPECT_EQ(run({QStringLiteral("paste"), file, text}), 1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("第一行不是明细表的列标题，请用 --col 指定各列")));
-    EXPECT_EQ(run({QStringLiteral("paste"), file, text, QStringLiteral("--col"),
-                   QStringLiteral("A=name")}),
+    EXPECT_EQ(cli.run({QStringLiteral("paste"), file, text}), 1);
+    EXPECT_TRUE(
+        cli.errors.contains(QStringLiteral("第一行不是明细表的列标题，请用 --col 指定各列")));
+    EXPECT_EQ(cli.run({QStringLiteral("paste"), file, text, QStringLiteral("--col"),
+                       QStringLiteral("A=name")}),
               1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("至少需要指定名称和数量两列，最多可指定10列")));
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("至少需要指定名称和数量两列，最多可指定10列")));
     EXPECT_TRUE(rows().isEmpty());
 
-    ASSERT_EQ(run({QStringLiteral("paste"), file, text, QStringLiteral("--col"),
-                   QStringLiteral("A=name"), QStringLiteral("--col"), QStringLiteral("B=spec"),
-                   QStringLiteral("--col"), QStringLiteral("c=qty"), QStringLiteral("--heading")}),
-              0)
-        << errors.toStdString();
+    ASSERT_EQ(
+        cli.run({QStringLiteral("paste"), file, text, QStringLiteral("--col"),
+                 QStringLiteral("A=name"), QStringLiteral("--col"), QStringLiteral("B=spec"),
+                 QStringLiteral("--col"), QStringLiteral("c=qty"), QStringLiteral("--heading")}),
+        0)
+        << cli.errors.toStdString();
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("风管 | 800*400 | 3 | area")}));
 }
 

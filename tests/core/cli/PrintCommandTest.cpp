@@ -1,6 +1,6 @@
 #include "core/storage/Database.h"
 #include "core/storage/ProjectFile.h"
-#include "support/TestFolder.h"
+#include "support/CliRunner.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,13 +26,15 @@ protected:
 
     void SetUp() override
     {
-        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
-        if (!QFileInfo::exists(cli))
+        if (!cli.found())
             GTEST_SKIP() << "veltrano-cli is not built";
+        // Run as on a server: nothing may need a display.
+        cli.environment.remove(QStringLiteral("DISPLAY"));
+        cli.timeout = 120000;
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
         file = folder.file(QStringLiteral("办公楼.Vlt"));
-        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
+        ASSERT_EQ(cli.run({QStringLiteral("new"), file}), 0) << cli.errors.toStdString();
         fillRows(file);
     }
 
@@ -63,25 +65,11 @@ protected:
         ASSERT_TRUE(ProjectFile::writeSignature(file));
     }
 
-    int run(const QStringList& args, const QString& program = QString())
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
-        env.remove(QStringLiteral("DISPLAY"));
-        process.setProcessEnvironment(env);
-        process.start(program.isEmpty() ? cli : program, args);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        output = QString::fromUtf8(process.readAllStandardOutput());
-        errors = QString::fromUtf8(process.readAllStandardError());
-        return process.exitCode();
-    }
-
     // The PDF's text, page by page as pdftotext separates them with form feeds.
     QStringList pdfPages(const QString& pdf)
     {
-        EXPECT_EQ(run({pdf, QStringLiteral("-")}, QStringLiteral("pdftotext")), 0);
-        QStringList pages = output.split(QLatin1Char('\f'));
+        EXPECT_EQ(cli.runProgram(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}), 0);
+        QStringList pages = cli.output.split(QLatin1Char('\f'));
         if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
             pages.removeLast();
         return pages;
@@ -89,16 +77,10 @@ protected:
 
     QString pdfInfo(const QString& pdf, const QString& key)
     {
-        EXPECT_EQ(run({pdf}, QStringLiteral("pdfinfo")), 0);
+        EXPECT_EQ(cli.runProgram(QStringLiteral("pdfinfo"), {pdf}), 0);
         const QRegularExpression line(QStringLiteral("^") + key + QStringLiteral(":\\s*(.*)$"),
                                       QRegularExpression::MultilineOption);
-        return line.match(output).captured(1).trimmed();
-    }
-
-    QJsonArray dump(const QString& table)
-    {
-        EXPECT_EQ(run({QStringLiteral("dump"), file, table}), 0);
-        return QJsonDocument::fromJson(output.toUtf8()).array();
+        return line.match(cli.output).captured(1).trimmed();
     }
 
     static bool hasPageFooter(const QString& page, int number, int count)
@@ -108,21 +90,22 @@ protected:
     }
 
     TestFolder folder;
-    QString cli, file, output, errors;
+    CliRunner cli{folder};
+    QString file;
 };
 
 TEST_F(PrintCommand, DetailListOfAThousandRows)
 {
-    ASSERT_EQ(run({QStringLiteral("calc"), file}), 0) << errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("calc"), file}), 0) << cli.errors.toStdString();
     const QString pdf = folder.file(QStringLiteral("detail.pdf"));
     const QByteArray before = [&] {
         QFile f(file);
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    ASSERT_EQ(run({QStringLiteral("print"), file, QStringLiteral("detail"), pdf}), 0)
-        << errors.toStdString();
-    EXPECT_EQ(output.trimmed(), QStringLiteral("33"));
+    ASSERT_EQ(cli.run({QStringLiteral("print"), file, QStringLiteral("detail"), pdf}), 0)
+        << cli.errors.toStdString();
+    EXPECT_EQ(cli.output.trimmed(), QStringLiteral("33"));
     EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QStringLiteral("33"));
     EXPECT_TRUE(pdfInfo(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("595 x 842")));
 
@@ -152,15 +135,15 @@ TEST_F(PrintCommand, DetailListOfAThousandRows)
 
 TEST_F(PrintCommand, SummaryAndBillHoldEveryLineAndTheTotals)
 {
-    ASSERT_EQ(run({QStringLiteral("calc"), file}), 0) << errors.toStdString();
-    ASSERT_EQ(run({QStringLiteral("summary"), file}), 0) << errors.toStdString();
-    const QJsonArray lines = dump(QStringLiteral("gclhz"));
+    ASSERT_EQ(cli.run({QStringLiteral("calc"), file}), 0) << cli.errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("summary"), file}), 0) << cli.errors.toStdString();
+    const QJsonArray lines = cli.dump(file, QStringLiteral("gclhz"));
     ASSERT_GT(lines.size(), 5);
 
     for (const char* report : {"summary", "bill"}) {
         const QString pdf = folder.file(QString::fromLatin1(report) + QStringLiteral(".pdf"));
-        ASSERT_EQ(run({QStringLiteral("print"), file, QString::fromLatin1(report), pdf}), 0)
-            << errors.toStdString();
+        ASSERT_EQ(cli.run({QStringLiteral("print"), file, QString::fromLatin1(report), pdf}), 0)
+            << cli.errors.toStdString();
         const QString text = pdfPages(pdf).join(QLatin1Char('\n'));
         const bool bill = QLatin1String(report) == QLatin1String("bill");
         EXPECT_TRUE(text.contains(bill ? QStringLiteral("分部分项工程量清单")
@@ -189,14 +172,14 @@ TEST_F(PrintCommand, SummaryAndBillHoldEveryLineAndTheTotals)
 
 TEST_F(PrintCommand, DistributionListPrintsLandscapeWithItsColumns)
 {
-    ASSERT_EQ(run({QStringLiteral("calc"), file}), 0) << errors.toStdString();
-    ASSERT_EQ(run({QStringLiteral("distribution"), file, QStringLiteral("--by"),
-                   QStringLiteral("location")}),
+    ASSERT_EQ(cli.run({QStringLiteral("calc"), file}), 0) << cli.errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("distribution"), file, QStringLiteral("--by"),
+                       QStringLiteral("location")}),
               0)
-        << errors.toStdString();
+        << cli.errors.toStdString();
     const QString pdf = folder.file(QStringLiteral("list.pdf"));
-    ASSERT_EQ(run({QStringLiteral("print"), file, QStringLiteral("distribution"), pdf}), 0)
-        << errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("print"), file, QStringLiteral("distribution"), pdf}), 0)
+        << cli.errors.toStdString();
     EXPECT_TRUE(pdfInfo(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("842 x 595")));
     const QStringList pages = pdfPages(pdf);
     ASSERT_FALSE(pages.isEmpty());
@@ -209,38 +192,38 @@ TEST_F(PrintCommand, DistributionListPrintsLandscapeWithItsColumns)
 TEST_F(PrintCommand, NewProjectsPrintTheirFileNameAsProjectName)
 {
     const QString fresh = folder.file(QStringLiteral("报价.二期.Vlt"));
-    ASSERT_EQ(run({QStringLiteral("new"), fresh}), 0) << errors.toStdString();
-    ASSERT_EQ(run({QStringLiteral("dump"), fresh, QStringLiteral("prjparam")}), 0);
+    ASSERT_EQ(cli.run({QStringLiteral("new"), fresh}), 0) << cli.errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("dump"), fresh, QStringLiteral("prjparam")}), 0);
     QString stored;
-    for (const QJsonValue& row : QJsonDocument::fromJson(output.toUtf8()).array()) {
+    for (const QJsonValue& row : QJsonDocument::fromJson(cli.output.toUtf8()).array()) {
         if (row[QLatin1String("name")] == QStringLiteral("prngcname"))
             stored = row[QLatin1String("data")].toString();
     }
     EXPECT_EQ(stored, QStringLiteral("报价"));
     const QString pdf = folder.file(QStringLiteral("fresh.pdf"));
-    ASSERT_EQ(run({QStringLiteral("print"), fresh, QStringLiteral("detail"), pdf}), 0)
-        << errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("print"), fresh, QStringLiteral("detail"), pdf}), 0)
+        << cli.errors.toStdString();
     EXPECT_TRUE(pdfPages(pdf).value(0).contains(QStringLiteral("工程名称: 报价")));
 }
 
 TEST_F(PrintCommand, RefusesWhatItCannotPrint)
 {
-    EXPECT_EQ(run({QStringLiteral("print"), file, QStringLiteral("poster"),
-                   folder.file(QStringLiteral("x.pdf"))}),
+    EXPECT_EQ(cli.run({QStringLiteral("print"), file, QStringLiteral("poster"),
+                       folder.file(QStringLiteral("x.pdf"))}),
               1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("用法: veltrano-cli print")))
-        << errors.toStdString();
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("用法: veltrano-cli print")))
+        << cli.errors.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("x.pdf"))));
 
-    EXPECT_EQ(run({QStringLiteral("print"), file, QStringLiteral("detail"),
-                   folder.file(QStringLiteral("no/such/folder/x.pdf"))}),
+    EXPECT_EQ(cli.run({QStringLiteral("print"), file, QStringLiteral("detail"),
+                       folder.file(QStringLiteral("no/such/folder/x.pdf"))}),
               1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("无法写入文件"))) << errors.toStdString();
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("无法写入文件"))) << cli.errors.toStdString();
 
-    EXPECT_EQ(run({QStringLiteral("print"), folder.file(QStringLiteral("missing.Vlt")),
-                   QStringLiteral("detail"), folder.file(QStringLiteral("y.pdf"))}),
+    EXPECT_EQ(cli.run({QStringLiteral("print"), folder.file(QStringLiteral("missing.Vlt")),
+                       QStringLiteral("detail"), folder.file(QStringLiteral("y.pdf"))}),
               1);
-    EXPECT_TRUE(errors.contains(QStringLiteral("文件不存在"))) << errors.toStdString();
+    EXPECT_TRUE(cli.errors.contains(QStringLiteral("文件不存在"))) << cli.errors.toStdString();
 
     // Nothing is left behind in the working folder.
     EXPECT_TRUE(QDir(folder.file(QStringLiteral("state/veltrano/tvtmp")))
@@ -287,17 +270,15 @@ TEST_F(PrintCommand, KilledOrFailedOutputsLeaveThePreviousFile)
         SCOPED_TRACE(output.path.toStdString());
         QElapsedTimer timer;
         timer.start();
-        ASSERT_EQ(run(output.args), 0) << errors.toStdString();
+        ASSERT_EQ(cli.run(output.args), 0) << cli.errors.toStdString();
         const qint64 milliseconds = timer.elapsed();
         const QByteArray before = bytes(output.path);
         ASSERT_TRUE(before.startsWith(output.magic));
 
         for (int kill = 0; kill < 8; ++kill) {
             QProcess process;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
-            process.setProcessEnvironment(env);
-            process.start(cli, output.args);
+            process.setProcessEnvironment(cli.environment); // as the timed run above
+            process.start(cli.program(), output.args);
             ASSERT_TRUE(process.waitForStarted());
             QThread::msleep(milliseconds * kill / 8);
             process.kill();
@@ -315,17 +296,18 @@ TEST_F(PrintCommand, KilledOrFailedOutputsLeaveThePreviousFile)
             const QByteArray last = bytes(output.path); // a killed run may have finished
             const QString limited = QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$@\"")
                                         .arg((projectSize + 8192) / 1024);
-            EXPECT_EQ(run(QStringList{QStringLiteral("-c"), limited, QStringLiteral("sh"), cli} +
-                              output.args,
-                          QStringLiteral("/bin/bash")),
+            EXPECT_EQ(cli.runProgram(QStringLiteral("/bin/bash"),
+                                     QStringList{QStringLiteral("-c"), limited,
+                                                 QStringLiteral("sh"), cli.program()} +
+                                         output.args),
                       1);
-            EXPECT_TRUE(errors.contains(QStringLiteral("保存 ") + output.path +
-                                        QStringLiteral(" 文件失败！")))
-                << errors.toStdString();
+            EXPECT_TRUE(cli.errors.contains(QStringLiteral("保存 ") + output.path +
+                                            QStringLiteral(" 文件失败！")))
+                << cli.errors.toStdString();
             EXPECT_EQ(bytes(output.path), last);
         }
         // What killed runs left beside the output goes with the next write.
-        ASSERT_EQ(run(output.args), 0) << errors.toStdString();
+        ASSERT_EQ(cli.run(output.args), 0) << cli.errors.toStdString();
         EXPECT_EQ(leftovers(), QStringList());
     }
 }
@@ -349,8 +331,8 @@ TEST_F(PrintCommand, RefusesToWriteOutputOverTheProject)
           QStringList{QStringLiteral("export"), file, QStringLiteral("tpgcl"), file},
           QStringList{QStringLiteral("export"), file, QStringLiteral("tpgcl"), link}}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        EXPECT_EQ(run(args), 1);
-        EXPECT_TRUE(errors.contains(refused)) << errors.toStdString();
+        EXPECT_EQ(cli.run(args), 1);
+        EXPECT_TRUE(cli.errors.contains(refused)) << cli.errors.toStdString();
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), before);
         f.close();

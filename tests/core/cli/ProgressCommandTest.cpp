@@ -8,15 +8,11 @@
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
 #include "core/storage/Workspace.h"
+#include "support/CliRunner.h"
 #include "support/ScriptedPrompter.h"
-#include "support/TestFolder.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,38 +22,18 @@ class ProgressCommand : public ::testing::Test
 protected:
     void SetUp() override
     {
-        cli = QDir(binaryFolder()).filePath(QStringLiteral("veltrano-cli"));
-        if (!QFileInfo::exists(cli))
+        if (!cli.found())
             GTEST_SKIP() << "veltrano-cli is not built";
         file = folder.file(QStringLiteral("进度.Vlt"));
-        ASSERT_EQ(run({QStringLiteral("new"), file}), 0) << errors.toStdString();
+        ASSERT_EQ(cli.run({QStringLiteral("new"), file}), 0) << cli.errors.toStdString();
         for (const char* size : {"500*320", "630*400", "800*500"})
             ASSERT_EQ(
-                run({QStringLiteral("add"), file, QStringLiteral("--name"),
-                     QStringLiteral("送风管"), QStringLiteral("--spec"), QString::fromLatin1(size),
-                     QStringLiteral("--qty"), QStringLiteral("10")}),
+                cli.run({QStringLiteral("add"), file, QStringLiteral("--name"),
+                         QStringLiteral("送风管"), QStringLiteral("--spec"),
+                         QString::fromLatin1(size), QStringLiteral("--qty"), QStringLiteral("10")}),
                 0)
-                << errors.toStdString();
-        ASSERT_EQ(run({QStringLiteral("calc"), file}), 0) << errors.toStdString();
-    }
-
-    int run(const QStringList& args)
-    {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_STATE_HOME"), folder.file(QStringLiteral("state")));
-        process.setProcessEnvironment(env);
-        process.start(cli, args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        output = QString::fromUtf8(process.readAllStandardOutput());
-        errors = QString::fromUtf8(process.readAllStandardError());
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-
-    QJsonArray dump(const QString& path, const QString& table)
-    {
-        EXPECT_EQ(run({QStringLiteral("dump"), path, table}), 0) << errors.toStdString();
-        return QJsonDocument::fromJson(output.toUtf8()).array();
+                << cli.errors.toStdString();
+        ASSERT_EQ(cli.run({QStringLiteral("calc"), file}), 0) << cli.errors.toStdString();
     }
 
     // The same steps as the desktop takes them: the mode's switch with its
@@ -97,7 +73,8 @@ protected:
     }
 
     TestFolder folder;
-    QString cli, file, output, errors;
+    CliRunner cli{folder};
+    QString file;
 };
 
 TEST_F(ProgressCommand, OperationsGiveTheDesktopsProgressTable)
@@ -115,42 +92,42 @@ TEST_F(ProgressCommand, OperationsGiveTheDesktopsProgressTable)
         {QStringLiteral("complete")},
     };
     for (const QStringList& step : steps)
-        ASSERT_EQ(run(QStringList{QStringLiteral("progress"), file} + step), 0)
-            << errors.toStdString();
-    const QJsonArray progress = dump(file, QStringLiteral("gclhzbfs"));
+        ASSERT_EQ(cli.run(QStringList{QStringLiteral("progress"), file} + step), 0)
+            << cli.errors.toStdString();
+    const QJsonArray progress = cli.dump(file, QStringLiteral("gclhzbfs"));
     ASSERT_GE(progress.size(), 3);
-    EXPECT_EQ(progress, dump(desktop, QStringLiteral("gclhzbfs")));
+    EXPECT_EQ(progress, cli.dump(desktop, QStringLiteral("gclhzbfs")));
     EXPECT_EQ(progress[0][QLatin1String("Wcsl")].toDouble(), 8);
     EXPECT_EQ(progress[0][QLatin1String("Zsl")].toDouble(), 4);
 }
 
 TEST_F(ProgressCommand, DumpNamesTheSummaryTableOfTheMode)
 {
-    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("gclhz")}), 0);
-    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("gclhzbfs")}), 1);
-    EXPECT_EQ(errors, QStringLiteral("[Veltrano] 工程不在形象进度管理模式，汇总表是 gclhz"
-                                     "（用 veltrano-cli progress FILE on|off 切换）\n"));
-    EXPECT_EQ(run({QStringLiteral("progress"), file, QStringLiteral("complete")}), 1);
-    EXPECT_EQ(errors, QStringLiteral("[Veltrano] 工程不在形象进度管理模式，请先运行 "
-                                     "veltrano-cli progress FILE on\n"));
-    ASSERT_EQ(run({QStringLiteral("progress"), file, QStringLiteral("on")}), 0);
+    EXPECT_EQ(cli.run({QStringLiteral("dump"), file, QStringLiteral("gclhz")}), 0);
+    EXPECT_EQ(cli.run({QStringLiteral("dump"), file, QStringLiteral("gclhzbfs")}), 1);
+    EXPECT_EQ(cli.errors, QStringLiteral("[Veltrano] 工程不在形象进度管理模式，汇总表是 gclhz"
+                                         "（用 veltrano-cli progress FILE on|off 切换）\n"));
+    EXPECT_EQ(cli.run({QStringLiteral("progress"), file, QStringLiteral("complete")}), 1);
+    EXPECT_EQ(cli.errors, QStringLiteral("[Veltrano] 工程不在形象进度管理模式，请先运行 "
+                                         "veltrano-cli progress FILE on\n"));
+    ASSERT_EQ(cli.run({QStringLiteral("progress"), file, QStringLiteral("on")}), 0);
     EXPECT_TRUE(
-        errors.contains(QStringLiteral("是否现在汇总形成总数量?（使用 --fill 现在汇总）\n")))
-        << errors.toStdString();
-    EXPECT_TRUE(dump(file, QStringLiteral("gclhzbfs")).isEmpty()); // not filled without --fill
-    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("gclhz")}), 1);
-    EXPECT_EQ(errors, QStringLiteral("[Veltrano] 工程处于形象进度管理模式，汇总表是 gclhzbfs"
-                                     "（用 veltrano-cli progress FILE on|off 切换）\n"));
-    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("nosuch")}), 1);
-    EXPECT_EQ(errors, QStringLiteral("[Veltrano] 找不到表 nosuch\n"));
-    ASSERT_EQ(run({QStringLiteral("progress"), file, QStringLiteral("off")}), 0);
-    EXPECT_EQ(run({QStringLiteral("dump"), file, QStringLiteral("gclhz")}), 0);
+        cli.errors.contains(QStringLiteral("是否现在汇总形成总数量?（使用 --fill 现在汇总）\n")))
+        << cli.errors.toStdString();
+    EXPECT_TRUE(cli.dump(file, QStringLiteral("gclhzbfs")).isEmpty()); // not filled without --fill
+    EXPECT_EQ(cli.run({QStringLiteral("dump"), file, QStringLiteral("gclhz")}), 1);
+    EXPECT_EQ(cli.errors, QStringLiteral("[Veltrano] 工程处于形象进度管理模式，汇总表是 gclhzbfs"
+                                         "（用 veltrano-cli progress FILE on|off 切换）\n"));
+    EXPECT_EQ(cli.run({QStringLiteral("dump"), file, QStringLiteral("nosuch")}), 1);
+    EXPECT_EQ(cli.errors, QStringLiteral("[Veltrano] 找不到表 nosuch\n"));
+    ASSERT_EQ(cli.run({QStringLiteral("progress"), file, QStringLiteral("off")}), 0);
+    EXPECT_EQ(cli.run({QStringLiteral("dump"), file, QStringLiteral("gclhz")}), 0);
 }
 
 // The exported summary is headed as its grid: no field names, nothing twice.
 TEST_F(ProgressCommand, ExportHeadsTheSummaryWithTheGridsCaptions)
 {
-    ASSERT_EQ(run({QStringLiteral("summary"), file}), 0) << errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("summary"), file}), 0) << cli.errors.toStdString();
     const QList<std::pair<QString, QStringList>> cases = {
         {QStringLiteral("gclhz"),
          {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("规格"),
@@ -163,13 +140,14 @@ TEST_F(ProgressCommand, ExportHeadsTheSummaryWithTheGridsCaptions)
     for (const auto& [table, headings] : cases) {
         SCOPED_TRACE(table.toStdString());
         if (table == QLatin1String("gclhzbfs")) {
-            ASSERT_EQ(run({QStringLiteral("progress"), file, QStringLiteral("on"),
-                           QStringLiteral("--fill")}),
+            ASSERT_EQ(cli.run({QStringLiteral("progress"), file, QStringLiteral("on"),
+                               QStringLiteral("--fill")}),
                       0);
         }
         const QString book = folder.file(table + QStringLiteral(".xls"));
-        ASSERT_EQ(run({QStringLiteral("export"), file, table, book, QStringLiteral("--plain")}), 0)
-            << errors.toStdString();
+        ASSERT_EQ(cli.run({QStringLiteral("export"), file, table, book, QStringLiteral("--plain")}),
+                  0)
+            << cli.errors.toStdString();
         WorkbookFileReader reader(headings.size() + 4);
         ASSERT_TRUE(reader.open(book));
         QStringList read;
