@@ -66,6 +66,7 @@ private slots:
     void headingsAreOfferedPerSheet();
     void aTallXlsxShowsAndImportsEveryRow();
     void textFilesMapLocationAndSystem();
+    void theMappingIsRememberedPerKindOfSheet();
 
 private:
     QString writeBook(const QList<QPair<QString, Sheet>>& sheets);
@@ -601,6 +602,41 @@ void TestImportDialog::textFilesMapLocationAndSystem()
     const QStringList fields = {QStringLiteral("Mc"), QStringLiteral("Wz"), QStringLiteral("Xt")};
     QCOMPARE(detailRow(0, fields), (QStringList{s("风管"), s("一层"), s("送风")}));
     QCOMPARE(detailRow(1, fields), (QStringList{s("弯头"), s("二层"), s("排风")}));
+}
+
+// A bill whose headings the program does not know is mapped by hand once;
+// the next bill with the same headings, even in a later run, comes mapped.
+void TestImportDialog::theMappingIsRememberedPerKindOfSheet()
+{
+    makeWindow();
+    auto bill = [this](const QString& sizeHeading) {
+        return writeBook({{s("清单"),
+                           {{s("品名"), sizeHeading, s("件数")},
+                            {s("风管"), s("1000*630"), 2.0},
+                            {s("弯头"), s("500"), 3.0},
+                            {s("三通"), s("400"), 1.0},
+                            {s("风管"), s("800*400"), 4.0}}}});
+    };
+    QVERIFY(m_dialog->readWorkbook(bill(s("截面"))));
+    m_dialog->show();
+    QCOMPARE(m_dialog->roleList(0)->currentIndex(), -1);
+    setRoles(QStringLiteral("123"));
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
+    QCOMPARE(m_project->detail().recordCount(), 4);
+
+    auto entries = [](ImportDialog& dialog) {
+        QString shown;
+        for (int c = 0; c < 4; ++c)
+            shown += QString::number(qMax(0, dialog.roleList(c)->currentIndex()));
+        return shown;
+    };
+    ImportDialog next(*m_gui.prompter);
+    QVERIFY(next.readWorkbook(bill(s("截面"))));
+    QCOMPARE(entries(next), QStringLiteral("1230"));
+    ImportDialog other(*m_gui.prompter);
+    QVERIFY(other.readWorkbook(bill(s("断面尺寸"))));
+    QCOMPARE(entries(other), QStringLiteral("0000"));
+    m_gui.prompter->messages.clear();
 }
 
 QTEST_MAIN(TestImportDialog)

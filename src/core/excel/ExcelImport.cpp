@@ -235,6 +235,18 @@ int headingRow(const Workbook& workbook, int sheet)
     return -1;
 }
 
+QString sheetLayout(const Workbook& workbook, int sheet, int headingRow)
+{
+    if (headingRow < 0)
+        return QString();
+    QStringList headings;
+    for (int c = 0; c < kImportColumns; ++c)
+        headings.append(workbook.plainText(sheet, headingRow, c).trimmed());
+    while (!headings.isEmpty() && headings.last().isEmpty())
+        headings.removeLast();
+    return headings.join(QLatin1Char('\t'));
+}
+
 ColumnRoles rolesFromHeadings(const Workbook& workbook, int sheet, int row)
 {
     static const QList<std::pair<QStringList, ColumnRole>> names = {

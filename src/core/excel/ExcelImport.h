@@ -48,6 +48,11 @@ int headingRow(const Workbook& workbook, int sheet);
 // quantity column is taken.
 ColumnRoles rolesFromHeadings(const Workbook& workbook, int sheet, int row);
 
+// What makes a sheet recognisable as one of a kind of bill, for remembering
+// how its columns were mapped: its heading texts A … K, or empty without a
+// heading row.
+QString sheetLayout(const Workbook& workbook, int sheet, int headingRow);
+
 // What an import did with the rows of the sheet. Row numbers are the sheet's own (1-based).
 struct ImportReport
 {

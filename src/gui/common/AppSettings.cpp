@@ -1,5 +1,6 @@
 #include "gui/common/AppSettings.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QSettings>
@@ -10,6 +11,14 @@ QString& settingsFile()
 {
     static QString path;
     return path;
+}
+
+// Heading texts hold characters QSettings keys cannot: the key is their digest.
+QString importKey(const QString& layout)
+{
+    return QStringLiteral("ImportMappings/") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(layout.toUtf8(), QCryptographicHash::Sha1).toHex());
 }
 
 QString geometryKey(const QWidget& window)
@@ -50,6 +59,23 @@ void AppSettings::rememberFolder(const QString& kind, const QString& path)
     const QFileInfo info(path);
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     open()->setValue(QStringLiteral("LastFolders/") + kind, folder);
+}
+
+QList<int> AppSettings::importRoles(const QString& layout)
+{
+    QList<int> entries;
+    const QStringList stored = open()->value(importKey(layout)).toStringList();
+    for (const QString& entry : stored)
+        entries.append(entry.toInt());
+    return entries;
+}
+
+void AppSettings::rememberImportRoles(const QString& layout, const QList<int>& entries)
+{
+    QStringList stored;
+    for (int entry : entries)
+        stored.append(QString::number(entry));
+    open()->setValue(importKey(layout), stored);
 }
 
 void AppSettings::saveGeometry(const QWidget& window)

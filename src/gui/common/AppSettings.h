@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -20,6 +21,11 @@ std::unique_ptr<QSettings> open();
 QString lastFolder(const QString& kind);
 // Remembers the folder of `path` (a file or a folder) for the kind.
 void rememberFolder(const QString& kind, const QString& path);
+
+// The role entries of the columns A … K last imported from sheets of this
+// layout (sheetLayout); empty when none were.
+QList<int> importRoles(const QString& layout);
+void rememberImportRoles(const QString& layout, const QList<int>& entries);
 
 // Size and position of a window (and a main window's bars and docks), by its
 // object name.

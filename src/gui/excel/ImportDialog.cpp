@@ -277,14 +277,31 @@ void ImportDialog::offerToSkipHeadings(int sheet)
     m_skipHeading->setChecked(found);
     m_skipHeading->setText(found ? QStringLiteral("跳过标题行（第 %1 行）").arg(m_headingRow + 1)
                                  : QStringLiteral("跳过标题行"));
-    // Lists nobody has set yet take the roles the headings name.
+    // Lists nobody has set yet take the mapping last used for this kind of
+    // sheet, else the roles the headings name.
     const ColumnRoles current = roles();
-    if (found && std::all_of(current.begin(), current.end(),
-                             [](ColumnRole role) { return role == ColumnRole::None; })) {
+    if (std::any_of(current.begin(), current.end(),
+                    [](ColumnRole role) { return role != ColumnRole::None; }))
+        return;
+    const QList<int> remembered =
+        AppSettings::importRoles(sheetLayout(workbook(), sheet, m_headingRow));
+    if (remembered.size() == kImportColumns) {
+        for (int c = 0; c < kImportColumns; ++c)
+            m_roleLists[c]->setCurrentIndex(remembered[c] > 0 ? remembered[c] : -1);
+    } else if (found) {
         const ColumnRoles named = rolesFromHeadings(workbook(), sheet, m_headingRow);
         for (int c = 0; c < kImportColumns; ++c)
             m_roleLists[c]->setCurrentIndex(named[c] == ColumnRole::None ? -1 : int(named[c]));
     }
+}
+
+void ImportDialog::rememberRoles()
+{
+    QList<int> entries;
+    for (ColumnRole role : roles())
+        entries.append(int(role));
+    AppSettings::rememberImportRoles(sheetLayout(workbook(), currentSheet(), m_headingRow),
+                                     entries);
 }
 
 int ImportDialog::firstRow() const
@@ -325,6 +342,7 @@ void ImportDialog::runImport()
         m_prompter.plain(importFailedMessage());
         return;
     }
+    rememberRoles();
     m_target->rebuildPickLists();
     accept();
     m_prompter.plain(report.message());

@@ -65,6 +65,8 @@ private:
     void fillTabs();
     void showSheet(int sheet);
     void offerToSkipHeadings(int sheet);
+    // The mapping of a successful import, for the next sheet of this layout.
+    void rememberRoles();
     void placeRoleLists();
     void updateImportEnabled();
     int currentSheet() const;
