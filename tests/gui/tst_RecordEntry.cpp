@@ -46,6 +46,7 @@ private slots:
     void editingTheCurrentRowChangesOnlyWhatChanged();
     void newValuesJoinTheDropDownsAndPickLists();
     void aNewNameIsGivenItsCategory();
+    void aNewNameLeftByMouseIsAskedForWhenTheRowIsAdded();
     void otherOpensTheCategoryChoiceForTheRowBeingEntered();
     void theDialogFollowsTheActiveProject();
     void batchEditAndCategoryWindowCloseTheDialogFirst_data();
@@ -207,15 +208,15 @@ void TestRecordEntry::incompleteOrBadRowsAreRefused_data()
                                       << ""
                                       << "5" << info << "计算"
                                       << "数据输入不全!";
-    QTest::newRow("no expression") << "风管"
+    QTest::newRow("no expression") << "空调风管"
                                    << "500"
                                    << " " << info << "计算"
                                    << "数据输入不全!";
-    QTest::newRow("bad expression") << "风管"
+    QTest::newRow("bad expression") << "空调风管"
                                     << "500"
                                     << "5+" << error << ""
                                     << "表达式错误. “5+”";
-    QTest::newRow("unknown word") << "风管"
+    QTest::newRow("unknown word") << "空调风管"
                                   << "500"
                                   << "5*ABC" << error << ""
                                   << "";
@@ -392,7 +393,7 @@ void TestRecordEntry::undoRemovesATypedRow()
     ProjectWindow* window = openProject();
     QVERIFY(openEntry(window));
     for (const char* size : {"500", "630"}) {
-        edit(EntryField::Name)->setText(QStringLiteral("风管"));
+        edit(EntryField::Name)->setText(QStringLiteral("空调风管"));
         edit(EntryField::Size)->setText(QString::fromLatin1(size));
         edit(EntryField::Expression)->setText(QStringLiteral("1"));
         QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);
@@ -416,7 +417,7 @@ void TestRecordEntry::historyMovesAndSavingStoreTheRowInHand()
     ProjectWindow* window = openProject();
     QVERIFY(openEntry(window));
     auto typeRow = [&](const char* size, const char* quantity) {
-        edit(EntryField::Name)->setText(QStringLiteral("风管"));
+        edit(EntryField::Name)->setText(QStringLiteral("空调风管"));
         edit(EntryField::Size)->setText(QString::fromLatin1(size));
         edit(EntryField::Expression)->setText(QString::fromLatin1(quantity));
     };
@@ -576,6 +577,44 @@ void TestRecordEntry::aNewNameIsGivenItsCategory()
     QCOMPARE(column(window, "Mc"), QStringList{QStringLiteral("防火阀")});
 }
 
+// Clicking elsewhere does not make a typed name a listed one: the category
+// choice comes when the row is added, and cancelling it adds nothing.
+void TestRecordEntry::aNewNameLeftByMouseIsAskedForWhenTheRowIsAdded()
+{
+    ProjectWindow* window = openProject();
+    QVERIFY(openEntry(window));
+    type(QStringLiteral("消声器"));
+    QTest::mouseClick(edit(EntryField::Size), Qt::LeftButton);
+    QTRY_COMPARE(focused(), EntryField::Size);
+    auto* names = static_cast<QComboBox*>(field(EntryField::Name));
+    QCOMPARE(names->findText(QStringLiteral("消声器")), -1);
+    QCOMPARE(edit(EntryField::Name)->text(), QStringLiteral("消声器"));
+    type(QStringLiteral("500"));
+    edit(EntryField::Expression)->setText(QStringLiteral("1"));
+
+    auto* add = static_cast<QPushButton*>(field(EntryField::Add));
+    whenModal([](QWidget* modal) {
+        auto* choice = qobject_cast<CategoryChoiceDialog*>(modal);
+        QVERIFY(choice);
+        QCOMPARE(choice->nameField()->text(), QStringLiteral("消声器"));
+        choice->reject();
+    });
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(column(window, "Mc"), QStringList());
+
+    whenModal([](QWidget* modal) {
+        auto* choice = qobject_cast<CategoryChoiceDialog*>(modal);
+        QVERIFY(choice);
+        choice->categoryList()->setCurrentText(QStringLiteral("静压箱"));
+        QTest::keyClick(choice->nameField(), Qt::Key_Return);
+    });
+    QTest::mouseClick(add, Qt::LeftButton);
+    QCOMPARE(column(window, "Mc"), QStringList{QStringLiteral("消声器")});
+    QCOMPARE(column(window, "Gg"), QStringList{QStringLiteral("500")});
+    Table& params = window->project()->params();
+    QVERIFY(params.locate(QStringLiteral("data"), QStringLiteral("消声器")));
+}
+
 // "其他..." after a row was added: the new row's name is the one chosen, the
 // row added before keeps its own, and the size takes the focus.
 void TestRecordEntry::otherOpensTheCategoryChoiceForTheRowBeingEntered()
@@ -632,7 +671,7 @@ void TestRecordEntry::theDialogFollowsTheActiveProject()
     m_gui.window->findChild<QMdiArea*>()->setActiveSubWindow(sub);
     QTRY_COMPARE(m_dialog->boundWindow(), first);
     QCOMPARE(location->itemText(0), QStringLiteral("一层"));
-    edit(EntryField::Name)->setText(QStringLiteral("风管"));
+    edit(EntryField::Name)->setText(QStringLiteral("空调风管"));
     edit(EntryField::Size)->setText(QStringLiteral("500"));
     edit(EntryField::Expression)->setText(QStringLiteral("1"));
     QTest::mouseClick(static_cast<QPushButton*>(field(EntryField::Add)), Qt::LeftButton);

@@ -214,13 +214,7 @@ void RecordEntryDialog::buildFields()
                                 [this] {
                                     lineEditOf(EntryField::Name)
                                         ->setText(m_entry.text(EntryField::Name));
-                                    CategoryChoiceDialog choice(QString(), this);
-                                    if (choice.exec() == QDialog::Accepted &&
-                                        m_entry.chooseName(choice.name(), choice.category())) {
-                                        loadLists();
-                                        loadFields();
-                                        focusOnReturn(EntryField::Size);
-                                    }
+                                    chooseNewName(QString(), EntryField::Size);
                                 },
                                 Qt::QueuedConnection);
                             return;
@@ -574,7 +568,10 @@ bool RecordEntryDialog::eventFilter(QObject* watched, QEvent* event)
             switchInputMethod(field);
         break;
     case QEvent::FocusOut:
-        if (!qobject_cast<QLineEdit*>(watched) || !qobject_cast<QComboBox*>(fieldWidget(field)))
+        // A new name joins the list only with its category (Enter, Tab, or
+        // when the row is added), never by clicking elsewhere.
+        if ((!qobject_cast<QLineEdit*>(watched) || !qobject_cast<QComboBox*>(fieldWidget(field))) &&
+            !(field == EntryField::Name && isNewName(lineEditOf(field)->text())))
             leaveField(field);
         break;
     case QEvent::MouseButtonDblClick:
@@ -601,15 +598,18 @@ bool RecordEntryDialog::isNewName(const QString& text) const
 }
 
 // A name that is not in the list is given its category first.
-void RecordEntryDialog::chooseNewName(const QString& text)
+bool RecordEntryDialog::chooseNewName(const QString& text, std::optional<EntryField> next)
 {
     CategoryChoiceDialog choice(text.trimmed(), this);
-    if (choice.exec() == QDialog::Accepted &&
-        m_entry.chooseName(choice.name(), choice.category())) {
-        loadLists();
-        loadFields();
-        focusOnReturn(m_entry.nextStop(EntryField::Name));
-    }
+    if (choice.exec() != QDialog::Accepted || !m_entry.chooseName(choice.name(), choice.category()))
+        return false;
+    if (m_view)
+        m_view->addPickValue(RecordEntry::def(EntryField::Name).column,
+                             m_entry.text(EntryField::Name));
+    loadLists();
+    loadFields();
+    focusOnReturn(next.value_or(m_entry.nextStop(EntryField::Name)));
+    return true;
 }
 
 void RecordEntryDialog::leaveField(EntryField field)
@@ -666,6 +666,9 @@ void RecordEntryDialog::addRow()
     if (!m_view || !m_view->document())
         return;
     syncTexts();
+    if (const QString name = lineEditOf(EntryField::Name)->text();
+        isNewName(name) && !chooseNewName(name))
+        return;
     for (EntryField f : {EntryField::Name, EntryField::Size, EntryField::Location,
                          EntryField::System, EntryField::Remark, EntryField::Code})
         leaveField(f);

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <array>
+#include <optional>
 
 class GuiPrompter;
 class ProjectView;
@@ -78,7 +79,9 @@ private:
     void typed(EntryField field, const QString& text);
     void leaveField(EntryField field);
     bool isNewName(const QString& text) const;
-    void chooseNewName(const QString& text);
+    // The chosen name joins the lists; the focus goes to `next`, else the
+    // name's next stop.
+    bool chooseNewName(const QString& text, std::optional<EntryField> next = {});
     void paintStop(EntryField field);
     void restoreStops();
     void storeStops() const;
