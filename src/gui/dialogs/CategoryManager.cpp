@@ -260,10 +260,15 @@ void CategoryManager::editCategory()
         return;
     const QString code = currentCode();
     ParameterDialog& parameters = m_dialogs.parameters();
-    parameters.bind(project->categories(), project->matchItems(), !project->isProtected);
-    m_view->document()->setSummaryAllowed(false);
+    Document& document = *m_view->document();
+    parameters.bind(project->categories(), project->matchItems(), !project->isProtected, &document);
+    document.setSummaryAllowed(false);
     project->markModified();
-    parameters.exec();
+    {
+        // What the dialog changes is one step.
+        Document::Edit step(document, QStringLiteral("修改参数设置"));
+        parameters.exec();
+    }
     m_view->recalculateAll();
     refreshTree();
     selectCode(code);
@@ -327,30 +332,25 @@ void CategoryManager::newCategory()
     }
     if (answer != Prompter::Answer::No)
         return;
-    QStringList taken;
-    const int dh = categories.requireField(QStringLiteral("Dh"));
-    categories.setFiltered(false);
-    for (int i = 0; i < categories.viewSize(); ++i) {
-        const QString code = categories.viewRow(i).values[dh].toString().trimmed();
-        if (!code.isEmpty() && !taken.contains(code))
-            taken.append(code);
-    }
-    try {
-        categories.append();
-    } catch (const Failure& failure) {
-        m_prompter.error(QString(), failure.message());
-        return;
-    }
     ParameterDialog& parameters = m_dialogs.parameters();
-    parameters.bind(categories, project->matchItems(), true);
-    parameters.beginNewCategory(taken);
-    m_view->document()->setSummaryAllowed(false);
-    project->markModified();
-    const QString before = categories.state() == Table::State::Insert ? QString() : currentCode();
-    parameters.exec();
+    Document& document = *m_view->document();
+    parameters.bind(categories, project->matchItems(), true, &document);
+    {
+        // The new category with its items is one step.
+        Document::Edit step(document, QStringLiteral("新建类别"));
+        try {
+            parameters.beginNewCategory();
+        } catch (const Failure& failure) {
+            m_prompter.error(QString(), failure.message());
+            return;
+        }
+        document.setSummaryAllowed(false);
+        project->markModified();
+        parameters.exec();
+    }
     const QString code = currentCode();
     refreshTree();
-    if (!code.isEmpty() && code != before)
+    if (!code.isEmpty())
         selectCode(code);
 }
 

@@ -79,10 +79,10 @@ void SetupDialogs::showParameters(ProjectView* view)
     }
     project->markModified();
     view->document()->setSummaryAllowed(false);
-    ParameterDialog& dialog = parameters();
-    dialog.bind(project->categories(), project->matchItems(), !project->isProtected);
-    // What the dialog changes is one step, which 取消 takes back.
     Document& document = *view->document();
+    ParameterDialog& dialog = parameters();
+    dialog.bind(project->categories(), project->matchItems(), !project->isProtected, &document);
+    // What the dialog changes is one step, which 取消 takes back.
     const int before = document.history().index();
     int result = QDialog::Rejected;
     {
