@@ -1,12 +1,12 @@
-#include "gui/dialogs/LibraryDialog.h"
+#include "gui/categories/LibraryDialog.h"
 
 #include "core/Failure.h"
 #include "core/calc/CategoryEditing.h"
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Table.h"
+#include "gui/categories/CategoryTree.h"
+#include "gui/categories/ParameterDialog.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/dialogs/CategoryTree.h"
-#include "gui/dialogs/ParameterDialog.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/TableModel.h"
 

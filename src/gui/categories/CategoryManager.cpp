@@ -1,4 +1,4 @@
-#include "gui/dialogs/CategoryManager.h"
+#include "gui/categories/CategoryManager.h"
 
 #include "core/Failure.h"
 #include "core/calc/CategoryEditing.h"
@@ -6,11 +6,10 @@
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
+#include "gui/categories/CategoryTree.h"
+#include "gui/categories/LibraryDialog.h"
+#include "gui/categories/ParameterDialog.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/dialogs/CategoryTree.h"
-#include "gui/dialogs/LibraryDialog.h"
-#include "gui/dialogs/ParameterDialog.h"
-#include "gui/dialogs/SetupDialogs.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectView.h"
 #include "gui/project/TableModel.h"
@@ -25,8 +24,10 @@
 
 using namespace CategoryEditing;
 
-CategoryManager::CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_dialogs(dialogs), m_prompter(prompter)
+CategoryManager::CategoryManager(ParameterDialog& parameters, LibraryDialog& library,
+                                 GuiPrompter& prompter, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_parameters(parameters),
+      m_library(library), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("addlbdhform"));
     setWindowTitle(QStringLiteral("当前工程类别代号标识和管理"));
@@ -259,15 +260,15 @@ void CategoryManager::editCategory()
     if (!project || currentCode().isEmpty())
         return;
     const QString code = currentCode();
-    ParameterDialog& parameters = m_dialogs.parameters();
     Document& document = *m_view->document();
-    parameters.bind(project->categories(), project->matchItems(), !project->isProtected, &document);
+    m_parameters.bind(project->categories(), project->matchItems(), !project->isProtected,
+                      &document);
     document.setSummaryAllowed(false);
     project->markModified();
     {
         // What the dialog changes is one step.
         Document::Edit step(document, QStringLiteral("修改参数设置"));
-        parameters.exec();
+        m_parameters.exec();
     }
     m_view->recalculateAll();
     refreshTree();
@@ -285,13 +286,13 @@ void CategoryManager::saveToLibrary()
                            QStringLiteral(" 的类别保存到类别模板库中吗?"),
                        Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
         return;
-    if (!m_dialogs.libraryDialog().openLibrary())
+    if (!m_library.openLibrary())
         return;
-    CategoryLibrary& library = m_dialogs.library();
+    CategoryLibrary& library = m_library.library();
     try {
         const Snapshot snapshot = takeSnapshot(project->categories(), project->matchItems());
         if (insertSnapshot(snapshot, library.categories(), library.matchItems(), m_prompter)) {
-            m_dialogs.libraryDialog().refreshTree();
+            m_library.refreshTree();
             m_prompter.plain(QStringLiteral("保存到类别模板库成功!"));
         }
     } catch (const Failure& failure) {
@@ -312,12 +313,11 @@ void CategoryManager::newCategory()
                        Prompter::YesButton | Prompter::NoButton | Prompter::CancelButton);
     Table& categories = project->categories();
     if (answer == Prompter::Answer::Yes) {
-        LibraryDialog& library = m_dialogs.libraryDialog();
-        if (library.execIn(LibraryDialog::Pick) != QDialog::Accepted)
+        if (m_library.execIn(LibraryDialog::Pick) != QDialog::Accepted)
             return;
         QString inserted;
         try {
-            CategoryLibrary& source = m_dialogs.library();
+            CategoryLibrary& source = m_library.library();
             const Snapshot snapshot = takeSnapshot(source.categories(), source.matchItems());
             if (!insertSnapshot(snapshot, categories, project->matchItems(), m_prompter, &inserted))
                 return;
@@ -332,21 +332,20 @@ void CategoryManager::newCategory()
     }
     if (answer != Prompter::Answer::No)
         return;
-    ParameterDialog& parameters = m_dialogs.parameters();
     Document& document = *m_view->document();
-    parameters.bind(categories, project->matchItems(), true, &document);
+    m_parameters.bind(categories, project->matchItems(), true, &document);
     {
         // The new category with its items is one step.
         Document::Edit step(document, QStringLiteral("新建类别"));
         try {
-            parameters.beginNewCategory();
+            m_parameters.beginNewCategory();
         } catch (const Failure& failure) {
             m_prompter.error(QString(), failure.message());
             return;
         }
         document.setSummaryAllowed(false);
         project->markModified();
-        parameters.exec();
+        m_parameters.exec();
     }
     const QString code = currentCode();
     refreshTree();

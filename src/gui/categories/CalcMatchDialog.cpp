@@ -1,8 +1,8 @@
-#include "gui/dialogs/CalcMatchDialog.h"
+#include "gui/categories/CalcMatchDialog.h"
 
 #include "core/Failure.h"
 #include "core/calc/CategorySession.h"
-#include "gui/dialogs/FormulaList.h"
+#include "gui/categories/FormulaList.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

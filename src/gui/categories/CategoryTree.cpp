@@ -1,4 +1,4 @@
-#include "gui/dialogs/CategoryTree.h"
+#include "gui/categories/CategoryTree.h"
 
 #include "core/calc/CategoryEditing.h"
 #include "core/storage/Table.h"
