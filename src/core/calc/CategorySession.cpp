@@ -31,12 +31,17 @@ CategorySession::CategorySession(Table& categories, Table& matchItems, Document*
 {
 }
 
-template <typename Work> void CategorySession::write(Work&& work)
+template <typename Work> void CategorySession::write(const QString& text, Work&& work)
 {
     if (m_document)
-        m_document->edit(kStepText, std::forward<Work>(work));
+        m_document->edit(text, std::forward<Work>(work));
     else
         work();
+}
+
+template <typename Work> void CategorySession::write(Work&& work)
+{
+    write(kStepText, std::forward<Work>(work));
 }
 
 bool CategorySession::hasCategory() const
@@ -156,5 +161,22 @@ void CategorySession::removeItem()
 
 void CategorySession::deleteCategory(const QString& code)
 {
-    write([&] { CategoryEditing::deleteCategory(m_categories, m_items, code); });
+    write(QStringLiteral("删除类别"),
+          [&] { CategoryEditing::deleteCategory(m_categories, m_items, code); });
+}
+
+CategoryEditing::Snapshot CategorySession::copy() const
+{
+    return CategoryEditing::takeSnapshot(m_categories, m_items);
+}
+
+bool CategorySession::insertCopy(const CategoryEditing::Snapshot& snapshot, Prompter& prompter,
+                                 QString* insertedCode)
+{
+    bool inserted = false;
+    write(QStringLiteral("新建类别"), [&] {
+        inserted = CategoryEditing::insertSnapshot(snapshot, m_categories, m_items, prompter,
+                                                   insertedCode);
+    });
+    return inserted;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/calc/CategoryEditing.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 class Document;
+class Prompter;
 class Table;
 
 // One use of the category dialogs on the current category of a category table
@@ -61,10 +64,20 @@ public:
     // Deletes the current item, or drops the one being added.
     void removeItem();
 
+    // ---- whole categories ---------------------------------------------------
+
     // The category `code` and its match items, gone as one step.
     void deleteCategory(const QString& code);
+    // The current category with its match items, for another category table.
+    CategoryEditing::Snapshot copy() const;
+    // Inserts a copied category with its items as one step; a code that
+    // exists asks to replace it, rename the copy or cancel. True when it was
+    // inserted: it is the current category then, its code in `insertedCode`.
+    bool insertCopy(const CategoryEditing::Snapshot& snapshot, Prompter& prompter,
+                    QString* insertedCode = nullptr);
 
 private:
+    template <typename Work> void write(const QString& text, Work&& work);
     template <typename Work> void write(Work&& work);
     static void drop(Table& table);
 

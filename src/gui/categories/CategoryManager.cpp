@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/calc/CategoryEditing.h"
+#include "core/calc/CategorySession.h"
 #include "core/editing/RowCommands.h"
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Document.h"
@@ -163,24 +164,25 @@ void CategoryManager::bindProject()
     updateCurrent();
 }
 
+CategorySession CategoryManager::session(Project& project) const
+{
+    return CategorySession(project.categories(), project.matchItems(), m_view->document());
+}
+
 QString CategoryManager::currentCode() const
 {
     if (!m_view || !m_view->project())
         return QString();
-    const Table& categories = m_view->project()->categories();
-    if (categories.currentIndex() < 0)
-        return QString();
-    return categories.value(QStringLiteral("Dh")).toString().trimmed();
+    return session(*m_view->project()).code().trimmed();
 }
 
 void CategoryManager::updateCurrent()
 {
     Project* project = m_view ? m_view->project() : nullptr;
     const QString code = currentCode();
-    if (project && project->categories().currentIndex() >= 0)
-        m_label->setText(project->categories().value(QStringLiteral("Mc")).toString() +
-                         QLatin1Char('\n') +
-                         project->categories().value(QStringLiteral("Gdlb")).toString());
+    if (project && session(*project).hasCategory())
+        m_label->setText(session(*project).text(QStringLiteral("Mc")) + QLatin1Char('\n') +
+                         session(*project).text(QStringLiteral("Gdlb")));
     else
         m_label->clear();
     const bool any = !code.isEmpty();
@@ -215,7 +217,7 @@ int CategoryManager::tagRows()
     const QString code = currentCode();
     if (!project || code.isEmpty() || project->isProtected)
         return 0;
-    const QString name = project->categories().value(QStringLiteral("Mc")).toString();
+    const QString name = session(*project).text(QStringLiteral("Mc"));
     m_view->detailGrid()->setFocus();
     Table& detail = project->detail();
     const QList<qint64> selected = m_view->selectedBookmarks();
@@ -245,8 +247,7 @@ void CategoryManager::deleteCategory()
                        Prompter::Answer::No) != Prompter::Answer::Yes)
         return;
     try {
-        if (!project->categories().isEmpty())
-            CategoryEditing::deleteCategory(project->categories(), project->matchItems(), code);
+        session(*project).deleteCategory(code);
         project->markModified();
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
@@ -290,8 +291,9 @@ void CategoryManager::saveToLibrary()
         return;
     CategoryLibrary& library = m_library.library();
     try {
-        const Snapshot snapshot = takeSnapshot(project->categories(), project->matchItems());
-        if (insertSnapshot(snapshot, library.categories(), library.matchItems(), m_prompter)) {
+        const Snapshot snapshot = session(*project).copy();
+        CategorySession target(library.categories(), library.matchItems());
+        if (target.insertCopy(snapshot, m_prompter)) {
             m_library.refreshTree();
             m_prompter.plain(QStringLiteral("保存到类别模板库成功!"));
         }
@@ -318,8 +320,9 @@ void CategoryManager::newCategory()
         QString inserted;
         try {
             CategoryLibrary& source = m_library.library();
-            const Snapshot snapshot = takeSnapshot(source.categories(), source.matchItems());
-            if (!insertSnapshot(snapshot, categories, project->matchItems(), m_prompter, &inserted))
+            const Snapshot snapshot =
+                CategorySession(source.categories(), source.matchItems()).copy();
+            if (!session(*project).insertCopy(snapshot, m_prompter, &inserted))
                 return;
         } catch (const Failure& failure) {
             m_prompter.error(QString(), failure.message());

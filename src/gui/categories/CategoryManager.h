@@ -3,10 +3,12 @@
 #include <QPointer>
 #include <QWidget>
 
+class CategorySession;
 class CategoryTree;
 class DetailGrid;
 class GuiPrompter;
 class LibraryDialog;
+class Project;
 class ParameterDialog;
 class ProjectView;
 class QAction;
@@ -52,6 +54,8 @@ protected:
 
 private:
     void bindProject();
+    // The project's categories as the dialogs edit them, changes undoable.
+    CategorySession session(Project& project) const;
     QString currentCode() const;
     void selectCode(const QString& code);
 

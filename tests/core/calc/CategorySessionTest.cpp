@@ -181,7 +181,7 @@ TEST_F(CategorySessionTest, NewCategoryItemsAndDeletionAreStepsUndoTakesBack)
     session->deleteCategory(QStringLiteral("XG"));
     EXPECT_EQ(storedCategories(), categoriesBefore);
     EXPECT_EQ(storedItems().size(), withItem.size() - 1);
-    EXPECT_EQ(history().undoText(), QStringLiteral("修改参数设置"));
+    EXPECT_EQ(history().undoText(), QStringLiteral("删除类别"));
     ASSERT_TRUE(document->undo());
     EXPECT_EQ(storedCategories(), withCategory);
     EXPECT_EQ(storedItems(), withItem);
@@ -192,6 +192,62 @@ TEST_F(CategorySessionTest, NewCategoryItemsAndDeletionAreStepsUndoTakesBack)
     session->removeItem();
     EXPECT_EQ(history().count(), steps);
     EXPECT_EQ(storedItems(), withItem);
+}
+
+// A category copied from another table (the template library) is one step,
+// also when it replaces a category of the same code.
+TEST_F(CategorySessionTest, ACopiedCategoryIsOneStepUndoTakesBack)
+{
+    const QString otherPath = folder.file(QStringLiteral("other.tvp"));
+    Templates::createProjectDatabase(otherPath);
+    Project other(otherPath);
+    other.categories().appendRecord({QStringLiteral("K2"), QStringLiteral("库中"), QVariant(),
+                                     QVariant(), QVariant(), QVariant(), QStringLiteral("[A]"),
+                                     QVariant(), QVariant(), QVariant(), QVariant()});
+    for (double above : {0.0, 100.0})
+        other.matchItems().appendRecord({QStringLiteral("K2"), 2, QVariant(), above, above + 100,
+                                         QStringLiteral("9-1"), QVariant(), QVariant(), QVariant(),
+                                         QVariant(), QVariant(), QVariant(), QVariant()});
+    ASSERT_TRUE(other.categories().locate(QStringLiteral("Dh"), QStringLiteral("K2")));
+    const CategoryEditing::Snapshot copied =
+        CategorySession(other.categories(), other.matchItems()).copy();
+    ASSERT_EQ(copied.items.size(), 2);
+
+    const QStringList categoriesBefore = storedCategories();
+    const QStringList itemsBefore = storedItems();
+    struct Case
+    {
+        const char* what;
+        Prompter::Answer answer;
+        std::optional<QString> renamed;
+        QString code;
+        int items; // after the copy
+    };
+    const Case cases[] = {
+        {"renamed", Prompter::Answer::No, QStringLiteral("k3"), QStringLiteral("K3"),
+         int(itemsBefore.size()) + 2},
+        {"replacing", Prompter::Answer::Yes, std::nullopt, QStringLiteral("K2"),
+         int(itemsBefore.size()) + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPrompter prompter;
+        prompter.answerNext(c.answer);
+        if (c.renamed)
+            prompter.inputNext(c.renamed);
+        const int steps = history().index();
+        QString inserted;
+        ASSERT_TRUE(session->insertCopy(copied, prompter, &inserted));
+        EXPECT_EQ(inserted, c.code);
+        EXPECT_EQ(session->code(), c.code);
+        EXPECT_TRUE(storedCategory(c.code).startsWith(c.code + QStringLiteral("|库中|")));
+        EXPECT_EQ(storedItems().size(), c.items);
+        ASSERT_EQ(history().index(), steps + 1);
+        EXPECT_EQ(history().undoText(), QStringLiteral("新建类别"));
+        ASSERT_TRUE(document->undo());
+        EXPECT_EQ(storedCategories(), categoriesBefore);
+        EXPECT_EQ(storedItems(), itemsBefore);
+    }
 }
 
 // The template library has no history: a commit writes the file and nothing else.
