@@ -9,13 +9,11 @@
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Workspace.h"
+#include "gui/categories/CategoryManager.h"
+#include "gui/categories/LibraryDialog.h"
+#include "gui/categories/ParameterDialog.h"
 #include "gui/common/AppSettings.h"
 #include "gui/common/MessageBoxPrompter.h"
-#include "gui/dialogs/CategoryManager.h"
-#include "gui/dialogs/LibraryDialog.h"
-#include "gui/dialogs/OptionsDialog.h"
-#include "gui/dialogs/ParameterDialog.h"
-#include "gui/dialogs/SetupDialogs.h"
 #include "gui/entry/CategoryChoiceDialog.h"
 #include "gui/entry/RecordEntryDialog.h"
 #include "gui/excel/ImportDialog.h"
@@ -31,6 +29,8 @@
 #include "gui/project/FilterPanel.h"
 #include "gui/project/SortDialog.h"
 #include "gui/project/TableModel.h"
+#include "gui/settings/OptionsDialog.h"
+#include "gui/settings/SetupDialogs.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -9,12 +9,12 @@
 #include "core/excel/XlsxWriter.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
-#include "gui/dialogs/SetupDialogs.h"
 #include "gui/excel/ImportDialog.h"
 #include "gui/excel/SheetPreviewModel.h"
 #include "gui/main/ModelessWindows.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectWindow.h"
+#include "gui/settings/SetupDialogs.h"
 #include "support/TestFolder.h"
 
 #include <QCheckBox>

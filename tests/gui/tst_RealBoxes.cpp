@@ -5,12 +5,12 @@
 #include "GuiFixture.h"
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Table.h"
+#include "gui/categories/LibraryDialog.h"
 #include "gui/common/CheckListDialog.h"
 #include "gui/common/MessageBoxPrompter.h"
-#include "gui/dialogs/LibraryDialog.h"
-#include "gui/dialogs/SetupDialogs.h"
 #include "gui/entry/RecordEntryDialog.h"
 #include "gui/main/ModelessWindows.h"
+#include "gui/settings/SetupDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,15 +3,15 @@
 // moves, closing, undo, editing, the category choice and the input box.
 #include "GuiFixture.h"
 #include "core/storage/Document.h"
+#include "gui/categories/CategoryManager.h"
 #include "gui/common/InputBox.h"
 #include "gui/common/MessageBoxPrompter.h"
-#include "gui/dialogs/CategoryManager.h"
-#include "gui/dialogs/SetupDialogs.h"
 #include "gui/entry/CategoryChoiceDialog.h"
 #include "gui/entry/RecordEntryDialog.h"
 #include "gui/main/ModelessWindows.h"
 #include "gui/project/BatchEditDialog.h"
 #include "gui/project/FilterPanel.h"
+#include "gui/settings/SetupDialogs.h"
 
 #include <QAction>
 #include <QApplication>

@@ -76,21 +76,19 @@ const QStringList& disciplines()
     return list;
 }
 
-void applyMaterialClass(Table& categories, const QString& materialClass)
+QList<QPair<QString, QVariant>> materialClassFields(const QString& materialClass)
 {
     const qsizetype index = materialClasses().indexOf(materialClass);
     if (index < 0)
-        return;
+        return {};
     const ClassDefaults& defaults = kClassDefaults[index];
-    if (categories.state() == Table::State::Browse)
-        categories.edit();
-    categories.setValue(QStringLiteral("Gdlb"), materialClass);
-    categories.setValue(QStringLiteral("Gdlbxh"), int(index + 1));
-    categories.setValue(QStringLiteral("jsgs"), QVariant());
-    categories.setValue(QStringLiteral("Dependgs"), textOrNull(defaults.matchFormula));
-    categories.setValue(QStringLiteral("Dependtip"), textOrNull(defaults.matchTip));
-    categories.setValue(QStringLiteral("Hzgggs"), textOrNull(defaults.summarySpec));
-    categories.setValue(QStringLiteral("Hzslgs"), textOrNull(defaults.summaryQty));
+    return {{QStringLiteral("Gdlb"), materialClass},
+            {QStringLiteral("Gdlbxh"), int(index + 1)},
+            {QStringLiteral("jsgs"), QVariant()},
+            {QStringLiteral("Dependgs"), textOrNull(defaults.matchFormula)},
+            {QStringLiteral("Dependtip"), textOrNull(defaults.matchTip)},
+            {QStringLiteral("Hzgggs"), textOrNull(defaults.summarySpec)},
+            {QStringLiteral("Hzslgs"), textOrNull(defaults.summaryQty)}};
 }
 
 QStringList visibleMatchFields(int materialNumber, const QString& matchFormula)
@@ -143,6 +141,53 @@ QString namePrefix(const QString& name)
     if (cut < 0)
         cut = name.indexOf(QChar(0xFF0D)); // "－"
     return cut > 0 ? name.left(cut) : name;
+}
+
+QString disciplineGroup(const QString& zy)
+{
+    for (const char16_t* known : {u"电气", u"给排水采暖煤气", u"通风空调"}) {
+        if (zy == QString::fromUtf16(known))
+            return zy;
+    }
+    return QStringLiteral("其它");
+}
+
+QList<CategoryGroup> showAllGroups(Table& categories, bool byDiscipline)
+{
+    showAllCategories(categories);
+    const int mc = categories.requireField(QStringLiteral("Mc"));
+    const int zy = categories.requireField(QStringLiteral("Zy"));
+    QList<CategoryGroup> groups;
+    for (int i = 0; i < categories.viewSize(); ++i) {
+        const Row& row = categories.viewRow(i);
+        const CategoryGroup group{byDiscipline ? disciplineGroup(row.values[zy].toString())
+                                               : QString(),
+                                  namePrefix(row.values[mc].toString())};
+        if (!groups.contains(group))
+            groups.append(group);
+    }
+    if (!categories.isEmpty())
+        categories.first();
+    return groups;
+}
+
+void showGroup(Table& categories, const CategoryGroup& group)
+{
+    const int mc = categories.requireField(QStringLiteral("Mc"));
+    const int zy = categories.requireField(QStringLiteral("Zy"));
+    categories.setFilterPredicate([=](const Table&, const Row& row) {
+        if (!group.discipline.isEmpty() &&
+            disciplineGroup(row.values[zy].toString()) != group.discipline)
+            return false;
+        return group.prefix.isEmpty() || row.values[mc].toString().startsWith(group.prefix);
+    });
+    categories.setFiltered(true);
+}
+
+void showAllCategories(Table& categories)
+{
+    if (categories.isFiltered())
+        categories.setFiltered(false);
 }
 
 void linkMatchItems(Table& matchItems, const QString& code)

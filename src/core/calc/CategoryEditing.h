@@ -3,6 +3,7 @@
 #include "core/Interaction.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,10 +20,10 @@ const QStringList& materialClasses();
 // "给排水采暖煤气", "通风空调", "电气", "其它".
 const QStringList& disciplines();
 
-// Choosing a material class: puts the current category in edit mode and
-// writes `Gdlb`, `Gdlbxh`, an empty `jsgs` and the class's matching and
-// summary formulas. The caller posts.
-void applyMaterialClass(Table& categories, const QString& materialClass);
+// What choosing a material class writes into a category: `Gdlb`, `Gdlbxh`,
+// an empty `jsgs` and the class's matching and summary formulas (field, value
+// in that order); nothing for an unknown class.
+QList<QPair<QString, QVariant>> materialClassFields(const QString& materialClass);
 
 // The match-item fields shown for a category, in grid order.
 QStringList visibleMatchFields(int materialNumber, const QString& matchFormula);
@@ -32,6 +33,27 @@ QString sizeCaption(const QString& dependTip);
 // The group of a category name in the trees: the name up to its first "-"
 // (else its first "－") when that sign is not the first character.
 QString namePrefix(const QString& name);
+
+// The discipline group of a category's `Zy` in the trees: "电气",
+// "给排水采暖煤气" or "通风空调", else "其它".
+QString disciplineGroup(const QString& zy);
+
+// A node of the category trees: categories of a discipline group whose name
+// starts with a prefix; an empty part stands for all.
+struct CategoryGroup
+{
+    QString discipline;
+    QString prefix;
+    bool operator==(const CategoryGroup&) const = default;
+};
+// Shows every category, the first one current, and returns their groups by
+// name prefix (with the discipline group when `byDiscipline`), each once, in
+// table order.
+QList<CategoryGroup> showAllGroups(Table& categories, bool byDiscipline);
+// Lets the category table show the categories of one group only.
+void showGroup(Table& categories, const CategoryGroup& group);
+// Shows every category again.
+void showAllCategories(Table& categories);
 
 // Lets the match-item table show the items of one category only.
 void linkMatchItems(Table& matchItems, const QString& code);

@@ -12,7 +12,6 @@
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/UrlOpener.h"
 #include "gui/common/WindowMemory.h"
-#include "gui/dialogs/SetupDialogs.h"
 #include "gui/excel/ExcelExportCommand.h"
 #include "gui/excel/ImportDialog.h"
 #include "gui/main/AboutDialog.h"
@@ -27,6 +26,7 @@
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
+#include "gui/settings/SetupDialogs.h"
 #include "gui/summary/DistributionPage.h"
 #include "gui/summary/SummaryPage.h"
 

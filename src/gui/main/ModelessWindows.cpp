@@ -2,12 +2,12 @@
 
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
-#include "gui/dialogs/CategoryManager.h"
-#include "gui/dialogs/SetupDialogs.h"
+#include "gui/categories/CategoryManager.h"
 #include "gui/entry/RecordEntryDialog.h"
 #include "gui/excel/ImportDialog.h"
 #include "gui/project/BatchEditDialog.h"
 #include "gui/project/ProjectView.h"
+#include "gui/settings/SetupDialogs.h"
 
 ModelessWindows::ModelessWindows(SetupDialogs& setup, GuiPrompter& prompter, QWidget* frame,
                                  ActiveView activeView)

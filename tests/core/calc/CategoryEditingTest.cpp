@@ -2,6 +2,7 @@
 // conflict questions, deletion, material-class defaults, column visibility,
 // name groups, formula checks and the tagging of detail rows.
 #include "core/calc/CategoryEditing.h"
+#include "core/calc/CategorySession.h"
 #include "core/storage/Project.h"
 #include "core/storage/Templates.h"
 #include "support/ScriptedPrompter.h"
@@ -199,9 +200,10 @@ TEST(CategoryEditingRules, MaterialClassWritesItsDefaults)
         {QStringLiteral("其它类"), 4, QStringLiteral("[A]"), QStringLiteral("规格[A]"),
          QStringLiteral("[gg]"), QStringLiteral("[sl]")},
     };
+    CategorySession session(t, project.matchItems());
     for (const Case& c : cases) {
-        applyMaterialClass(t, c.gdlb);
-        t.post();
+        session.setMaterialClass(c.gdlb);
+        session.commit();
         EXPECT_EQ(t.value(QStringLiteral("Gdlb")).toString(), c.gdlb);
         EXPECT_EQ(t.value(QStringLiteral("Gdlbxh")).toInt(), c.number);
         EXPECT_TRUE(t.value(QStringLiteral("jsgs")).toString().isEmpty());

@@ -1,4 +1,4 @@
-#include "gui/dialogs/MatchItemModel.h"
+#include "gui/categories/MatchItemModel.h"
 
 #include "core/calc/CategoryEditing.h"
 

@@ -4,7 +4,7 @@
 
 class QComboBox;
 class QLineEdit;
-class Table;
+class CategorySession;
 
 // "计算方式、匹配方式设置": the category's calculation formula (`jsgs`),
 // matching formula (`Dependgs`) and the note on its reference values (`Dependtip`).
@@ -12,7 +12,7 @@ class CalcMatchDialog : public QDialog
 {
     Q_OBJECT
 public:
-    CalcMatchDialog(Table& categories, bool editable, QWidget* parent = nullptr);
+    CalcMatchDialog(CategorySession& session, bool editable, QWidget* parent = nullptr);
 
     QComboBox* calculationBox() const { return m_calculation; }
     QComboBox* matchingBox() const { return m_matching; }
@@ -21,7 +21,7 @@ public:
     void accept() override;
 
 private:
-    Table& m_categories;
+    CategorySession& m_session;
     QComboBox* m_calculation;
     QComboBox* m_matching;
     QLineEdit* m_tip;

@@ -1,14 +1,14 @@
-#include "gui/dialogs/SetupDialogs.h"
+#include "gui/settings/SetupDialogs.h"
 
 #include "core/calc/CategoryMatching.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
+#include "gui/categories/CategoryManager.h"
+#include "gui/categories/LibraryDialog.h"
+#include "gui/categories/ParameterDialog.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/dialogs/CategoryManager.h"
-#include "gui/dialogs/LibraryDialog.h"
-#include "gui/dialogs/OptionsDialog.h"
-#include "gui/dialogs/ParameterDialog.h"
 #include "gui/project/ProjectView.h"
+#include "gui/settings/OptionsDialog.h"
 
 #include <QDir>
 
@@ -51,7 +51,7 @@ LibraryDialog& SetupDialogs::libraryDialog()
 CategoryManager& SetupDialogs::categoryManager()
 {
     if (!m_manager)
-        m_manager = new CategoryManager(*this, m_prompter, m_frame);
+        m_manager = new CategoryManager(parameters(), libraryDialog(), m_prompter, m_frame);
     return *m_manager;
 }
 
@@ -79,10 +79,10 @@ void SetupDialogs::showParameters(ProjectView* view)
     }
     project->markModified();
     view->document()->setSummaryAllowed(false);
-    ParameterDialog& dialog = parameters();
-    dialog.bind(project->categories(), project->matchItems(), !project->isProtected);
-    // What the dialog changes is one step, which 取消 takes back.
     Document& document = *view->document();
+    ParameterDialog& dialog = parameters();
+    dialog.bind(project->categories(), project->matchItems(), !project->isProtected, &document);
+    // What the dialog changes is one step, which 取消 takes back.
     const int before = document.history().index();
     int result = QDialog::Rejected;
     {

@@ -3,8 +3,11 @@
 #include <QDialog>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
+class CategorySession;
 class DetailGrid;
+class Document;
 class GuiPrompter;
 class MatchItemModel;
 class QComboBox;
@@ -24,11 +27,13 @@ public:
     ~ParameterDialog() override;
 
     // Binds the dialog to the tables' current category. Without `editable` the
-    // parameters are shown but nothing can change.
-    void bind(Table& categories, Table& matchItems, bool editable);
-    // The new-category use: `categories` holds an appended, empty row; only
-    // the code can be typed until it is set, and it must not be one of `takenCodes`.
-    void beginNewCategory(const QStringList& takenCodes);
+    // parameters are shown but nothing can change. With a project's document
+    // every change is an undoable step, or joins the step that is open.
+    void bind(Table& categories, Table& matchItems, bool editable, Document* document = nullptr);
+    // The new-category use: an empty category row is held; only the code can
+    // be typed until it is set, and it must be one the table does not hold.
+    // Throws Failure when the table refuses the row.
+    void beginNewCategory();
     // Choosing a discipline also sets the library filter's discipline.
     void setDisciplineChosen(std::function<void(const QString&)> chosen)
     {
@@ -46,8 +51,8 @@ public:
     DetailGrid* itemGrid() const { return m_grid; }
     MatchItemModel* itemModel() const { return m_model; }
     QPushButton* button(const QString& objectName) const;
-    Table* categories() const { return m_categories; }
-    Table* matchItems() const { return m_items; }
+    Table* categories() const;
+    Table* matchItems() const;
     bool isEditable() const { return m_editable; }
 
 public slots:
@@ -62,18 +67,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString currentCode() const;
     void codeEntered();
     void extensionEntered();
     void setUpperEnabled(bool codeSet);
     void enterInGrid();
     bool finishEditing();
     void resetForNextUse();
-    void abandonFailedPost(Table& table);
 
     GuiPrompter& m_prompter;
-    Table* m_categories = nullptr;
-    Table* m_items = nullptr;
+    std::unique_ptr<CategorySession> m_session;
     MatchItemModel* m_model = nullptr;
     bool m_editable = true;
     bool m_newCategory = false;

@@ -1,8 +1,8 @@
-#include "gui/dialogs/SummaryModeDialog.h"
+#include "gui/categories/SummaryModeDialog.h"
 
 #include "core/Failure.h"
-#include "core/storage/Table.h"
-#include "gui/dialogs/FormulaList.h"
+#include "core/calc/CategorySession.h"
+#include "gui/categories/FormulaList.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-SummaryModeDialog::SummaryModeDialog(Table& categories, bool editable, QWidget* parent)
-    : QDialog(parent), m_categories(categories)
+SummaryModeDialog::SummaryModeDialog(CategorySession& session, bool editable, QWidget* parent)
+    : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("hzstyleform"));
     setWindowTitle(QStringLiteral("汇总方式设置"));
@@ -56,8 +56,8 @@ SummaryModeDialog::SummaryModeDialog(Table& categories, bool editable, QWidget* 
     grid->addWidget(buttons, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);
 
-    FormulaList::select(*m_size, categories.value(QStringLiteral("Hzgggs")).toString());
-    FormulaList::select(*m_quantity, categories.value(QStringLiteral("Hzslgs")).toString());
+    FormulaList::select(*m_size, session.text(QStringLiteral("Hzgggs")));
+    FormulaList::select(*m_quantity, session.text(QStringLiteral("Hzslgs")));
     for (QComboBox* box : {name, m_size, m_quantity})
         box->setEnabled(editable);
 }
@@ -66,17 +66,13 @@ void SummaryModeDialog::accept()
 {
     if (m_size->isEnabled()) {
         try {
-            if (m_categories.state() == Table::State::Browse)
-                m_categories.edit();
             if (const auto formula = FormulaList::selected(*m_size))
-                m_categories.setValue(QStringLiteral("Hzgggs"),
-                                      formula->isEmpty() ? QVariant() : QVariant(*formula));
+                m_session.setField(QStringLiteral("Hzgggs"), *formula);
             if (const auto formula = FormulaList::selected(*m_quantity))
-                m_categories.setValue(QStringLiteral("Hzslgs"),
-                                      formula->isEmpty() ? QVariant() : QVariant(*formula));
-            m_categories.post();
+                m_session.setField(QStringLiteral("Hzslgs"), *formula);
+            m_session.commit();
         } catch (const Failure&) {
-            m_categories.cancel();
+            m_session.rollBack();
         }
     }
     QDialog::accept();

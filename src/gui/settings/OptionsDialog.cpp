@@ -1,4 +1,4 @@
-#include "gui/dialogs/OptionsDialog.h"
+#include "gui/settings/OptionsDialog.h"
 
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"

@@ -1,16 +1,16 @@
-#include "gui/dialogs/CategoryManager.h"
+#include "gui/categories/CategoryManager.h"
 
 #include "core/Failure.h"
 #include "core/calc/CategoryEditing.h"
+#include "core/calc/CategorySession.h"
 #include "core/editing/RowCommands.h"
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
+#include "gui/categories/CategoryTree.h"
+#include "gui/categories/LibraryDialog.h"
+#include "gui/categories/ParameterDialog.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/dialogs/CategoryTree.h"
-#include "gui/dialogs/LibraryDialog.h"
-#include "gui/dialogs/ParameterDialog.h"
-#include "gui/dialogs/SetupDialogs.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectView.h"
 #include "gui/project/TableModel.h"
@@ -25,8 +25,10 @@
 
 using namespace CategoryEditing;
 
-CategoryManager::CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_dialogs(dialogs), m_prompter(prompter)
+CategoryManager::CategoryManager(ParameterDialog& parameters, LibraryDialog& library,
+                                 GuiPrompter& prompter, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), m_parameters(parameters),
+      m_library(library), m_prompter(prompter)
 {
     setObjectName(QStringLiteral("addlbdhform"));
     setWindowTitle(QStringLiteral("当前工程类别代号标识和管理"));
@@ -162,24 +164,25 @@ void CategoryManager::bindProject()
     updateCurrent();
 }
 
+CategorySession CategoryManager::session(Project& project) const
+{
+    return CategorySession(project.categories(), project.matchItems(), m_view->document());
+}
+
 QString CategoryManager::currentCode() const
 {
     if (!m_view || !m_view->project())
         return QString();
-    const Table& categories = m_view->project()->categories();
-    if (categories.currentIndex() < 0)
-        return QString();
-    return categories.value(QStringLiteral("Dh")).toString().trimmed();
+    return session(*m_view->project()).code().trimmed();
 }
 
 void CategoryManager::updateCurrent()
 {
     Project* project = m_view ? m_view->project() : nullptr;
     const QString code = currentCode();
-    if (project && project->categories().currentIndex() >= 0)
-        m_label->setText(project->categories().value(QStringLiteral("Mc")).toString() +
-                         QLatin1Char('\n') +
-                         project->categories().value(QStringLiteral("Gdlb")).toString());
+    if (project && session(*project).hasCategory())
+        m_label->setText(session(*project).text(QStringLiteral("Mc")) + QLatin1Char('\n') +
+                         session(*project).text(QStringLiteral("Gdlb")));
     else
         m_label->clear();
     const bool any = !code.isEmpty();
@@ -214,7 +217,7 @@ int CategoryManager::tagRows()
     const QString code = currentCode();
     if (!project || code.isEmpty() || project->isProtected)
         return 0;
-    const QString name = project->categories().value(QStringLiteral("Mc")).toString();
+    const QString name = session(*project).text(QStringLiteral("Mc"));
     m_view->detailGrid()->setFocus();
     Table& detail = project->detail();
     const QList<qint64> selected = m_view->selectedBookmarks();
@@ -244,8 +247,7 @@ void CategoryManager::deleteCategory()
                        Prompter::Answer::No) != Prompter::Answer::Yes)
         return;
     try {
-        if (!project->categories().isEmpty())
-            CategoryEditing::deleteCategory(project->categories(), project->matchItems(), code);
+        session(*project).deleteCategory(code);
         project->markModified();
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
@@ -259,11 +261,16 @@ void CategoryManager::editCategory()
     if (!project || currentCode().isEmpty())
         return;
     const QString code = currentCode();
-    ParameterDialog& parameters = m_dialogs.parameters();
-    parameters.bind(project->categories(), project->matchItems(), !project->isProtected);
-    m_view->document()->setSummaryAllowed(false);
+    Document& document = *m_view->document();
+    m_parameters.bind(project->categories(), project->matchItems(), !project->isProtected,
+                      &document);
+    document.setSummaryAllowed(false);
     project->markModified();
-    parameters.exec();
+    {
+        // What the dialog changes is one step.
+        Document::Edit step(document, QStringLiteral("修改参数设置"));
+        m_parameters.exec();
+    }
     m_view->recalculateAll();
     refreshTree();
     selectCode(code);
@@ -280,13 +287,14 @@ void CategoryManager::saveToLibrary()
                            QStringLiteral(" 的类别保存到类别模板库中吗?"),
                        Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
         return;
-    if (!m_dialogs.libraryDialog().openLibrary())
+    if (!m_library.openLibrary())
         return;
-    CategoryLibrary& library = m_dialogs.library();
+    CategoryLibrary& library = m_library.library();
     try {
-        const Snapshot snapshot = takeSnapshot(project->categories(), project->matchItems());
-        if (insertSnapshot(snapshot, library.categories(), library.matchItems(), m_prompter)) {
-            m_dialogs.libraryDialog().refreshTree();
+        const Snapshot snapshot = session(*project).copy();
+        CategorySession target(library.categories(), library.matchItems());
+        if (target.insertCopy(snapshot, m_prompter)) {
+            m_library.refreshTree();
             m_prompter.plain(QStringLiteral("保存到类别模板库成功!"));
         }
     } catch (const Failure& failure) {
@@ -307,14 +315,14 @@ void CategoryManager::newCategory()
                        Prompter::YesButton | Prompter::NoButton | Prompter::CancelButton);
     Table& categories = project->categories();
     if (answer == Prompter::Answer::Yes) {
-        LibraryDialog& library = m_dialogs.libraryDialog();
-        if (library.execIn(LibraryDialog::Pick) != QDialog::Accepted)
+        if (m_library.execIn(LibraryDialog::Pick) != QDialog::Accepted)
             return;
         QString inserted;
         try {
-            CategoryLibrary& source = m_dialogs.library();
-            const Snapshot snapshot = takeSnapshot(source.categories(), source.matchItems());
-            if (!insertSnapshot(snapshot, categories, project->matchItems(), m_prompter, &inserted))
+            CategoryLibrary& source = m_library.library();
+            const Snapshot snapshot =
+                CategorySession(source.categories(), source.matchItems()).copy();
+            if (!session(*project).insertCopy(snapshot, m_prompter, &inserted))
                 return;
         } catch (const Failure& failure) {
             m_prompter.error(QString(), failure.message());
@@ -327,30 +335,24 @@ void CategoryManager::newCategory()
     }
     if (answer != Prompter::Answer::No)
         return;
-    QStringList taken;
-    const int dh = categories.requireField(QStringLiteral("Dh"));
-    categories.setFiltered(false);
-    for (int i = 0; i < categories.viewSize(); ++i) {
-        const QString code = categories.viewRow(i).values[dh].toString().trimmed();
-        if (!code.isEmpty() && !taken.contains(code))
-            taken.append(code);
+    Document& document = *m_view->document();
+    m_parameters.bind(categories, project->matchItems(), true, &document);
+    {
+        // The new category with its items is one step.
+        Document::Edit step(document, QStringLiteral("新建类别"));
+        try {
+            m_parameters.beginNewCategory();
+        } catch (const Failure& failure) {
+            m_prompter.error(QString(), failure.message());
+            return;
+        }
+        document.setSummaryAllowed(false);
+        project->markModified();
+        m_parameters.exec();
     }
-    try {
-        categories.append();
-    } catch (const Failure& failure) {
-        m_prompter.error(QString(), failure.message());
-        return;
-    }
-    ParameterDialog& parameters = m_dialogs.parameters();
-    parameters.bind(categories, project->matchItems(), true);
-    parameters.beginNewCategory(taken);
-    m_view->document()->setSummaryAllowed(false);
-    project->markModified();
-    const QString before = categories.state() == Table::State::Insert ? QString() : currentCode();
-    parameters.exec();
     const QString code = currentCode();
     refreshTree();
-    if (!code.isEmpty() && code != before)
+    if (!code.isEmpty())
         selectCode(code);
 }
 

@@ -1,12 +1,12 @@
-#include "gui/dialogs/LibraryDialog.h"
+#include "gui/categories/LibraryDialog.h"
 
 #include "core/Failure.h"
-#include "core/calc/CategoryEditing.h"
+#include "core/calc/CategorySession.h"
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Table.h"
+#include "gui/categories/CategoryTree.h"
+#include "gui/categories/ParameterDialog.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/dialogs/CategoryTree.h"
-#include "gui/dialogs/ParameterDialog.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/TableModel.h"
 
@@ -160,10 +160,12 @@ void LibraryDialog::editCategory()
 
 void LibraryDialog::deleteCategory()
 {
-    Table& categories = m_library.categories();
-    if (!m_library.isOpen() || categories.currentIndex() < 0)
+    if (!m_library.isOpen())
         return;
-    const QString code = categories.value(QStringLiteral("Dh")).toString();
+    CategorySession session(m_library.categories(), m_library.matchItems());
+    if (!session.hasCategory())
+        return;
+    const QString code = session.code();
     const QString text = QStringLiteral("警告:本操作将从模板库中删除编码代号“") + code +
                          QStringLiteral("”和此代号的匹配项列表,且不可恢复，确实要删除吗?");
     if (m_prompter.ask(Prompter::Icon::Warning, QStringLiteral("删除"), text,
@@ -171,7 +173,7 @@ void LibraryDialog::deleteCategory()
                        Prompter::Answer::No) != Prompter::Answer::Yes)
         return;
     try {
-        CategoryEditing::deleteCategory(categories, m_library.matchItems(), code);
+        session.deleteCategory(code);
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
     }

@@ -1,4 +1,4 @@
-#include "gui/dialogs/DataNotesDialog.h"
+#include "gui/categories/DataNotesDialog.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>

@@ -3,26 +3,30 @@
 #include <QPointer>
 #include <QWidget>
 
+class CategorySession;
 class CategoryTree;
 class DetailGrid;
 class GuiPrompter;
+class LibraryDialog;
+class Project;
+class ParameterDialog;
 class ProjectView;
 class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-class SetupDialogs;
 class TableModel;
 
 // "当前工程类别代号标识和管理": a modeless window over the active project
 // view that lists the project's categories, tags detail rows with a
-// category code, deletes, edits and creates categories and saves one to the
-// template library.
+// category code, deletes, edits and creates categories (in the parameter
+// dialog) and saves one to the template library (of the library dialog).
 class CategoryManager : public QWidget
 {
     Q_OBJECT
 public:
-    CategoryManager(SetupDialogs& dialogs, GuiPrompter& prompter, QWidget* parent = nullptr);
+    CategoryManager(ParameterDialog& parameters, LibraryDialog& library, GuiPrompter& prompter,
+                    QWidget* parent = nullptr);
 
     // Shows the window over the project view.
     void showFor(ProjectView* view);
@@ -50,10 +54,13 @@ protected:
 
 private:
     void bindProject();
+    // The project's categories as the dialogs edit them, changes undoable.
+    CategorySession session(Project& project) const;
     QString currentCode() const;
     void selectCode(const QString& code);
 
-    SetupDialogs& m_dialogs;
+    ParameterDialog& m_parameters;
+    LibraryDialog& m_library;
     GuiPrompter& m_prompter;
     QPointer<ProjectView> m_view;
     CategoryTree* m_tree = nullptr;

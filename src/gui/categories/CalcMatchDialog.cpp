@@ -1,8 +1,8 @@
-#include "gui/dialogs/CalcMatchDialog.h"
+#include "gui/categories/CalcMatchDialog.h"
 
 #include "core/Failure.h"
-#include "core/storage/Table.h"
-#include "gui/dialogs/FormulaList.h"
+#include "core/calc/CategorySession.h"
+#include "gui/categories/FormulaList.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-CalcMatchDialog::CalcMatchDialog(Table& categories, bool editable, QWidget* parent)
-    : QDialog(parent), m_categories(categories)
+CalcMatchDialog::CalcMatchDialog(CategorySession& session, bool editable, QWidget* parent)
+    : QDialog(parent), m_session(session)
 {
     setObjectName(QStringLiteral("jsdependform"));
     setWindowTitle(QStringLiteral("计算方式、匹配方式设置"));
@@ -59,9 +59,9 @@ CalcMatchDialog::CalcMatchDialog(Table& categories, bool editable, QWidget* pare
     grid->setColumnStretch(1, 1);
     resize(460, 0);
 
-    FormulaList::select(*m_calculation, categories.value(QStringLiteral("jsgs")).toString());
-    FormulaList::select(*m_matching, categories.value(QStringLiteral("Dependgs")).toString());
-    m_tip->setText(categories.value(QStringLiteral("Dependtip")).toString());
+    FormulaList::select(*m_calculation, session.text(QStringLiteral("jsgs")));
+    FormulaList::select(*m_matching, session.text(QStringLiteral("Dependgs")));
+    m_tip->setText(session.text(QStringLiteral("Dependtip")));
     connect(m_matching, &QComboBox::activated, this, [this](int index) {
         m_tip->setText(FormulaList::labelOf(m_matching->itemText(index)));
     });
@@ -76,20 +76,14 @@ void CalcMatchDialog::accept()
         return;
     }
     try {
-        if (m_categories.state() == Table::State::Browse)
-            m_categories.edit();
         if (const auto formula = FormulaList::selected(*m_calculation))
-            m_categories.setValue(QStringLiteral("jsgs"),
-                                  formula->isEmpty() ? QVariant() : QVariant(*formula));
+            m_session.setField(QStringLiteral("jsgs"), *formula);
         if (const auto formula = FormulaList::selected(*m_matching))
-            m_categories.setValue(QStringLiteral("Dependgs"),
-                                  formula->isEmpty() ? QVariant() : QVariant(*formula));
-        const QString tip = m_tip->text().trimmed();
-        m_categories.setValue(QStringLiteral("Dependtip"), tip.isEmpty() ? QVariant() : tip);
-        m_categories.post();
+            m_session.setField(QStringLiteral("Dependgs"), *formula);
+        m_session.setField(QStringLiteral("Dependtip"), m_tip->text().trimmed());
+        m_session.commit();
     } catch (const Failure&) {
-        // An abandoned post drops the change.
-        m_categories.cancel();
+        m_session.rollBack(); // a refused row drops the change
     }
     QDialog::accept();
 }

@@ -1,9 +1,11 @@
-#include "gui/dialogs/CategoryTree.h"
+#include "gui/categories/CategoryTree.h"
 
 #include "core/calc/CategoryEditing.h"
 #include "core/storage/Table.h"
 
 #include <QApplication>
+
+using namespace CategoryEditing;
 
 CategoryTree::CategoryTree(bool byDiscipline, QWidget* parent)
     : QTreeWidget(parent), m_byDiscipline(byDiscipline)
@@ -14,15 +16,6 @@ CategoryTree::CategoryTree(bool byDiscipline, QWidget* parent)
             [this](QTreeWidgetItem* current) { applyNode(current); });
 }
 
-QString CategoryTree::disciplineNode(const QString& zy)
-{
-    for (const char16_t* known : {u"电气", u"给排水采暖煤气", u"通风空调"}) {
-        if (zy == QString::fromUtf16(known))
-            return zy;
-    }
-    return QStringLiteral("其它");
-}
-
 void CategoryTree::rebuild(Table& categories)
 {
     m_table = &categories;
@@ -31,9 +24,8 @@ void CategoryTree::rebuild(Table& categories)
     setUpdatesEnabled(false);
     clear();
     auto* root = new QTreeWidgetItem(this, {rootText()});
-    removeFilter();
-    const int mc = categories.requireField(QStringLiteral("Mc"));
-    const int zy = categories.requireField(QStringLiteral("Zy"));
+    m_discipline.clear();
+    m_prefix.clear();
     auto childOf = [](QTreeWidgetItem* parent, const QString& text) {
         for (int i = 0; i < parent->childCount(); ++i) {
             if (parent->child(i)->text(0) == text)
@@ -41,15 +33,8 @@ void CategoryTree::rebuild(Table& categories)
         }
         return new QTreeWidgetItem(parent, {text});
     };
-    for (int i = 0; i < categories.viewSize(); ++i) {
-        const Row& row = categories.viewRow(i);
-        const QString prefix = CategoryEditing::namePrefix(row.values[mc].toString());
-        QTreeWidgetItem* parent =
-            m_byDiscipline ? childOf(root, disciplineNode(row.values[zy].toString())) : root;
-        childOf(parent, prefix);
-    }
-    if (!categories.isEmpty())
-        categories.first();
+    for (const CategoryGroup& group : showAllGroups(categories, m_byDiscipline))
+        childOf(m_byDiscipline ? childOf(root, group.discipline) : root, group.prefix);
     sortItems(0, Qt::AscendingOrder);
     setUpdatesEnabled(true);
     root->setExpanded(true);
@@ -61,14 +46,14 @@ void CategoryTree::removeFilter()
 {
     m_discipline.clear();
     m_prefix.clear();
-    if (m_table && m_table->isFiltered())
-        m_table->setFiltered(false);
+    if (m_table)
+        showAllCategories(*m_table);
 }
 
 void CategoryTree::setDiscipline(const QString& discipline)
 {
     if (m_byDiscipline && m_table && m_table->isFiltered())
-        m_discipline = disciplineNode(discipline);
+        m_discipline = disciplineGroup(discipline);
 }
 
 void CategoryTree::refilter()
@@ -97,15 +82,5 @@ void CategoryTree::applyNode(QTreeWidgetItem* node)
 
 void CategoryTree::filter()
 {
-    const int mc = m_table->requireField(QStringLiteral("Mc"));
-    const int zy = m_table->requireField(QStringLiteral("Zy"));
-    const bool byDiscipline = m_byDiscipline;
-    const QString discipline = m_discipline;
-    const QString prefix = m_prefix;
-    m_table->setFilterPredicate([=](const Table&, const Row& row) {
-        if (byDiscipline && disciplineNode(row.values[zy].toString()) != discipline)
-            return false;
-        return prefix.isEmpty() || row.values[mc].toString().startsWith(prefix);
-    });
-    m_table->setFiltered(true);
+    showGroup(*m_table, {m_discipline, m_prefix});
 }

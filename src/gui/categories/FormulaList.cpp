@@ -1,4 +1,4 @@
-#include "gui/dialogs/FormulaList.h"
+#include "gui/categories/FormulaList.h"
 
 namespace FormulaList {
 

@@ -3,7 +3,7 @@
 #include <QDialog>
 
 class QComboBox;
-class Table;
+class CategorySession;
 
 // "汇总方式设置": where the summary takes a category's size
 // (`Hzgggs`) and quantity (`Hzslgs`) from.
@@ -11,7 +11,7 @@ class SummaryModeDialog : public QDialog
 {
     Q_OBJECT
 public:
-    SummaryModeDialog(Table& categories, bool editable, QWidget* parent = nullptr);
+    SummaryModeDialog(CategorySession& session, bool editable, QWidget* parent = nullptr);
 
     QComboBox* sizeBox() const { return m_size; }
     QComboBox* quantityBox() const { return m_quantity; }
@@ -19,7 +19,7 @@ public:
     void accept() override;
 
 private:
-    Table& m_categories;
+    CategorySession& m_session;
     QComboBox* m_size;
     QComboBox* m_quantity;
 };

@@ -6,7 +6,7 @@ class Table;
 
 // A tree of category groups over a category table: the root "全部类别" and
 // either one node per name group, or discipline nodes with their name groups.
-// Selecting a node filters the table to the categories it stands for.
+// Selecting a node lets the table show the categories it stands for.
 class CategoryTree : public QTreeWidget
 {
     Q_OBJECT
@@ -27,8 +27,6 @@ public:
     void refilter();
 
     static QString rootText() { return QStringLiteral("全部类别"); }
-    // The discipline node a category's `Zy` belongs to.
-    static QString disciplineNode(const QString& zy);
 
 private:
     void filter();

@@ -1,13 +1,14 @@
-#include "gui/dialogs/ParameterDialog.h"
+#include "gui/categories/ParameterDialog.h"
 
 #include "core/Failure.h"
 #include "core/calc/CategoryEditing.h"
+#include "core/calc/CategorySession.h"
 #include "core/storage/Table.h"
+#include "gui/categories/CalcMatchDialog.h"
+#include "gui/categories/DataNotesDialog.h"
+#include "gui/categories/MatchItemModel.h"
+#include "gui/categories/SummaryModeDialog.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/dialogs/CalcMatchDialog.h"
-#include "gui/dialogs/DataNotesDialog.h"
-#include "gui/dialogs/MatchItemModel.h"
-#include "gui/dialogs/SummaryModeDialog.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/GridDelegate.h"
 
@@ -169,22 +170,19 @@ ParameterDialog::ParameterDialog(GuiPrompter& prompter, QWidget* parent)
     connect(m_code, &QLineEdit::editingFinished, this, &ParameterDialog::codeEntered);
     connect(m_extension, &QLineEdit::editingFinished, this, &ParameterDialog::extensionEntered);
     connect(m_name, &QLineEdit::editingFinished, this, [this] {
-        if (m_categories && m_newCategory && !m_name->isReadOnly()) {
-            m_categories->setValue(QStringLiteral("Mc"), m_name->text().trimmed());
-        }
+        if (m_session && m_newCategory && !m_name->isReadOnly())
+            m_session->setField(QStringLiteral("Mc"), m_name->text().trimmed());
     });
     connect(m_material, &QComboBox::activated, this, [this](int index) {
-        if (!m_categories || index < 0)
+        if (!m_session || index < 0)
             return;
-        applyMaterialClass(*m_categories, materialClasses()[index]);
+        m_session->setMaterialClass(materialClasses()[index]);
         refreshFromCategory();
     });
     connect(m_discipline, &QComboBox::activated, this, [this](int index) {
-        if (!m_categories || index < 0)
+        if (!m_session || index < 0)
             return;
-        if (m_categories->state() == Table::State::Browse)
-            m_categories->edit();
-        m_categories->setValue(QStringLiteral("Zy"), disciplines()[index]);
+        m_session->setField(QStringLiteral("Zy"), disciplines()[index]);
         if (m_disciplineChosen)
             m_disciplineChosen(disciplines()[index]);
     });
@@ -198,21 +196,24 @@ QPushButton* ParameterDialog::button(const QString& objectName) const
     return findChild<QPushButton*>(objectName);
 }
 
-QString ParameterDialog::currentCode() const
+Table* ParameterDialog::categories() const
 {
-    if (!m_categories || m_categories->currentIndex() < 0)
-        return QString();
-    return m_categories->value(QStringLiteral("Dh")).toString();
+    return m_session ? &m_session->categories() : nullptr;
 }
 
-void ParameterDialog::bind(Table& categories, Table& matchItems, bool editable)
+Table* ParameterDialog::matchItems() const
 {
-    m_categories = &categories;
-    m_items = &matchItems;
+    return m_session ? &m_session->matchItems() : nullptr;
+}
+
+void ParameterDialog::bind(Table& categories, Table& matchItems, bool editable, Document* document)
+{
+    m_session = std::make_unique<CategorySession>(categories, matchItems, document);
     m_editable = editable;
     m_newCategory = false;
     delete m_model;
     m_model = new MatchItemModel(matchItems, this);
+    m_model->setDocument(document);
     m_model->setReadOnly(!editable);
     m_grid->setTableModel(m_model);
     m_grid->setReadOnly(!editable);
@@ -225,10 +226,14 @@ void ParameterDialog::bind(Table& categories, Table& matchItems, bool editable)
     refreshFromCategory();
 }
 
-void ParameterDialog::beginNewCategory(const QStringList& takenCodes)
+void ParameterDialog::beginNewCategory()
 {
+    if (!m_session)
+        return;
+    m_takenCodes = m_session->codesInUse();
+    m_session->beginNewCategory();
     m_newCategory = true;
-    m_takenCodes = takenCodes;
+    refreshFromCategory();
     m_upper->setEnabled(true);
     m_code->setEnabled(true);
     m_code->clear();
@@ -253,21 +258,17 @@ void ParameterDialog::setUpperEnabled(bool codeSet)
 // only, the size captions and the visible columns.
 void ParameterDialog::refreshFromCategory()
 {
-    if (!m_categories || !m_items)
+    if (!m_session)
         return;
     WaitCursor wait;
-    const QString code = currentCode();
     try {
-        linkMatchItems(*m_items, code);
+        m_session->showItems();
     } catch (const Failure& failure) {
         m_prompter.error(QString(), failure.message());
     }
-    const bool hasRow = m_categories->currentIndex() >= 0;
-    auto text = [this, hasRow](const char* field) {
-        return hasRow ? m_categories->value(QLatin1String(field)).toString() : QString();
-    };
+    auto text = [this](const char* field) { return m_session->text(QLatin1String(field)); };
     if (!m_newCategory)
-        m_code->setText(code);
+        m_code->setText(m_session->code());
     m_name->setText(text("Mc"));
     m_material->setCurrentIndex(materialClasses().indexOf(text("Gdlb")));
     m_discipline->setCurrentIndex(disciplines().indexOf(text("Zy")));
@@ -276,7 +277,7 @@ void ParameterDialog::refreshFromCategory()
     m_calcMatch->setEnabled(other);
     m_summaryMode->setEnabled(other);
     m_model->setSizeCaption(sizeCaption(text("Dependtip")));
-    const int number = hasRow ? m_categories->value(QStringLiteral("Gdlbxh")).toInt() : 0;
+    const int number = m_session->field(QStringLiteral("Gdlbxh")).toInt();
     const QStringList shown = visibleMatchFields(number, text("Dependgs"));
     const auto& columns = m_model->columns();
     for (int c = 0; c < columns.size(); ++c)
@@ -285,7 +286,7 @@ void ParameterDialog::refreshFromCategory()
 
 void ParameterDialog::codeEntered()
 {
-    if (!m_newCategory || !m_categories || !m_code->isEnabled())
+    if (!m_newCategory || !m_session || !m_code->isEnabled())
         return;
     const QString code = m_code->text().trimmed().toUpper();
     if (code.isEmpty())
@@ -297,25 +298,18 @@ void ParameterDialog::codeEntered()
         m_prompter.plain(QStringLiteral("输入的类别编码代号在当前工程已经存在,请重新输入"));
         return;
     }
-    try {
-        if (m_categories->state() == Table::State::Browse)
-            m_categories->edit();
-        m_categories->setValue(QStringLiteral("Dh"), code);
-        m_categories->post();
+    if (m_session->setCode(code)) {
         m_takenCodes.append(code);
         m_code->setEnabled(false);
-        linkMatchItems(*m_items, code);
-    } catch (const Failure&) {
-        abandonFailedPost(*m_categories);
     }
 }
 
 void ParameterDialog::extensionEntered()
 {
-    if (!m_categories || m_categories->currentIndex() < 0 || !m_extension->isEnabled())
+    if (!m_session || !m_session->hasCategory() || !m_extension->isEnabled())
         return;
     const QString formula = m_extension->text().trimmed();
-    if (formula == m_categories->value(QStringLiteral("Extgs")).toString())
+    if (formula == m_session->text(QStringLiteral("Extgs")))
         return;
     const QString message = checkFormula(formula);
     if (!message.isEmpty()) {
@@ -323,26 +317,16 @@ void ParameterDialog::extensionEntered()
         m_extension->setFocus();
         return;
     }
-    if (m_categories->state() == Table::State::Browse)
-        m_categories->edit();
-    m_categories->setValue(QStringLiteral("Extgs"), formula.isEmpty() ? QVariant() : formula);
+    m_session->setField(QStringLiteral("Extgs"), formula);
 }
 
 void ParameterDialog::addItem()
 {
-    if (!m_items || !m_editable)
+    if (!m_session || !m_editable)
         return;
-    const QString code = currentCode();
-    if (code.isEmpty())
+    const int row = m_session->addItem();
+    if (row < 0)
         return;
-    try {
-        m_items->append();
-        m_items->setValue(QStringLiteral("Dh"), code);
-    } catch (const Failure&) {
-        abandonFailedPost(*m_items);
-        return;
-    }
-    const int row = m_items->currentIndex();
     const int column = m_grid->horizontalHeader()->logicalIndex(0);
     int first = column;
     for (int c = 0; c < m_model->columnCount(); ++c) {
@@ -357,20 +341,15 @@ void ParameterDialog::addItem()
 
 void ParameterDialog::deleteItem()
 {
-    if (!m_items || !m_editable)
+    if (!m_session || !m_editable)
         return;
     if (m_prompter.ask(Prompter::Icon::Question, QStringLiteral("参数删除"),
                        QStringLiteral("确实要删除当前记录吗?"),
                        Prompter::YesButton | Prompter::NoButton,
                        Prompter::Answer::No) != Prompter::Answer::Yes)
         return;
-    if (m_items->currentIndex() < 0)
-        return;
     try {
-        if (m_items->state() == Table::State::Insert)
-            m_items->cancel();
-        else
-            m_items->remove();
+        m_session->removeItem();
     } catch (const Failure&) {
         // a failed deletion is ignored
     }
@@ -417,18 +396,18 @@ bool ParameterDialog::eventFilter(QObject* watched, QEvent* event)
 
 void ParameterDialog::openCalcMatch()
 {
-    if (!m_categories || m_categories->currentIndex() < 0)
+    if (!m_session || !m_session->hasCategory())
         return;
-    CalcMatchDialog dialog(*m_categories, m_upper->isEnabled(), this);
+    CalcMatchDialog dialog(*m_session, m_upper->isEnabled(), this);
     if (dialog.exec() == QDialog::Accepted)
         refreshFromCategory();
 }
 
 void ParameterDialog::openSummaryMode()
 {
-    if (!m_categories || m_categories->currentIndex() < 0)
+    if (!m_session || !m_session->hasCategory())
         return;
-    SummaryModeDialog dialog(*m_categories, m_upper->isEnabled(), this);
+    SummaryModeDialog dialog(*m_session, m_upper->isEnabled(), this);
     dialog.exec();
 }
 
@@ -438,38 +417,24 @@ void ParameterDialog::showDataNotes()
     dialog.exec();
 }
 
-void ParameterDialog::abandonFailedPost(Table& table)
-{
-    WaitCursor wait;
-    ViewSuspension views(table);
-    try {
-        table.cancel();
-        table.refresh();
-    } catch (const Failure&) {
-    }
-}
-
 // Posts what is pending; a post that fails offers to delete the category.
 bool ParameterDialog::finishEditing()
 {
-    if (!m_categories || !m_items)
+    if (!m_session)
         return true;
     if (m_extension->hasFocus())
         extensionEntered();
     if (m_newCategory && m_code->isEnabled())
         codeEntered();
-    const QString code = m_newCategory ? m_code->text().trimmed() : currentCode();
+    const QString code = m_newCategory ? m_code->text().trimmed() : m_session->code();
     if (code.isEmpty()) {
         // A new category that never got a code is dropped.
-        if (m_newCategory && m_categories->state() == Table::State::Insert)
-            m_categories->cancel();
+        if (m_newCategory)
+            m_session->rollBack();
         return true;
     }
     try {
-        if (m_categories->state() != Table::State::Browse)
-            m_categories->post();
-        if (m_items->state() != Table::State::Browse)
-            m_items->post();
+        m_session->commit();
         return true;
     } catch (const Failure&) {
         if (m_prompter.ask(Prompter::Icon::Question, QStringLiteral("错误"),
@@ -478,9 +443,8 @@ bool ParameterDialog::finishEditing()
                            Prompter::Answer::No) != Prompter::Answer::Yes)
             return false;
         try {
-            m_items->cancel();
-            m_categories->cancel();
-            deleteCategory(*m_categories, *m_items, code);
+            m_session->rollBack();
+            m_session->deleteCategory(code);
         } catch (const Failure& failure) {
             m_prompter.error(QString(), failure.message());
         }

@@ -32,6 +32,7 @@ public:
     // Opens the library and builds the tree; false after the message.
     bool openLibrary();
 
+    CategoryLibrary& library() const { return m_library; }
     CategoryTree* tree() const { return m_tree; }
     DetailGrid* grid() const { return m_grid; }
     QPushButton* button(const QString& objectName) const;
