@@ -4,6 +4,7 @@
 #include "core/Failure.h"
 #include "core/calc/CategoryEditing.h"
 #include "core/storage/CategoryLibrary.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Project.h"
 
 #include <QCoreApplication>
@@ -49,13 +50,15 @@ void list(Project& project, CliIo& io)
 {
     Table& categories = project.categories();
     categories.setFiltered(false);
+    using C = CategoryColumn;
+    const int columns[] = {categories.field(C::Code), categories.field(C::Name),
+                           categories.field(C::MaterialKind), categories.field(C::Trade)};
     for (int i = 0; i < categories.viewSize(); ++i) {
         const Row& row = categories.viewRow(i);
-        auto text = [&](const char* field) {
-            return row.values[categories.requireField(QLatin1String(field))].toString();
-        };
-        io.out << text("Dh") << '\t' << text("Mc") << '\t' << text("Gdlb") << '\t' << text("Zy")
-               << '\n';
+        QStringList texts;
+        for (int column : columns)
+            texts.append(row.values[column].toString());
+        io.out << texts.join(QLatin1Char('\t')) << '\n';
     }
 }
 
@@ -63,7 +66,7 @@ int show(Project& project, const QString& code, CliIo& io)
 {
     Table& categories = project.categories();
     categories.setFiltered(false);
-    if (!categories.locate(QStringLiteral("Dh"), code))
+    if (!categories.locate(columnName(CategoryColumn::Code), code))
         return reportFailure(io, QStringLiteral("找不到类别代号 ") + code);
     const CategoryEditing::Snapshot snapshot =
         CategoryEditing::takeSnapshot(categories, project.matchItems());
@@ -79,7 +82,7 @@ bool copy(Table& fromCategories, Table& fromItems, Table& toCategories, Table& t
           const QString& code, CliSession& session)
 {
     fromCategories.setFiltered(false);
-    if (!fromCategories.locate(QStringLiteral("Dh"), code)) {
+    if (!fromCategories.locate(columnName(CategoryColumn::Code), code)) {
         reportFailure(session.io(), QStringLiteral("找不到类别代号 ") + code);
         return false;
     }

@@ -5,6 +5,7 @@
 #include "core/Failure.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/ProgressTracking.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Options.h"
 #include "core/storage/Project.h"
@@ -87,7 +88,7 @@ void requireProgressMode(const Project& project)
 void setCurrentQuantity(Document& document, const QList<qint64>& rows, double amount)
 {
     Table& summary = document.project().summary();
-    const int current = summary.requireField(QStringLiteral("Sl"));
+    const int current = summary.field(SummaryColumn::Quantity);
     document.edit(QStringLiteral("修改记录"), [&] {
         for (qint64 row : rows) {
             if (!summary.gotoBookmark(row))

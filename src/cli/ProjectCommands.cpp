@@ -8,6 +8,7 @@
 #include "core/calc/ExpressionText.h"
 #include "core/calc/ProgressTracking.h"
 #include "core/editing/DetailSort.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Options.h"
 #include "core/storage/Project.h"
@@ -82,23 +83,24 @@ int runNew(const QStringList& args, CliIo& io)
 
 int runAdd(const QStringList& args, CliIo& io)
 {
-    static const QList<std::pair<QString, QString>> flags = {
-        {QStringLiteral("--name"), QStringLiteral("Mc")},
-        {QStringLiteral("--spec"), QStringLiteral("Gg")},
-        {QStringLiteral("--qty"), QStringLiteral("Slmx")},
-        {QStringLiteral("--mult"), QStringLiteral("Cs")},
-        {QStringLiteral("--unit-mult"), QStringLiteral("Dwbs")},
-        {QStringLiteral("--unit"), QStringLiteral("Dw")},
-        {QStringLiteral("--location"), QStringLiteral("Wz")},
-        {QStringLiteral("--system"), QStringLiteral("Xt")},
-        {QStringLiteral("--remark"), QStringLiteral("Bz")},
-        {QStringLiteral("--code"), QStringLiteral("Isjs")},
-        {QStringLiteral("--quota"), QStringLiteral("Deh")}};
+    using C = DetailColumn;
+    static const QList<std::pair<QString, DetailColumn>> flags = {
+        {QStringLiteral("--name"), C::Name},
+        {QStringLiteral("--spec"), C::Size},
+        {QStringLiteral("--qty"), C::Expression},
+        {QStringLiteral("--mult"), C::Multiplier},
+        {QStringLiteral("--unit-mult"), C::UnitMultiplier},
+        {QStringLiteral("--unit"), C::Unit},
+        {QStringLiteral("--location"), C::Location},
+        {QStringLiteral("--system"), C::System},
+        {QStringLiteral("--remark"), C::Remark},
+        {QStringLiteral("--code"), C::Code},
+        {QStringLiteral("--quota"), C::QuotaCode}};
     if (args.isEmpty() || args.size() % 2 == 0)
         return reportFailure(
             io,
             QStringLiteral("用法: veltrano-cli add FILE [--name T] [--spec T] [--qty EXPR] ..."));
-    QList<std::pair<QString, QString>> values;
+    QList<std::pair<DetailColumn, QString>> values;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const auto flag = std::find_if(flags.begin(), flags.end(),
                                        [&](const auto& f) { return f.first == args[i]; });
@@ -109,14 +111,14 @@ int runAdd(const QStringList& args, CliIo& io)
     return modifyProject(io, args.first(), [&](Project& project) {
         Table& detail = project.detail();
         for (auto& [field, value] : values) {
-            value = enteredValue(field, value).toString();
+            value = enteredValue(columnName(field), value).toString();
             // Refused as the entry dialog refuses it: the row would fail every calculation.
-            if (field == QLatin1String("Slmx"))
+            if (field == C::Expression)
                 project.evaluate(value);
         }
         detail.append();
         for (const auto& [field, value] : values)
-            detail.setValue(field, value);
+            detail.setValue(detail.field(field), value);
         detail.post();
     });
 }

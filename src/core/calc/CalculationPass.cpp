@@ -7,7 +7,7 @@
 #include "core/calc/NameCategories.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
-#include "core/storage/DetailColumns.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 
@@ -130,7 +130,7 @@ int CalculationPass::recalculate(const QList<qint64>& rowids)
             clearResults();
             clearUnmatchedMark();
         }
-        if (value(m_columns.color).toInt() == kUnmatchedColor)
+        if (value(m_columns[DetailColumn::Color]).toInt() == kUnmatchedColor)
             ++unmatched;
         keepRow();
     }
@@ -217,8 +217,8 @@ void CalculationPass::startProgress()
 // False when the pass stops at this row.
 bool CalculationPass::calculateRow()
 {
-    repairMultiplier(m_columns.unitMultiplier);
-    repairMultiplier(m_columns.multiplier);
+    repairMultiplier(m_columns[DetailColumn::UnitMultiplier]);
+    repairMultiplier(m_columns[DetailColumn::Multiplier]);
     fillContext();
     clearResults();
     m_context.geometry = ParseSizeSpec(m_context.size, m_context.quantity);
@@ -270,24 +270,25 @@ void CalculationPass::repairMultiplier(int column)
 void CalculationPass::fillContext()
 {
     m_context.clear();
-    m_context.name = text(m_columns.name);
-    m_context.size = text(m_columns.size);
+    m_context.name = text(m_columns[DetailColumn::Name]);
+    m_context.size = text(m_columns[DetailColumn::Size]);
     m_category = &m_categories.forName(m_context.name);
     m_context.categoryCode = m_category->code;
-    m_context.location = text(m_columns.location);
-    m_context.system = text(m_columns.system);
-    m_context.remark = text(m_columns.remark);
-    m_context.unit = text(m_columns.unit);
+    m_context.location = text(m_columns[DetailColumn::Location]);
+    m_context.system = text(m_columns[DetailColumn::System]);
+    m_context.remark = text(m_columns[DetailColumn::Remark]);
+    m_context.unit = text(m_columns[DetailColumn::Unit]);
     const Row written{m_work.rowid, RowValues(m_workValues)};
-    const long double shown = m_detail.rowValue(written, m_columns.quantity).toDouble();
-    m_context.quantity = double(shown * value(m_columns.unitMultiplier).toDouble());
+    const long double shown =
+        m_detail.rowValue(written, m_columns[DetailColumn::Quantity]).toDouble();
+    m_context.quantity = double(shown * value(m_columns[DetailColumn::UnitMultiplier]).toDouble());
 }
 
 void CalculationPass::clearResults()
 {
-    setValue(m_columns.label, QVariant());
-    for (int column :
-         {m_columns.thickness, m_columns.area, m_columns.insulation, m_columns.extension})
+    setValue(m_columns[DetailColumn::Label], QVariant());
+    for (int column : {m_columns[DetailColumn::Thickness], m_columns[DetailColumn::Area],
+                       m_columns[DetailColumn::Insulation], m_columns[DetailColumn::Extension]})
         setValue(column, 0.0);
 }
 
@@ -340,31 +341,33 @@ void CalculationPass::writeMatched(const MatchItem& item, double area)
     m_context.results[0] = item.thickness;
     m_context.results[1] = area;
     m_context.wallThickness = item.thickness;
-    setValue(m_columns.quotaCode, item.quotaCode);
-    setValue(m_columns.label, QStringLiteral("δ/面积/(") + formatNumber(item.insulationThickness) +
-                                  QStringLiteral(")保温量"));
-    setValue(m_columns.thickness, item.thickness);
-    setValue(m_columns.area, area);
+    setValue(m_columns[DetailColumn::QuotaCode], item.quotaCode);
+    setValue(m_columns[DetailColumn::Label], QStringLiteral("δ/面积/(") +
+                                                 formatNumber(item.insulationThickness) +
+                                                 QStringLiteral(")保温量"));
+    setValue(m_columns[DetailColumn::Thickness], item.thickness);
+    setValue(m_columns[DetailColumn::Area], area);
     clearUnmatchedMark();
     m_context.results[2] = insulationVolume(area, item.insulationThickness);
-    setValue(m_columns.insulation, m_context.results[2]);
+    setValue(m_columns[DetailColumn::Insulation], m_context.results[2]);
     if (m_computesExtension) {
         const QString formula = ExtensionFormula(*m_category->category, &item);
-        setValue(m_columns.extension, m_project.evaluate(m_context.SubstituteCodes(formula)));
+        setValue(m_columns[DetailColumn::Extension],
+                 m_project.evaluate(m_context.SubstituteCodes(formula)));
     }
 }
 
 void CalculationPass::writeUnmatched(double area)
 {
-    setValue(m_columns.color, kUnmatchedColor);
-    setValue(m_columns.label, QStringLiteral("δ?"));
-    setValue(m_columns.area, area);
+    setValue(m_columns[DetailColumn::Color], kUnmatchedColor);
+    setValue(m_columns[DetailColumn::Label], QStringLiteral("δ?"));
+    setValue(m_columns[DetailColumn::Area], area);
 }
 
 void CalculationPass::clearUnmatchedMark()
 {
-    if (value(m_columns.color).toInt() == kUnmatchedColor)
-        setValue(m_columns.color, QVariant());
+    if (value(m_columns[DetailColumn::Color]).toInt() == kUnmatchedColor)
+        setValue(m_columns[DetailColumn::Color], QVariant());
 }
 
 } // namespace

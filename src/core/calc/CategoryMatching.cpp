@@ -1,6 +1,7 @@
 #include "core/calc/CategoryMatching.h"
 
 #include "core/calc/RowContext.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Database.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
@@ -19,11 +20,12 @@ std::optional<Category> FindCategory(Table& categories, const QString& code)
 {
     if (categories.isFiltered())
         categories.setFiltered(false);
-    if (!categories.locate(QStringLiteral("Dh"), code))
+    if (!categories.locate(columnName(CategoryColumn::Code), code))
         return std::nullopt;
-    return Category{categories.value(QStringLiteral("Dh")).toString(),
-                    categories.value(QStringLiteral("Dependgs")).toString(),
-                    categories.value(QStringLiteral("Extgs")).toString()};
+    return Category{
+        categories.value(categories.field(CategoryColumn::Code)).toString(),
+        categories.value(categories.field(CategoryColumn::DependFormula)).toString(),
+        categories.value(categories.field(CategoryColumn::ExtensionFormula)).toString()};
 }
 
 QList<MatchItem> LoadMatchItems(Database& database, const QString& categoryCode)

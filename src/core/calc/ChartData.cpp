@@ -7,7 +7,7 @@
 #include "core/calc/NameCategories.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
-#include "core/storage/DetailColumns.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Options.h"
 #include "core/storage/Project.h"
 #include "core/storage/Rounding.h"
@@ -158,7 +158,7 @@ public:
     std::optional<double> of(const Row& row)
     {
         RowCategories::Loaded& category =
-            m_categories.forName(row.values[m_fields.name].toString());
+            m_categories.forName(row.values[m_fields[DetailColumn::Name]].toString());
         if (!category.category)
             return std::nullopt;
         const long double value = unrounded(row, category);
@@ -172,9 +172,9 @@ private:
     {
         switch (m_field) {
         case ChartField::Area:
-            return row.values[m_fields.area].toDouble();
+            return row.values[m_fields[DetailColumn::Area]].toDouble();
         case ChartField::Insulation:
-            return row.values[m_fields.insulation].toDouble();
+            return row.values[m_fields[DetailColumn::Insulation]].toDouble();
         case ChartField::SupportWeight:
             break;
         }
@@ -203,20 +203,22 @@ private:
         auto text = [&row](int field) { return row.values[field].toString(); };
         auto number = [&row](int field) { return row.values[field].toDouble(); };
         RowContext context;
-        context.name = text(m_fields.name);
-        context.size = text(m_fields.size);
+        context.name = text(m_fields[DetailColumn::Name]);
+        context.size = text(m_fields[DetailColumn::Size]);
         context.categoryCode = categoryCode;
-        context.location = text(m_fields.location);
-        context.system = text(m_fields.system);
-        context.remark = text(m_fields.remark);
-        context.unit = text(m_fields.unit);
-        const double multiplier = number(m_fields.unitMultiplier);
-        const long double shown = m_detail.rowValue(row, m_fields.quantity).toDouble();
+        context.location = text(m_fields[DetailColumn::Location]);
+        context.system = text(m_fields[DetailColumn::System]);
+        context.remark = text(m_fields[DetailColumn::Remark]);
+        context.unit = text(m_fields[DetailColumn::Unit]);
+        const double multiplier = number(m_fields[DetailColumn::UnitMultiplier]);
+        const long double shown =
+            m_detail.rowValue(row, m_fields[DetailColumn::Quantity]).toDouble();
         context.quantity = double(shown * (multiplier > 0 ? multiplier : 1.0));
-        context.quotaCode = text(m_fields.quotaCode);
-        context.results = {number(m_fields.thickness), number(m_fields.area),
-                           number(m_fields.insulation)};
-        context.extension = number(m_fields.extension);
+        context.quotaCode = text(m_fields[DetailColumn::QuotaCode]);
+        context.results = {number(m_fields[DetailColumn::Thickness]),
+                           number(m_fields[DetailColumn::Area]),
+                           number(m_fields[DetailColumn::Insulation])};
+        context.extension = number(m_fields[DetailColumn::Extension]);
         context.geometry = ParseSizeSpec(context.size, context.quantity);
         return context;
     }
@@ -281,10 +283,10 @@ ChartData summedChart(Project& project, const QString& categoryCode, ChartKind k
         return data;
     }
     const DetailColumns fields(detail);
-    const int groupField = kind == ChartKind::Thickness  ? fields.thickness
-                           : kind == ChartKind::Location ? fields.location
-                           : kind == ChartKind::System   ? fields.system
-                                                         : fields.name;
+    const int groupField = kind == ChartKind::Thickness  ? fields[DetailColumn::Thickness]
+                           : kind == ChartKind::Location ? fields[DetailColumn::Location]
+                           : kind == ChartKind::System   ? fields[DetailColumn::System]
+                                                         : fields[DetailColumn::Name];
     Contributions contributions(project, categoryCode, field);
     Grouping grouping(kind);
     for (const Row* row : rows) {
@@ -328,8 +330,9 @@ public:
         if (m_byNameOnly)
             return QString();
         if (!m_categorised || m_byNameAndSize)
-            return row.values[m_fields.size].toString();
-        return QStringLiteral("δ") + formatNumber(row.values[m_fields.thickness].toDouble());
+            return row.values[m_fields[DetailColumn::Size]].toString();
+        return QStringLiteral("δ") +
+               formatNumber(row.values[m_fields[DetailColumn::Thickness]].toDouble());
     }
 
 private:
@@ -345,7 +348,8 @@ QHash<QString, QList<qint64>> rowsByLine(Project& project, const QString& catego
     const SummarySpecs specs(project, categoryCode);
     QHash<QString, QList<qint64>> rows;
     for (const Row* row : visibleRows(detail))
-        rows[row->values[fields.name].toString() + QChar(0) + specs.of(*row)].append(row->rowid);
+        rows[row->values[fields[DetailColumn::Name]].toString() + QChar(0) + specs.of(*row)].append(
+            row->rowid);
     return rows;
 }
 
@@ -375,13 +379,13 @@ ChartData progressChart(Project& project, const QString& categoryCode)
         return data;
     }
     const Table& summary = project.summary();
-    const int name = summary.requireField(QStringLiteral("Zmm"));
-    const int spec = summary.requireField(QStringLiteral("Gg"));
-    const int unit = summary.requireField(QStringLiteral("Dw"));
-    const int total = summary.requireField(QStringLiteral("Zsl"));
-    const int done = summary.requireField(QStringLiteral("Wcsl"));
-    const int share = summary.requireField(QStringLiteral("bfs"));
-    const int group = summary.requireField(QStringLiteral("px"));
+    const int name = summary.field(SummaryColumn::Name);
+    const int spec = summary.field(SummaryColumn::Size);
+    const int unit = summary.field(SummaryColumn::Unit);
+    const int total = summary.field(SummaryColumn::Total);
+    const int done = summary.field(SummaryColumn::Done);
+    const int share = summary.field(SummaryColumn::Percent);
+    const int group = summary.field(SummaryColumn::Group);
     const QHash<QString, QList<qint64>> detailRows = rowsByLine(project, categoryCode);
     QList<double> totals, completed, lineTotals, lineCompleted;
     QStringList units, lineUnits;

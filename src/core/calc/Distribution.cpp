@@ -4,6 +4,7 @@
 #include "core/Interaction.h"
 #include "core/calc/Summary.h"
 #include "core/calc/SummaryGroups.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/GbkText.h"
 #include "core/storage/Project.h"
@@ -21,7 +22,8 @@ const char16_t kListTitle[] = u"工程量分布一览表";
 
 QString fieldOf(DistributionGrouping grouping)
 {
-    return grouping == DistributionGrouping::Location ? QStringLiteral("Wz") : QStringLiteral("Xt");
+    return grouping == DistributionGrouping::Location ? columnName(DetailColumn::Location)
+                                                      : columnName(DetailColumn::System);
 }
 
 // "“所在位置”" or "“所在系统”", as the messages quote the field.
@@ -90,7 +92,8 @@ DistributionResult Generation::run()
 {
     m_project.markModified();
     m_detail.post();
-    m_list.setSort(m_sorted ? QStringLiteral("px;zmm;pxgg;gg") : QStringLiteral("px"));
+    m_list.setSort(m_sorted ? QStringLiteral("px;zmm;pxgg;gg")
+                            : columnName(DistributionColumn::Group));
     // Every row counts, whatever the user's filter shows; the user's view stays.
     m_values = CollectGroupingValues(m_detail, fieldOf(m_grouping), &m_groupOfAllRows);
     m_groupRows.resize(m_values.size());
@@ -197,9 +200,10 @@ bool Generation::runPasses()
 {
     SummaryGroups groups(m_groupOfAllRows, int(m_values.size()));
     m_summarizer.SummaryScopeName = QStringLiteral("全部");
-    if (!m_summarizer.RunSummary(m_list, QStringLiteral("sl"), SummaryRows::All, &groups))
+    if (!m_summarizer.RunSummary(m_list, columnName(DistributionColumn::Quantity), SummaryRows::All,
+                                 &groups))
         return false;
-    m_summarizer.MoveStatisticsToSummary(m_list, QStringLiteral("sl"));
+    m_summarizer.MoveStatisticsToSummary(m_list, columnName(DistributionColumn::Quantity));
     QStringList columns;
     for (const QString& value : std::as_const(m_values))
         columns.append(DistributionColumnName(value));
@@ -229,7 +233,7 @@ void Generation::filterDetailToGroup(int group)
 
 void Generation::numberLines()
 {
-    const int xh = m_list.requireField(QStringLiteral("xh"));
+    const int xh = m_list.field(DistributionColumn::RowNumber);
     for (int i = 0; i < m_list.viewSize(); ++i) {
         m_list.setCurrentIndex(i);
         m_list.setValue(xh, i + 1);

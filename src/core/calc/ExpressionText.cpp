@@ -1,4 +1,5 @@
 #include "core/calc/ExpressionText.h"
+#include "core/storage/Columns.h"
 
 QString asciiExpression(const QString& typed)
 {
@@ -19,7 +20,7 @@ QString asciiExpression(const QString& typed)
 QVariant enteredValue(const QString& column, const QVariant& value)
 {
     if (value.typeId() != QMetaType::QString ||
-        column.compare(QLatin1String("Slmx"), Qt::CaseInsensitive) != 0)
+        column.compare(columnName(DetailColumn::Expression), Qt::CaseInsensitive) != 0)
         return value;
     return asciiExpression(value.toString());
 }

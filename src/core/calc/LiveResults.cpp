@@ -2,6 +2,7 @@
 
 #include "core/calc/CalculationPass.h"
 #include "core/calc/CategoryMatching.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
@@ -47,7 +48,7 @@ int RecalculateAllRows(Document& document)
 int CountUnmatchedRows(Project& project)
 {
     const Table& detail = project.detail();
-    const int color = detail.requireField(QStringLiteral("color"));
+    const int color = detail.field(DetailColumn::Color);
     int count = 0;
     for (int i = 0; i < detail.orderSize(); ++i)
         count += detail.rowValue(detail.orderRow(i), color).toInt() == kUnmatchedColor ? 1 : 0;

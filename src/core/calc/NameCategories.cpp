@@ -1,6 +1,7 @@
 #include "core/calc/NameCategories.h"
 
 #include "core/calc/CategoryMatching.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Project.h"
 
 namespace {
@@ -23,8 +24,8 @@ NameCategories::NameCategories(Project& project)
     const Table& params = project.params();
     if (!params.isOpen())
         return;
-    const int category = params.requireField(QStringLiteral("name"));
-    const int name = params.requireField(QStringLiteral("data"));
+    const int category = params.field(ParamColumn::Name);
+    const int name = params.field(ParamColumn::Data);
     for (int i = 0; i < params.orderSize(); ++i) {
         const Row& row = params.orderRow(i);
         const int index = ductCategoryIndex(params.rowValue(row, category).toString());
@@ -73,7 +74,7 @@ int CountRowsOfOtherDuctCategory(Project& project, int radioItem)
 {
     const NameCategories categories(project);
     const Table& detail = project.detail();
-    const int nameColumn = detail.requireField(QStringLiteral("Mc"));
+    const int nameColumn = detail.field(DetailColumn::Name);
     // Names repeat over thousands of rows: look each one up once.
     QHash<QString, bool> otherByName;
     int count = 0;

@@ -2,6 +2,7 @@
 
 #include "core/Interaction.h"
 #include "core/calc/Summary.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 
@@ -19,9 +20,8 @@ struct ProgressFields
 {
     int current, total, done;
     explicit ProgressFields(const Table& summary)
-        : current(summary.requireField(QStringLiteral("Sl"))),
-          total(summary.requireField(QStringLiteral("Zsl"))),
-          done(summary.requireField(QStringLiteral("Wcsl")))
+        : current(summary.field(SummaryColumn::Quantity)),
+          total(summary.field(SummaryColumn::Total)), done(summary.field(SummaryColumn::Done))
     {
     }
 };

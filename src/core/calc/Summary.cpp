@@ -10,7 +10,7 @@
 #include "core/calc/RowContext.h"
 #include "core/calc/SummaryGroups.h"
 #include "core/calc/SummaryLines.h"
-#include "core/storage/DetailColumns.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Rounding.h"
@@ -192,7 +192,7 @@ private:
     // `Dwbs`, 1 where it is not above 0 (the walk repairs it)
     double unitMultiplier(const Row& row) const
     {
-        const double value = number(row, m_fields.unitMultiplier);
+        const double value = number(row, m_fields[DetailColumn::UnitMultiplier]);
         return value > 0 ? value : 1.0;
     }
 
@@ -333,8 +333,8 @@ std::vector<const Row*> Summarizer::Walk::rowsToWalk()
 // False when the run stops at this row.
 bool Summarizer::Walk::summariseRow(const Row& row)
 {
-    if (!(number(row, m_fields.unitMultiplier) > 0))
-        writeRow(row.rowid, m_fields.unitMultiplier, 1.0);
+    if (!(number(row, m_fields[DetailColumn::UnitMultiplier]) > 0))
+        writeRow(row.rowid, m_fields[DetailColumn::UnitMultiplier], 1.0);
     fillContext(row);
     if (!m_category->category) {
         addUncategorisedLine();
@@ -348,20 +348,21 @@ bool Summarizer::Walk::summariseRow(const Row& row)
 void Summarizer::Walk::fillContext(const Row& row)
 {
     m_context.clear();
-    m_context.name = text(row, m_fields.name);
-    m_context.size = text(row, m_fields.size);
+    m_context.name = text(row, m_fields[DetailColumn::Name]);
+    m_context.size = text(row, m_fields[DetailColumn::Size]);
     takeCategory(m_categories.forName(m_context.name));
     m_context.categoryCode = m_category->code;
-    m_context.location = text(row, m_fields.location);
-    m_context.system = text(row, m_fields.system);
-    m_context.remark = text(row, m_fields.remark);
-    m_context.unit = text(row, m_fields.unit);
-    const long double shown = m_detail.rowValue(row, m_fields.quantity).toDouble();
+    m_context.location = text(row, m_fields[DetailColumn::Location]);
+    m_context.system = text(row, m_fields[DetailColumn::System]);
+    m_context.remark = text(row, m_fields[DetailColumn::Remark]);
+    m_context.unit = text(row, m_fields[DetailColumn::Unit]);
+    const long double shown = m_detail.rowValue(row, m_fields[DetailColumn::Quantity]).toDouble();
     m_context.quantity = double(shown * unitMultiplier(row));
-    m_context.quotaCode = text(row, m_fields.quotaCode);
-    m_context.results = {number(row, m_fields.thickness), number(row, m_fields.area),
-                         number(row, m_fields.insulation)};
-    m_context.extension = number(row, m_fields.extension);
+    m_context.quotaCode = text(row, m_fields[DetailColumn::QuotaCode]);
+    m_context.results = {number(row, m_fields[DetailColumn::Thickness]),
+                         number(row, m_fields[DetailColumn::Area]),
+                         number(row, m_fields[DetailColumn::Insulation])};
+    m_context.extension = number(row, m_fields[DetailColumn::Extension]);
     m_context.geometry = ParseSizeSpec(m_context.size, m_context.quantity);
     m_sizeSum = sumOfSizeNumbers(m_context.geometry);
     m_thickness = thicknessText(m_context.results[0]);
@@ -513,7 +514,7 @@ bool Summarizer::Walk::addWeights(const Row& row)
 
 void Summarizer::Walk::markUnmatched(const Row& row)
 {
-    writeRow(row.rowid, m_fields.color, kUnmatchedColor);
+    writeRow(row.rowid, m_fields[DetailColumn::Color], kUnmatchedColor);
 }
 
 void Summarizer::Walk::writeRow(qint64 rowid, int column, const QVariant& value)
@@ -688,10 +689,10 @@ void Summarizer::writeStatistics()
         m_project.database().exec(QStringLiteral("DELETE FROM tpgclls"));
         scratch.refresh();
     }
-    const int name = scratch.requireField(QStringLiteral("Gg"));
-    const int value = scratch.requireField(QStringLiteral("Sl"));
-    const int unit = scratch.requireField(QStringLiteral("Dw"));
-    const int code = scratch.requireField(QStringLiteral("Px"));
+    const int name = scratch.field(ScratchColumn::Size);
+    const int value = scratch.field(ScratchColumn::Quantity);
+    const int unit = scratch.field(ScratchColumn::Unit);
+    const int code = scratch.field(ScratchColumn::Order);
     for (const Statistic& statistic : std::as_const(m_statistics)) {
         scratch.append();
         scratch.setValue(name, statistic.name);
@@ -706,10 +707,10 @@ void Summarizer::MoveStatisticsToSummary(Table& target, const QString& quantityF
 {
     Table& scratch = m_project.scratch();
     scratch.post();
-    const int name = scratch.requireField(QStringLiteral("Gg"));
-    const int value = scratch.requireField(QStringLiteral("Sl"));
-    const int unit = scratch.requireField(QStringLiteral("Dw"));
-    const int code = scratch.requireField(QStringLiteral("Px"));
+    const int name = scratch.field(ScratchColumn::Size);
+    const int value = scratch.field(ScratchColumn::Quantity);
+    const int unit = scratch.field(ScratchColumn::Unit);
+    const int code = scratch.field(ScratchColumn::Order);
     SummaryLines lines(target, quantityField, m_prompter);
     for (int i = 0; i < scratch.viewSize(); ++i) {
         const Row& row = scratch.viewRow(i);
@@ -768,11 +769,11 @@ bool summarise(Project& project, Summarizer& summarizer, SummaryOrder order,
     project.markModified(); // the summary table is made anew, outside the history
     detail.post();
     summarizer.SummaryScopeName.clear();
-    if (!summarizer.RunSummary(summary, QStringLiteral("sl")))
+    if (!summarizer.RunSummary(summary, columnName(SummaryColumn::Quantity)))
         return false;
-    summarizer.MoveStatisticsToSummary(summary, QStringLiteral("sl"));
+    summarizer.MoveStatisticsToSummary(summary, columnName(SummaryColumn::Quantity));
     summary.setSort(order == SummaryOrder::ByName ? QStringLiteral("px;zmm;pxgg;gg")
-                                                  : QStringLiteral("px"));
+                                                  : columnName(SummaryColumn::Group));
     const bool progressMode = project.option(Option::isbfs);
     project.setParam(progressMode ? QStringLiteral("hzbbfscapstr") : QStringLiteral("hzbcapstr"),
                      summaryCaption(detail, filterDescription));

@@ -6,6 +6,7 @@
 #include "core/editing/RecordEntry.h"
 #include "core/editing/RowCommands.h"
 #include "core/editing/ValueText.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
@@ -69,13 +70,13 @@ void checkExpression(const Project& project, int rowNumber, const QString& text)
 const QList<EditableColumn>& editableColumns()
 {
     static const QList<EditableColumn> columns = {
-        {QStringLiteral("名称"), QStringLiteral("Mc")},
-        {QStringLiteral("规格"), QStringLiteral("Gg")},
-        {QStringLiteral("数量表达式"), QStringLiteral("Slmx")},
-        {QStringLiteral("倍数"), QStringLiteral("Cs")},
-        {QStringLiteral("所在位置"), QStringLiteral("Wz")},
-        {QStringLiteral("所在系统"), QStringLiteral("Xt")},
-        {QStringLiteral("备注"), QStringLiteral("Bz")},
+        {QStringLiteral("名称"), columnName(DetailColumn::Name)},
+        {QStringLiteral("规格"), columnName(DetailColumn::Size)},
+        {QStringLiteral("数量表达式"), columnName(DetailColumn::Expression)},
+        {QStringLiteral("倍数"), columnName(DetailColumn::Multiplier)},
+        {QStringLiteral("所在位置"), columnName(DetailColumn::Location)},
+        {QStringLiteral("所在系统"), columnName(DetailColumn::System)},
+        {QStringLiteral("备注"), columnName(DetailColumn::Remark)},
     };
     return columns;
 }
@@ -118,8 +119,8 @@ Replacement replace(Project& project, const QList<qint64>& rows, int field, cons
     Table& detail = project.detail();
     const bool number = isNumberColumn(detail.column(field));
     // A stored expression that does not evaluate would fail every time the row is shown.
-    const bool expression =
-        detail.column(field).name.compare(QStringLiteral("Slmx"), Qt::CaseInsensitive) == 0;
+    const bool expression = detail.column(field).name.compare(columnName(DetailColumn::Expression),
+                                                              Qt::CaseInsensitive) == 0;
     std::optional<QString> checked; // the plain form gives every row the same text: checked once
     Replacement result;
     ChangeSet changes;
@@ -201,7 +202,7 @@ std::optional<int> runBatchEdit(Document& document, Prompter& prompter,
 std::unique_ptr<RowChangeCommand> setMultiplier(Table& detail, const QList<qint64>& rows,
                                                 double value)
 {
-    return RowCommands::setColumn(detail, rows, detail.requireField(QStringLiteral("Cs")), value,
+    return RowCommands::setColumn(detail, rows, detail.field(DetailColumn::Multiplier), value,
                                   QStringLiteral("设置 ") + rowsText(int(rows.size())) +
                                       QStringLiteral("的工程量倍数"));
 }
@@ -209,7 +210,7 @@ std::unique_ptr<RowChangeCommand> setMultiplier(Table& detail, const QList<qint6
 Outcome runMultiplier(Document& document, Prompter& prompter, const QList<qint64>& selected)
 {
     Table& detail = document.project().detail();
-    const int cs = detail.requireField(QStringLiteral("Cs"));
+    const int cs = detail.field(DetailColumn::Multiplier);
     const QString proposed = detail.isEmpty() ? QString() : valueText(detail.value(cs));
     const QString prompt =
         selected.isEmpty() ? QStringLiteral("当前表中所有记录的工程量倍数更改为:")
@@ -232,9 +233,9 @@ std::unique_ptr<RowChangeCommand> clearColumn(Table& detail, const QList<qint64>
 {
     const QString& name = detail.column(field).name;
     QString what = detail.column(field).label;
-    if (name.compare(QStringLiteral("Isjs"), Qt::CaseInsensitive) == 0)
+    if (name.compare(columnName(DetailColumn::Code), Qt::CaseInsensitive) == 0)
         what = QStringLiteral("代号");
-    else if (name.compare(QStringLiteral("Deh"), Qt::CaseInsensitive) == 0)
+    else if (name.compare(columnName(DetailColumn::QuotaCode), Qt::CaseInsensitive) == 0)
         what = QStringLiteral("定额号");
     ChangeSet changes = textChanges(detail, rows, field, [](const QString&) { return QString(); });
     const int changed = int(changes.updates.size());
@@ -257,7 +258,7 @@ void runClearColumn(Document& document, Prompter& prompter, const QList<qint64>&
 
 std::unique_ptr<RowChangeCommand> addDeletionMarks(Table& detail, const QList<qint64>& rows)
 {
-    const int code = detail.requireField(QStringLiteral("Isjs"));
+    const int code = detail.field(DetailColumn::Code);
     ChangeSet changes = textChanges(detail, rows, code, [](const QString& old) {
         return std::optional<QString>(deletionMark() + old);
     });
@@ -270,7 +271,7 @@ std::unique_ptr<RowChangeCommand> addDeletionMarks(Table& detail, const QList<qi
 
 std::unique_ptr<RowChangeCommand> removeDeletionMarks(Table& detail, const QList<qint64>& rows)
 {
-    const int code = detail.requireField(QStringLiteral("Isjs"));
+    const int code = detail.field(DetailColumn::Code);
     ChangeSet changes =
         textChanges(detail, rows, code, [](const QString& old) -> std::optional<QString> {
             if (!old.startsWith(deletionMark()))
@@ -293,8 +294,8 @@ bool chooseCategory(Document& document, qint64 rowid, const QString& name, const
         return false;
     const bool tagged =
         !category.isEmpty() && category != RecordEntry::categoryChoices().constFirst();
-    const int mc = detail.requireField(QStringLiteral("Mc"));
-    const int isjs = detail.requireField(QStringLiteral("Isjs"));
+    const int mc = detail.field(DetailColumn::Name);
+    const int isjs = detail.field(DetailColumn::Code);
     ChangeSet::Update update;
     update.rowid = rowid;
     if (valueText(detail.rowValue(*row, mc)) != chosen) {

@@ -1,6 +1,7 @@
 #include "core/editing/DetailFilter.h"
 
 #include "core/Interaction.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Table.h"
 
 #include <QHash>
@@ -93,8 +94,7 @@ Table::RowPredicate DetailFilter::predicate(const Table& detail) const
     const bool invert = reverse;
     switch (mode()) {
     case Mode::Remarks: {
-        auto remark =
-            std::make_shared<Membership>(detail.requireField(QStringLiteral("Bz")), remarks);
+        auto remark = std::make_shared<Membership>(detail.field(DetailColumn::Remark), remarks);
         return [remark, invert](const Table&, const Row& row) {
             return remark->contains(row) != invert;
         };
@@ -109,9 +109,9 @@ Table::RowPredicate DetailFilter::predicate(const Table& detail) const
         break;
     }
     auto membership = [&](Field field) {
-        static const char* const columns[] = {"Wz", "Xt", "Mc"};
-        return std::make_shared<Membership>(
-            detail.requireField(QString::fromLatin1(columns[field])), checked(field));
+        static const DetailColumn columns[] = {DetailColumn::Location, DetailColumn::System,
+                                               DetailColumn::Name};
+        return std::make_shared<Membership>(detail.field(columns[field]), checked(field));
     };
     auto a = membership(fields[0]), b = membership(fields[1]), c = membership(fields[2]);
     const Operator op1 = operators[0], op2 = operators[1];

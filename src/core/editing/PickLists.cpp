@@ -1,6 +1,7 @@
 #include "core/editing/PickLists.h"
 
 #include "core/editing/RecordEntry.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Table.h"
 
 #include <QSet>
@@ -56,12 +57,12 @@ void PickLists::rebuild(Table& detail)
         entryNames = predefinedNames();
         return;
     }
-    const int mc = detail.requireField(QStringLiteral("Mc"));
-    const int wz = detail.requireField(QStringLiteral("Wz"));
-    const int xt = detail.requireField(QStringLiteral("Xt"));
-    const int bz = detail.requireField(QStringLiteral("Bz"));
-    const int isjs = detail.requireField(QStringLiteral("Isjs"));
-    const int gg = detail.requireField(QStringLiteral("Gg"));
+    const int mc = detail.field(DetailColumn::Name);
+    const int wz = detail.field(DetailColumn::Location);
+    const int xt = detail.field(DetailColumn::System);
+    const int bz = detail.field(DetailColumn::Remark);
+    const int isjs = detail.field(DetailColumn::Code);
+    const int gg = detail.field(DetailColumn::Size);
 
     for (int i = 0; i < detail.orderSize(); ++i) {
         const Row& row = detail.orderRow(i);
@@ -85,13 +86,14 @@ void PickLists::rebuild(Table& detail)
 
 void PickLists::addToTop(const QString& column, const QString& value)
 {
-    const std::pair<const char*, QStringList*> lists[] = {{"Mc", &names},   {"Wz", &locations},
-                                                          {"Xt", &systems}, {"Isjs", &codes},
-                                                          {"Bz", &remarks}, {"Gg", &sizes}};
+    using C = DetailColumn;
+    const std::pair<DetailColumn, QStringList*> lists[] = {
+        {C::Name, &names}, {C::Location, &locations}, {C::System, &systems},
+        {C::Code, &codes}, {C::Remark, &remarks},     {C::Size, &sizes}};
     for (const auto& [name, list] : lists) {
-        if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+        if (column.compare(columnName(name), Qt::CaseInsensitive) == 0)
             RecordEntry::addToTop(*list, value);
     }
-    if (column.compare(QLatin1String("Mc"), Qt::CaseInsensitive) == 0)
+    if (column.compare(columnName(DetailColumn::Name), Qt::CaseInsensitive) == 0)
         RecordEntry::addToTop(entryNames, value);
 }

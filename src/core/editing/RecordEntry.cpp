@@ -4,6 +4,7 @@
 #include "core/Interaction.h"
 #include "core/calc/ExpressionText.h"
 #include "core/calc/NumberText.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/EditCommand.h"
 #include "core/storage/Project.h"
@@ -52,20 +53,29 @@ RecordEntry::RecordEntry(EntryOptions options) : m_options(options)
 const QList<EntryFieldDef>& RecordEntry::fields()
 {
     static const QList<EntryFieldDef> defs = {
-        {EntryField::Name, QStringLiteral("Mc"), QString(), true, true, true},
-        {EntryField::Size, QStringLiteral("Gg"), QStringLiteral("规格 "), true, true, true},
-        {EntryField::Expression, QStringLiteral("Slmx"), QStringLiteral("数量表达式,如:(5+6)*8"),
-         true, true, true},
-        {EntryField::Multiplier, QStringLiteral("Cs"), QStringLiteral("倍数"), false, false, false},
-        {EntryField::Quantity, QStringLiteral("sl"), QStringLiteral("数量"), false, false, false},
-        {EntryField::UnitMultiplier, QStringLiteral("Dwbs"), QStringLiteral("单位倍数"), false,
+        {EntryField::Name, columnName(DetailColumn::Name), QString(), true, true, true},
+        {EntryField::Size, columnName(DetailColumn::Size), QStringLiteral("规格 "), true, true,
+         true},
+        {EntryField::Expression, columnName(DetailColumn::Expression),
+         QStringLiteral("数量表达式,如:(5+6)*8"), true, true, true},
+        {EntryField::Multiplier, columnName(DetailColumn::Multiplier), QStringLiteral("倍数"),
+         false, false, false},
+        {EntryField::Quantity, columnName(DetailColumn::Quantity), QStringLiteral("数量"), false,
          false, false},
-        {EntryField::Unit, QStringLiteral("Dw"), QStringLiteral("单位"), false, false, true},
-        {EntryField::Location, QStringLiteral("Wz"), QStringLiteral("所在位置"), true, false, true},
-        {EntryField::Code, QStringLiteral("Isjs"), QStringLiteral("代号"), false, false, false},
-        {EntryField::System, QStringLiteral("Xt"), QStringLiteral("所在系统"), true, false, true},
-        {EntryField::Quota, QStringLiteral("Deh"), QStringLiteral("定额号"), false, false, false},
-        {EntryField::Remark, QStringLiteral("Bz"), QStringLiteral("备注"), true, false, true},
+        {EntryField::UnitMultiplier, columnName(DetailColumn::UnitMultiplier),
+         QStringLiteral("单位倍数"), false, false, false},
+        {EntryField::Unit, columnName(DetailColumn::Unit), QStringLiteral("单位"), false, false,
+         true},
+        {EntryField::Location, columnName(DetailColumn::Location), QStringLiteral("所在位置"), true,
+         false, true},
+        {EntryField::Code, columnName(DetailColumn::Code), QStringLiteral("代号"), false, false,
+         false},
+        {EntryField::System, columnName(DetailColumn::System), QStringLiteral("所在系统"), true,
+         false, true},
+        {EntryField::Quota, columnName(DetailColumn::QuotaCode), QStringLiteral("定额号"), false,
+         false, false},
+        {EntryField::Remark, columnName(DetailColumn::Remark), QStringLiteral("备注"), true, false,
+         true},
         {EntryField::Add, QString(), QStringLiteral("增加(&A)"), true, true, false},
     };
     return defs;
@@ -430,13 +440,13 @@ void RecordEntry::keepCategory(Project& project, const QString& name, const QStr
     Table& params = project.params();
     if (!params.isOpen())
         return;
-    if (params.locate(QStringLiteral("data"), name)) {
+    if (params.locate(columnName(ParamColumn::Data), name)) {
         params.edit();
     } else {
         params.append();
-        params.setValue(QStringLiteral("data"), name);
+        params.setValue(params.field(ParamColumn::Data), name);
     }
-    params.setValue(QStringLiteral("name"), category);
+    params.setValue(params.field(ParamColumn::Name), category);
     params.post();
     project.markModified();
 }

@@ -1,6 +1,7 @@
 #include "core/editing/RowClipboard.h"
 
 #include "core/editing/RowCommands.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Database.h"
 #include "core/storage/Project.h"
 
@@ -50,7 +51,7 @@ void RowClipboard::copy(Project& source, const QList<qint64>& rowids)
 {
     clear();
     Table& detail = source.detail();
-    const int codeColumn = detail.requireField(QStringLiteral("Isjs"));
+    const int codeColumn = detail.field(DetailColumn::Code);
     for (qint64 rowid : rowids) {
         const Row* row = detail.rowByRowid(rowid);
         if (!row)
@@ -120,7 +121,7 @@ std::unique_ptr<RowChangeCommand> RowClipboard::paste(Project& target) const
     if (!newCategories.isEmpty()) {
         inverses.append({&categories, categories.applyChanges(newCategories)});
         ChangeSet newItems;
-        const int dh = items.requireField(QStringLiteral("Dh"));
+        const int dh = items.field(MatchItemColumn::Code);
         for (const NamedRow& item : m_matchItems) {
             QList<QVariant> values = inColumnOrder(items, item);
             if (added.contains(values[dh].toString()))

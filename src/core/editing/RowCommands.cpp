@@ -1,5 +1,6 @@
 #include "core/editing/RowCommands.h"
 
+#include "core/storage/Columns.h"
 #include "core/storage/History.h"
 #include "core/storage/Table.h"
 
@@ -68,7 +69,7 @@ std::unique_ptr<RowChangeCommand> setColumn(Table& table, const QList<qint64>& r
 
 std::unique_ptr<RowChangeCommand> setColour(Table& table, const QList<qint64>& rowids, int code)
 {
-    return setColumn(table, rowids, table.requireField(QStringLiteral("color")),
+    return setColumn(table, rowids, table.field(DetailColumn::Color),
                      code ? QVariant(code) : QVariant(), QStringLiteral("设置颜色"));
 }
 

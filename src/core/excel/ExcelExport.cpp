@@ -2,6 +2,7 @@
 
 #include "core/calc/NumberText.h"
 #include "core/excel/SheetWriter.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Options.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
@@ -37,10 +38,10 @@ TableKind kindOf(const Table& table)
     return TableKind::Other;
 }
 
-bool isField(const QString& name, std::initializer_list<const char*> fields)
+bool isField(const QString& name, std::initializer_list<QLatin1String> fields)
 {
-    return std::any_of(fields.begin(), fields.end(), [&name](const char* field) {
-        return name.compare(QLatin1String(field), Qt::CaseInsensitive) == 0;
+    return std::any_of(fields.begin(), fields.end(), [&name](QLatin1String field) {
+        return name.compare(field, Qt::CaseInsensitive) == 0;
     });
 }
 
@@ -65,34 +66,38 @@ struct ExportColumn
 ExportColumn describe(const Table& table, TableKind kind, int field)
 {
     const ColumnDef& def = table.column(field);
+    using D = DetailColumn;
+    using S = SummaryColumn;
     ExportColumn column;
     column.field = field;
-    column.code = isField(def.name, {"Isjs", "Xmbm"});
+    column.code = isField(def.name, {columnName(D::Code), columnName(S::ItemCode)});
     column.text = def.type == ColumnType::Text || def.type == ColumnType::Memo;
     if (column.text) {
-        column.unit = kind != TableKind::Detail && isField(def.name, {"Dw"});
-        column.lineName = kind != TableKind::Detail && isField(def.name, {"Zmm"});
+        column.unit = kind != TableKind::Detail && isField(def.name, {columnName(S::Unit)});
+        column.lineName = kind != TableKind::Detail && isField(def.name, {columnName(S::Name)});
         return column;
     }
     switch (kind) {
     case TableKind::Detail:
-        if (isField(def.name, {"Jssl2", "Ext"}))
+        if (isField(def.name, {columnName(D::Area), columnName(D::Extension)}))
             column.decimals = 2;
-        else if (isField(def.name, {"Jssl3"}))
+        else if (isField(def.name, {columnName(D::Insulation)}))
             column.decimals = 4;
-        column.summed = isField(def.name, {"sl", "Jssl2", "Jssl3", "Ext"});
+        column.summed = isField(def.name, {columnName(D::Quantity), columnName(D::Area),
+                                           columnName(D::Insulation), columnName(D::Extension)});
         break;
     case TableKind::Summary:
-        if (isField(def.name, {"Sl", "Zsl", "Wcsl"}))
+        if (isField(def.name, {columnName(S::Quantity), columnName(S::Total), columnName(S::Done)}))
             column.decimals = kByLine;
-        else if (isField(def.name, {"Ext", "bfs"}))
+        else if (isField(def.name, {columnName(S::Extension), columnName(S::Percent)}))
             column.decimals = 2;
         break;
     case TableKind::Distribution:
         // the total and every location's or system's column
-        if (isField(def.name, {"ext"}))
+        if (isField(def.name, {columnName(DistributionColumn::Extension)}))
             column.decimals = 2;
-        else if (def.type == ColumnType::Double && !isField(def.name, {"pxgg"}))
+        else if (def.type == ColumnType::Double &&
+                 !isField(def.name, {columnName(DistributionColumn::SizeOrder)}))
             column.decimals = kByLine;
         break;
     case TableKind::Other:
@@ -130,9 +135,9 @@ public:
                 const ExportOptions& options)
         : m_table(table), m_writer(writer), m_options(options), m_kind(kindOf(table)),
           m_form(options.form.has_value()), m_reportLines(m_form && options.form->reportLines),
-          m_px(table.fieldIndex(QStringLiteral("px"))),
-          m_spec(table.fieldIndex(QStringLiteral("Gg"))),
-          m_name(table.fieldIndex(QStringLiteral("Zmm")))
+          m_px(table.fieldIndex(columnName(SummaryColumn::Group))),
+          m_spec(table.fieldIndex(columnName(SummaryColumn::Size))),
+          m_name(table.fieldIndex(columnName(SummaryColumn::Name)))
     {
         for (const int field : fields)
             m_columns.push_back(describe(table, m_kind, field));

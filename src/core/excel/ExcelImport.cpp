@@ -4,7 +4,7 @@
 #include "core/calc/ExpressionText.h"
 #include "core/excel/CellText.h"
 #include "core/excel/Workbook.h"
-#include "core/storage/DetailColumns.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 
@@ -113,15 +113,15 @@ QList<int>* skipReason(ImportReport& report, const RowTexts& row)
 void postRow(Table& detail, const DetailColumns& columns, const RowTexts& row)
 {
     detail.append();
-    detail.setValue(columns.name, row.name);
-    detail.setValue(columns.size, row.size);
-    detail.setValue(columns.expression, row.quantity);
-    detail.setValue(columns.unit, row.unit);
-    detail.setValue(columns.location, row.location);
-    detail.setValue(columns.system, row.system);
-    detail.setValue(columns.remark, row.remark);
+    detail.setValue(columns[DetailColumn::Name], row.name);
+    detail.setValue(columns[DetailColumn::Size], row.size);
+    detail.setValue(columns[DetailColumn::Expression], row.quantity);
+    detail.setValue(columns[DetailColumn::Unit], row.unit);
+    detail.setValue(columns[DetailColumn::Location], row.location);
+    detail.setValue(columns[DetailColumn::System], row.system);
+    detail.setValue(columns[DetailColumn::Remark], row.remark);
     if (row.marked)
-        detail.setValue(columns.color, 16);
+        detail.setValue(columns[DetailColumn::Color], 16);
     detail.post();
 }
 

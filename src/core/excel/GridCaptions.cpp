@@ -1,44 +1,45 @@
 #include "core/excel/GridCaptions.h"
 
 #include "core/excel/ExcelExport.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Table.h"
 
 QList<GridCaption> gridColumns(const QString& tableName)
 {
     if (tableName.compare(QLatin1String("tpgcl"), Qt::CaseInsensitive) == 0)
-        return {{QStringLiteral("xh"), QStringLiteral("序号")},
-                {QStringLiteral("Isjs"), QStringLiteral("代号")},
-                {QStringLiteral("Deh"), QStringLiteral("定额号")},
-                {QStringLiteral("Mc"), QStringLiteral("名称")},
-                {QStringLiteral("Gg"), QStringLiteral("规格")},
-                {QStringLiteral("Slmx"), QStringLiteral("数量表达式")},
-                {QStringLiteral("Cs"), QStringLiteral("倍数")},
-                {QStringLiteral("sl"), QStringLiteral("工程量")},
-                {QStringLiteral("Dwbs"), QStringLiteral("单位倍数")},
-                {QStringLiteral("Dw"), QStringLiteral("单位")},
-                {QStringLiteral("Wz"), QStringLiteral("所在位置")},
-                {QStringLiteral("Xt"), QStringLiteral("所在系统")},
-                {QStringLiteral("Jslb"), QStringLiteral("结果1/结果2/结果3")},
-                {QStringLiteral("Jssl1"), QStringLiteral("风管厚度")},
-                {QStringLiteral("Jssl2"), QStringLiteral("风管面积")},
-                {QStringLiteral("Jssl3"), QStringLiteral("结果3")},
-                {QStringLiteral("Ext"), QStringLiteral("扩展值")},
-                {QStringLiteral("Bz"), QStringLiteral("备注")}};
+        return {{columnName(DetailColumn::RowNumber), QStringLiteral("序号")},
+                {columnName(DetailColumn::Code), QStringLiteral("代号")},
+                {columnName(DetailColumn::QuotaCode), QStringLiteral("定额号")},
+                {columnName(DetailColumn::Name), QStringLiteral("名称")},
+                {columnName(DetailColumn::Size), QStringLiteral("规格")},
+                {columnName(DetailColumn::Expression), QStringLiteral("数量表达式")},
+                {columnName(DetailColumn::Multiplier), QStringLiteral("倍数")},
+                {columnName(DetailColumn::Quantity), QStringLiteral("工程量")},
+                {columnName(DetailColumn::UnitMultiplier), QStringLiteral("单位倍数")},
+                {columnName(DetailColumn::Unit), QStringLiteral("单位")},
+                {columnName(DetailColumn::Location), QStringLiteral("所在位置")},
+                {columnName(DetailColumn::System), QStringLiteral("所在系统")},
+                {columnName(DetailColumn::Label), QStringLiteral("结果1/结果2/结果3")},
+                {columnName(DetailColumn::Thickness), QStringLiteral("风管厚度")},
+                {columnName(DetailColumn::Area), QStringLiteral("风管面积")},
+                {columnName(DetailColumn::Insulation), QStringLiteral("结果3")},
+                {columnName(DetailColumn::Extension), QStringLiteral("扩展值")},
+                {columnName(DetailColumn::Remark), QStringLiteral("备注")}};
     const bool progressMode =
         tableName.compare(QLatin1String("gclhzbfs"), Qt::CaseInsensitive) == 0;
     if (!progressMode && tableName.compare(QLatin1String("gclhz"), Qt::CaseInsensitive) != 0)
         return {};
-    QList<GridCaption> columns = {{QStringLiteral("xh"), QStringLiteral("序号")},
-                                  {QStringLiteral("Zmm"), QStringLiteral("名称")},
-                                  {QStringLiteral("Gg"), QStringLiteral("规格")}};
+    QList<GridCaption> columns = {{columnName(SummaryColumn::RowNumber), QStringLiteral("序号")},
+                                  {columnName(SummaryColumn::Name), QStringLiteral("名称")},
+                                  {columnName(SummaryColumn::Size), QStringLiteral("规格")}};
     if (progressMode)
-        columns += {{QStringLiteral("Zsl"), QStringLiteral("总数量")},
-                    {QStringLiteral("Sl"), QStringLiteral("当前量")},
-                    {QStringLiteral("Wcsl"), QStringLiteral("已完量")},
-                    {QStringLiteral("bfs"), QStringLiteral("百分数(％)")}};
+        columns += {{columnName(SummaryColumn::Total), QStringLiteral("总数量")},
+                    {columnName(SummaryColumn::Quantity), QStringLiteral("当前量")},
+                    {columnName(SummaryColumn::Done), QStringLiteral("已完量")},
+                    {columnName(SummaryColumn::Percent), QStringLiteral("百分数(％)")}};
     else
-        columns.append({QStringLiteral("Sl"), QStringLiteral("数量")});
-    columns.append({QStringLiteral("Dw"), QStringLiteral("计量单位")});
+        columns.append({columnName(SummaryColumn::Quantity), QStringLiteral("数量")});
+    columns.append({columnName(SummaryColumn::Unit), QStringLiteral("计量单位")});
     return columns;
 }
 

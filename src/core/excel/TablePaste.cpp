@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/excel/GridCaptions.h"
 #include "core/excel/Workbook.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 
 #include <algorithm>
@@ -14,14 +15,15 @@ namespace {
 // The detail fields a pasted column can fill, by the grid's field names.
 ColumnRole roleOfField(const QString& field)
 {
-    static const QList<std::pair<QString, ColumnRole>> fields = {
-        {QStringLiteral("Mc"), ColumnRole::Name},       {QStringLiteral("Gg"), ColumnRole::Size},
-        {QStringLiteral("Slmx"), ColumnRole::Quantity}, {QStringLiteral("Dw"), ColumnRole::Unit},
-        {QStringLiteral("Wz"), ColumnRole::Location},   {QStringLiteral("Xt"), ColumnRole::System},
-        {QStringLiteral("Bz"), ColumnRole::Remark},
+    using C = DetailColumn;
+    static const std::pair<DetailColumn, ColumnRole> fields[] = {
+        {C::Name, ColumnRole::Name},           {C::Size, ColumnRole::Size},
+        {C::Expression, ColumnRole::Quantity}, {C::Unit, ColumnRole::Unit},
+        {C::Location, ColumnRole::Location},   {C::System, ColumnRole::System},
+        {C::Remark, ColumnRole::Remark},
     };
-    for (const auto& [name, role] : fields) {
-        if (name == field)
+    for (const auto& [column, role] : fields) {
+        if (columnName(column) == field)
             return role;
     }
     return ColumnRole::None;

@@ -1,6 +1,7 @@
 #include "core/reports/ReportLayout.h"
 
 #include "core/calc/NumberText.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
 
@@ -78,7 +79,7 @@ TableReportSource::TableReportSource(const Table& table, const QList<ReportColum
             m_fields.append(table.fieldIndex(column.field));
     }
     if (boldTotals)
-        m_px = table.fieldIndex(QStringLiteral("px"));
+        m_px = table.fieldIndex(columnName(SummaryColumn::Group));
 }
 
 int TableReportSource::rowCount() const
@@ -110,38 +111,38 @@ QList<ReportColumn> ReportLayout::templateColumns(ReportKind kind)
 {
     switch (kind) {
     case ReportKind::Detail:
-        return {{QStringLiteral("序号"), QStringLiteral("xh"), 90, kCentre},
-                {QStringLiteral("名  称"), QStringLiteral("Mc"), 300, kLeft},
-                {QStringLiteral("规格"), QStringLiteral("Gg"), 180, kLeft},
-                {QStringLiteral("数量"), QStringLiteral("sl"), 140, kRight},
-                {QStringLiteral("结果1/结果2/结果3"), QStringLiteral("Jslb"), 300, kLeft},
-                {QStringLiteral("结果1"), QStringLiteral("Jssl1"), 130, kRight},
-                {QStringLiteral("结果2"), QStringLiteral("Jssl2"), 150, kRight},
-                {QStringLiteral("结果3"), QStringLiteral("Jssl3"), 140, kRight},
-                {QStringLiteral("所在位置"), QStringLiteral("Wz"), 210, kLeft},
-                {QStringLiteral("所在系统"), QStringLiteral("Xt"), 210, kLeft}};
+        return {{QStringLiteral("序号"), columnName(DetailColumn::RowNumber), 90, kCentre},
+                {QStringLiteral("名  称"), columnName(DetailColumn::Name), 300, kLeft},
+                {QStringLiteral("规格"), columnName(DetailColumn::Size), 180, kLeft},
+                {QStringLiteral("数量"), columnName(DetailColumn::Quantity), 140, kRight},
+                {QStringLiteral("结果1/结果2/结果3"), columnName(DetailColumn::Label), 300, kLeft},
+                {QStringLiteral("结果1"), columnName(DetailColumn::Thickness), 130, kRight},
+                {QStringLiteral("结果2"), columnName(DetailColumn::Area), 150, kRight},
+                {QStringLiteral("结果3"), columnName(DetailColumn::Insulation), 140, kRight},
+                {QStringLiteral("所在位置"), columnName(DetailColumn::Location), 210, kLeft},
+                {QStringLiteral("所在系统"), columnName(DetailColumn::System), 210, kLeft}};
     case ReportKind::Summary:
-        return {{QStringLiteral("序号"), QStringLiteral("xh"), 100, kCentre},
-                {QStringLiteral("名   称"), QStringLiteral("Zmm"), 620, kLeft},
-                {QStringLiteral("规格"), QStringLiteral("Gg"), 380, kLeft},
-                {QStringLiteral("数量"), QStringLiteral("Sl"), 300, kRight},
-                {QStringLiteral("单位"), QStringLiteral("Dw"), 150, kCentre},
+        return {{QStringLiteral("序号"), columnName(SummaryColumn::RowNumber), 100, kCentre},
+                {QStringLiteral("名   称"), columnName(SummaryColumn::Name), 620, kLeft},
+                {QStringLiteral("规格"), columnName(SummaryColumn::Size), 380, kLeft},
+                {QStringLiteral("数量"), columnName(SummaryColumn::Quantity), 300, kRight},
+                {QStringLiteral("单位"), columnName(SummaryColumn::Unit), 150, kCentre},
                 {QStringLiteral("备注"), QString(), 300, kLeft}};
     case ReportKind::ProgressSummary:
-        return {{QStringLiteral("序号"), QStringLiteral("xh"), 100, kCentre},
-                {QStringLiteral("名    称"), QStringLiteral("Zmm"), 480, kLeft},
-                {QStringLiteral("规格"), QStringLiteral("Gg"), 320, kLeft},
-                {QStringLiteral("总数量"), QStringLiteral("Zsl"), 220, kRight},
-                {QStringLiteral("当前量"), QStringLiteral("Sl"), 220, kRight},
-                {QStringLiteral("已完量"), QStringLiteral("Wcsl"), 220, kRight},
-                {QStringLiteral("百分数\n(%)"), QStringLiteral("bfs"), 140, kRight},
-                {QStringLiteral("单位"), QStringLiteral("Dw"), 150, kCentre}};
+        return {{QStringLiteral("序号"), columnName(SummaryColumn::RowNumber), 100, kCentre},
+                {QStringLiteral("名    称"), columnName(SummaryColumn::Name), 480, kLeft},
+                {QStringLiteral("规格"), columnName(SummaryColumn::Size), 320, kLeft},
+                {QStringLiteral("总数量"), columnName(SummaryColumn::Total), 220, kRight},
+                {QStringLiteral("当前量"), columnName(SummaryColumn::Quantity), 220, kRight},
+                {QStringLiteral("已完量"), columnName(SummaryColumn::Done), 220, kRight},
+                {QStringLiteral("百分数\n(%)"), columnName(SummaryColumn::Percent), 140, kRight},
+                {QStringLiteral("单位"), columnName(SummaryColumn::Unit), 150, kCentre}};
     case ReportKind::Bill:
-        return {{QStringLiteral("序号"), QStringLiteral("xh"), 100, kCentre},
+        return {{QStringLiteral("序号"), columnName(SummaryColumn::RowNumber), 100, kCentre},
                 {QStringLiteral("项目编码"), QString(), 300, kLeft},
-                {QStringLiteral("项目名称"), QStringLiteral("Zmm"), 800, kLeft},
-                {QStringLiteral("计量单位"), QStringLiteral("Dw"), 250, kCentre},
-                {QStringLiteral("工程数量"), QStringLiteral("Sl"), 400, kRight}};
+                {QStringLiteral("项目名称"), columnName(SummaryColumn::Name), 800, kLeft},
+                {QStringLiteral("计量单位"), columnName(SummaryColumn::Unit), 250, kCentre},
+                {QStringLiteral("工程数量"), columnName(SummaryColumn::Quantity), 400, kRight}};
     case ReportKind::Distribution:
         break;
     }
@@ -152,20 +153,21 @@ QList<ReportColumn> ReportLayout::distributionColumns(const Table& list)
 {
     struct Base
     {
-        const char* field;
+        DistributionColumn field;
         QString heading;
         int chars;
         Qt::Alignment align;
     };
-    static const QList<Base> shown = {{"xh", QStringLiteral("序号"), 4, kCentre},
-                                      {"Xmbm", QStringLiteral("项目编码"), 12, kLeft},
-                                      {"deh", QStringLiteral("定额号"), 10, kLeft},
-                                      {"zmm", QStringLiteral("名称"), 20, kLeft},
-                                      {"gg", QStringLiteral("规格"), 16, kLeft},
-                                      {"sl", QStringLiteral("总数量"), 10, kRight},
-                                      {"dw", QStringLiteral("单位"), 10, kCentre}};
-    static const QStringList hidden = {QStringLiteral("ext"), QStringLiteral("px"),
-                                       QStringLiteral("pxgg"), QStringLiteral("iID")};
+    using C = DistributionColumn;
+    static const QList<Base> shown = {{C::RowNumber, QStringLiteral("序号"), 4, kCentre},
+                                      {C::ItemCode, QStringLiteral("项目编码"), 12, kLeft},
+                                      {C::QuotaCode, QStringLiteral("定额号"), 10, kLeft},
+                                      {C::Name, QStringLiteral("名称"), 20, kLeft},
+                                      {C::Size, QStringLiteral("规格"), 16, kLeft},
+                                      {C::Quantity, QStringLiteral("总数量"), 10, kRight},
+                                      {C::Unit, QStringLiteral("单位"), 10, kCentre}};
+    static const QStringList hidden = {columnName(C::Extension), columnName(C::Group),
+                                       columnName(C::SizeOrder), columnName(C::Key)};
     auto width = [](double chars) { return pixelsToTenthMillimetres(chars * kGridCharPixels); };
     QList<ReportColumn> columns;
     for (int i = 0; i < list.columnCount(); ++i) {
@@ -173,7 +175,7 @@ QList<ReportColumn> ReportLayout::distributionColumns(const Table& list)
         if (hidden.contains(name, Qt::CaseInsensitive))
             continue;
         const auto base = std::find_if(shown.begin(), shown.end(), [&](const Base& b) {
-            return name.compare(QLatin1String(b.field), Qt::CaseInsensitive) == 0;
+            return name.compare(columnName(b.field), Qt::CaseInsensitive) == 0;
         });
         if (base != shown.end())
             columns.append({base->heading, name, width(base->chars), base->align});

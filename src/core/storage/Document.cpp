@@ -1,5 +1,6 @@
 #include "core/storage/Document.h"
 
+#include "core/storage/Columns.h"
 #include "core/storage/Project.h"
 
 #include <QSet>
@@ -46,8 +47,10 @@ private:
 QSet<int> resultColumns(const Table& detail)
 {
     QSet<int> outputs;
-    for (const char* name : {"Deh", "Jslb", "Jssl1", "Jssl2", "Jssl3", "Ext", "color", "Isjs"})
-        outputs.insert(detail.fieldIndex(QLatin1String(name)));
+    using C = DetailColumn;
+    for (C column : {C::QuotaCode, C::Label, C::Thickness, C::Area, C::Insulation, C::Extension,
+                     C::Color, C::Code})
+        outputs.insert(detail.fieldIndex(columnName(column)));
     return outputs;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/Interaction.h"
+#include "core/storage/Columns.h"
 #include "core/storage/PasswordPrompts.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
@@ -29,7 +30,7 @@ bool sodiumReady()
 // The row of `name` in the view of `params`, or -1.
 int rowOf(const Table& params, const QString& name)
 {
-    const int nameField = params.requireField(QStringLiteral("name"));
+    const int nameField = params.field(ParamColumn::Name);
     for (int i = 0; i < params.viewSize(); ++i) {
         if (params.rowValue(params.viewRow(i), nameField).toString() == name)
             return i;
@@ -78,8 +79,7 @@ QString stored(const Table& params, Kind kind)
     const int row = rowOf(params, rowName(kind));
     if (row < 0)
         return QString();
-    return params.rowValue(params.viewRow(row), params.requireField(QStringLiteral("data")))
-        .toString();
+    return params.rowValue(params.viewRow(row), params.field(ParamColumn::Data)).toString();
 }
 
 bool isProtected(const Table& params)
@@ -109,13 +109,13 @@ bool change(Project& project, Kind kind, Prompter& prompter)
     Table& params = project.params();
     const QString name = rowName(kind);
     // The row is made first and stays, even when the dialog is cancelled.
-    if (!params.locate(QStringLiteral("name"), name)) {
+    if (!params.locate(columnName(ParamColumn::Name), name)) {
         params.append();
-        params.setValue(QStringLiteral("name"), name);
+        params.setValue(params.field(ParamColumn::Name), name);
         params.post();
-        params.locate(QStringLiteral("name"), name);
+        params.locate(columnName(ParamColumn::Name), name);
     }
-    const QString old = params.value(QStringLiteral("data")).toString();
+    const QString old = params.value(params.field(ParamColumn::Data)).toString();
     const QString caption = kind == Kind::Open ? QStringLiteral("打开权限密码设置")
                                                : QStringLiteral("文档保护密码设置");
     PasswordPrompts* prompts = PasswordPrompts::of(prompter);
@@ -136,12 +136,12 @@ bool change(Project& project, Kind kind, Prompter& prompter)
     if (entry->newPassword == entry->oldPassword)
         return false;
     try {
-        if (!params.locate(QStringLiteral("name"), name))
+        if (!params.locate(columnName(ParamColumn::Name), name))
             throw Failure(QStringLiteral("密码修改失败！"));
         params.edit();
-        params.setValue(QStringLiteral("data"), hash(entry->newPassword));
+        params.setValue(params.field(ParamColumn::Data), hash(entry->newPassword));
         // Files written before kept the password readable here; it goes.
-        params.setValue(QStringLiteral("intro"), QString());
+        params.setValue(params.field(ParamColumn::Intro), QString());
         params.post();
     } catch (const Failure&) {
         if (params.state() != Table::State::Browse)
@@ -171,9 +171,9 @@ bool cancelProtection(Project& project, Prompter& prompter)
         return false;
     }
     project.isProtected = false;
-    params.locate(QStringLiteral("name"), rowName(Kind::Protection));
+    params.locate(columnName(ParamColumn::Name), rowName(Kind::Protection));
     params.edit();
-    params.setValue(QStringLiteral("data"), QString());
+    params.setValue(params.field(ParamColumn::Data), QString());
     params.post();
     project.markModified();
     const qsizetype bracket = project.caption.indexOf(QStringLiteral("（"));

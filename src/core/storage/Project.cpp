@@ -1,6 +1,7 @@
 #include "core/storage/Project.h"
 
 #include "core/Failure.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Options.h"
 #include "core/storage/Rounding.h"
 #include "core/storage/Schema.h"
@@ -102,7 +103,7 @@ void Project::setStoredSort(Table& table, const QString& name)
 int Project::storedOrderWidth()
 {
     for (const ColumnDef& column : Schema::find(QStringLiteral("prjparam"))->columns) {
-        if (column.name == QLatin1String("data"))
+        if (column.name == columnName(ParamColumn::Data))
             return column.width;
     }
     return 0;
@@ -137,14 +138,14 @@ Table* Project::tableByName(const QString& name)
 
 void Project::attachHooks()
 {
-    const int cs = m_detail.requireField(QStringLiteral("Cs"));
-    const int dwbs = m_detail.requireField(QStringLiteral("Dwbs"));
+    const int cs = m_detail.field(DetailColumn::Multiplier);
+    const int dwbs = m_detail.field(DetailColumn::UnitMultiplier);
     m_detail.setNewRowHook([cs, dwbs](Table& table) {
         table.setValue(dwbs, 1.0);
         table.setValue(cs, 1.0);
     });
-    const int slmx = m_detail.requireField(QStringLiteral("Slmx"));
-    const int detailXh = m_detail.requireField(QStringLiteral("xh"));
+    const int slmx = m_detail.field(DetailColumn::Expression);
+    const int detailXh = m_detail.field(DetailColumn::RowNumber);
     m_detail.setComputeHook(
         [this, cs, slmx, detailXh](const Table& table, const Row& row, int column) {
             if (column == detailXh)
@@ -154,12 +155,12 @@ void Project::attachHooks()
             return QVariant(row.values[cs].toDouble() * value);
         });
     m_summary.setComputeHook([this](const Table& table, const Row& row, int column) {
-        if (table.column(column).name == QLatin1String("xh"))
+        if (table.column(column).name == columnName(SummaryColumn::RowNumber))
             return QVariant(table.rowNumber(row));
         if (!option(Option::isbfs))
             return QVariant();
-        const double total = row.values[table.requireField(QStringLiteral("Zsl"))].toDouble();
-        const double done = row.values[table.requireField(QStringLiteral("Wcsl"))].toDouble();
+        const double total = row.values[table.field(SummaryColumn::Total)].toDouble();
+        const double done = row.values[table.field(SummaryColumn::Done)].toDouble();
         if (total == 0)
             return QVariant(0.0);
         const long double percent = (long double)done / total * 100;
@@ -206,9 +207,9 @@ void Project::setParam(const QString& name, const QString& value)
 
 void Project::readParams()
 {
-    const int name = m_params.requireField(QStringLiteral("name"));
-    const int data = m_params.requireField(QStringLiteral("data"));
-    const int intro = m_params.requireField(QStringLiteral("intro"));
+    const int name = m_params.field(ParamColumn::Name);
+    const int data = m_params.field(ParamColumn::Data);
+    const int intro = m_params.field(ParamColumn::Intro);
     const QStringList wanted =
         savedParams() + captionParams() +
         QStringList{QStringLiteral("openpwd"), QStringLiteral("readonlypwd")};
@@ -228,23 +229,23 @@ void Project::writeParams()
     m_paramValues.insert(QStringLiteral("mxbindex"), m_detail.sort());
     m_paramValues.insert(QStringLiteral("hzbindex"), m_summary.sort());
     m_paramValues.insert(QStringLiteral("ylbindex"), m_distribution.sort());
-    auto write = [this](const QString& name, const QString& column) {
-        if (m_params.locate(QStringLiteral("name"), name))
+    auto write = [this](const QString& name, ParamColumn column) {
+        if (m_params.locate(columnName(ParamColumn::Name), name))
             m_params.edit();
         else {
             m_params.append();
-            m_params.setValue(QStringLiteral("name"), name);
+            m_params.setValue(m_params.field(ParamColumn::Name), name);
         }
-        m_params.setValue(column, param(name));
+        m_params.setValue(m_params.field(column), param(name));
         m_params.post();
     };
     for (const QString& name : savedParams())
-        write(name, QStringLiteral("data"));
+        write(name, ParamColumn::Data);
     for (const QString& name : captionParams()) {
         // A grid nobody arranged leaves the file as it was.
         if (name == QLatin1String("mxbcolumns") && !m_paramValues.contains(name))
             continue;
-        write(name, QStringLiteral("intro"));
+        write(name, ParamColumn::Intro);
     }
 }
 
@@ -274,8 +275,8 @@ void Project::setOption(const QString& name, bool on)
 
 void Project::readOptions()
 {
-    const int name = m_options.requireField(QStringLiteral("name"));
-    const int data = m_options.requireField(QStringLiteral("data"));
+    const int name = m_options.field(OptionColumn::Name);
+    const int data = m_options.field(OptionColumn::Data);
     for (int i = 0; i < m_options.viewSize(); ++i) {
         const Row& row = m_options.viewRow(i);
         const QString key = row.values[name].toString();
@@ -287,13 +288,13 @@ void Project::readOptions()
 void Project::writeOptions()
 {
     auto write = [this](const QString& name, bool value) {
-        if (m_options.locate(QStringLiteral("name"), name))
+        if (m_options.locate(columnName(OptionColumn::Name), name))
             m_options.edit();
         else {
             m_options.append();
-            m_options.setValue(QStringLiteral("name"), name);
+            m_options.setValue(m_options.field(OptionColumn::Name), name);
         }
-        m_options.setValue(QStringLiteral("data"), value);
+        m_options.setValue(m_options.field(OptionColumn::Data), value);
         m_options.post();
     };
     for (const OptionDef& def : Options::all())
@@ -305,8 +306,8 @@ bool Project::dropBlankAppend()
 {
     if (!m_detail.isOpen() || m_detail.state() != Table::State::Insert)
         return false;
-    const int cs = m_detail.requireField(QStringLiteral("Cs"));
-    const int dwbs = m_detail.requireField(QStringLiteral("Dwbs"));
+    const int cs = m_detail.field(DetailColumn::Multiplier);
+    const int dwbs = m_detail.field(DetailColumn::UnitMultiplier);
     for (int column = 0; column < m_detail.columnCount(); ++column) {
         const ColumnType type = m_detail.column(column).type;
         if (type == ColumnType::Computed || type == ColumnType::AutoIncrement)

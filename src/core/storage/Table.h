@@ -66,6 +66,8 @@ public:
     const ColumnDef& column(int index) const { return m_columns[index]; }
     int fieldIndex(const QString& name) const; // case-insensitive; -1 when unknown
     int requireField(const QString& name) const;
+    // A column named by its table's enumeration (Columns.h); throws Failure when missing.
+    template <typename Column> int field(Column column) const;
 
     // Order: column names separated by ";", ascending; empty values first,
     // then numbers, then texts (by pinyin in the detail, summary and

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/editing/RowClipboard.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
@@ -72,8 +73,8 @@ bool isWorkbookFile(const QString& path)
 // without a match item.
 bool everyRowCalculated(const Table& detail)
 {
-    const int label = detail.fieldIndex(QStringLiteral("Jslb"));
-    const int colour = detail.fieldIndex(QStringLiteral("color"));
+    const int label = detail.fieldIndex(columnName(DetailColumn::Label));
+    const int colour = detail.fieldIndex(columnName(DetailColumn::Color));
     for (int i = 0; i < detail.orderSize(); ++i) {
         const Row& row = detail.orderRow(i);
         if (detail.rowValue(row, label).toString().isEmpty() &&

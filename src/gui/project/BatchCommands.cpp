@@ -3,6 +3,7 @@
 #include "core/editing/BatchChanges.h"
 #include "core/editing/PickLists.h"
 #include "core/editing/ValueText.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
@@ -72,7 +73,7 @@ void BatchCommands::clearColumn(const QString& field)
 
 void BatchCommands::clearQuota()
 {
-    clearColumn(QStringLiteral("Deh"));
+    clearColumn(columnName(DetailColumn::QuotaCode));
 }
 
 void BatchCommands::addMarks()
@@ -109,8 +110,8 @@ void BatchCommands::chooseCategory()
     if (current < 0 || current >= detail.viewSize() || detail.viewRow(current).rowid == 0)
         return;
     const qint64 rowid = detail.viewRow(current).rowid;
-    const QString name = valueText(
-        detail.rowValue(detail.viewRow(current), detail.requireField(QStringLiteral("Mc"))));
+    const QString name =
+        valueText(detail.rowValue(detail.viewRow(current), detail.field(DetailColumn::Name)));
     CategoryChoiceDialog choice(name, &m_view, m_view.pickLists().names);
     if (choice.exec() != QDialog::Accepted || !m_view.project())
         return;
@@ -120,7 +121,7 @@ void BatchCommands::chooseCategory()
                                               choice.category());
     });
     if (chosen)
-        m_view.addPickValue(QStringLiteral("Mc"), choice.name());
+        m_view.addPickValue(columnName(DetailColumn::Name), choice.name());
 }
 
 void BatchCommands::find()

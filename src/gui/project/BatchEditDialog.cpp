@@ -1,6 +1,7 @@
 #include "gui/project/BatchEditDialog.h"
 
 #include "core/editing/BatchChanges.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/DetailGrid.h"
@@ -142,8 +143,9 @@ bool BatchEditDialog::event(QEvent* event)
 void BatchEditDialog::fieldChanged()
 {
     const QString field = m_field->currentData().toString();
-    const bool number = field == QLatin1String("Cs");
-    const bool place = field == QLatin1String("Wz") || field == QLatin1String("Xt");
+    const bool number = field == columnName(DetailColumn::Multiplier);
+    const bool place =
+        field == columnName(DetailColumn::Location) || field == columnName(DetailColumn::System);
     if (number || place) {
         for (QComboBox* box : {m_condition, m_target}) {
             box->clear();

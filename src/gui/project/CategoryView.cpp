@@ -1,5 +1,6 @@
 #include "gui/project/CategoryView.h"
 
+#include "core/storage/Columns.h"
 #include "core/storage/Table.h"
 
 #include <QHeaderView>
@@ -31,8 +32,8 @@ void CategoryView::rebuild(const Table& detail)
 {
     // code -> name -> rows; names and codes compared as the user reads them.
     QMap<QString, QMap<QString, int>> counts;
-    const int code = detail.fieldIndex(QStringLiteral("Isjs"));
-    const int name = detail.fieldIndex(QStringLiteral("Mc"));
+    const int code = detail.fieldIndex(columnName(DetailColumn::Code));
+    const int name = detail.fieldIndex(columnName(DetailColumn::Name));
     for (int i = 0; i < detail.orderSize(); ++i) {
         const Row& row = detail.orderRow(i);
         ++counts[detail.rowValue(row, code).toString().trimmed()]

@@ -1,11 +1,12 @@
 #include "gui/project/DetailModel.h"
 
+#include "core/storage/Columns.h"
 #include "core/storage/Table.h"
 
 DetailModel::DetailModel(Table& detail, QObject* parent)
     : TableModel(detail, detailColumns(), parent),
-      m_colorField(detail.fieldIndex(QStringLiteral("color"))),
-      m_isjsField(detail.fieldIndex(QStringLiteral("Isjs")))
+      m_colorField(detail.fieldIndex(columnName(DetailColumn::Color))),
+      m_isjsField(detail.fieldIndex(columnName(DetailColumn::Code)))
 {
 }
 

@@ -1,6 +1,7 @@
 #include "gui/project/FilterPanel.h"
 
 #include "core/editing/PickLists.h"
+#include "core/storage/Columns.h"
 #include "core/storage/TextCollation.h"
 
 #include <QCheckBox>
@@ -233,9 +234,10 @@ void FilterPanel::fill(const PickLists& lists)
 
 void FilterPanel::addValue(const QString& column, const QString& value)
 {
-    static const char* const columns[] = {"Wz", "Xt", "Mc", "Bz"};
+    using C = DetailColumn;
+    static const DetailColumn columns[] = {C::Location, C::System, C::Name, C::Remark};
     for (int i = 0; i < 4; ++i) {
-        if (column.compare(QLatin1String(columns[i]), Qt::CaseInsensitive) != 0)
+        if (column.compare(columnName(columns[i]), Qt::CaseInsensitive) != 0)
             continue;
         QListWidget* list = m_lists[size_t(i)];
         // the lists hold each value once, letter case ignored, as the pick lists do

@@ -7,6 +7,7 @@
 #include "core/editing/RowClipboard.h"
 #include "core/editing/RowCommands.h"
 #include "core/excel/TablePaste.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
@@ -641,7 +642,7 @@ void ProjectWindow::calculate()
 QString ProjectWindow::calculationNotice() const
 {
     const Table& detail = m_project->detail();
-    const int colour = detail.fieldIndex(QStringLiteral("color"));
+    const int colour = detail.fieldIndex(columnName(DetailColumn::Color));
     int unmatched = 0;
     for (int i = 0; i < detail.viewSize(); ++i)
         unmatched += detail.rowValue(detail.viewRow(i), colour).toInt() == kUnmatchedColour;
@@ -801,8 +802,8 @@ void ProjectWindow::showCategoryRows(const QString& code, const std::optional<QS
         return;
     m_detailGrid->commitPendingEdit();
     Table& detail = m_project->detail();
-    const int codeField = detail.fieldIndex(QStringLiteral("Isjs"));
-    const int nameField = detail.fieldIndex(QStringLiteral("Mc"));
+    const int codeField = detail.fieldIndex(columnName(DetailColumn::Code));
+    const int nameField = detail.fieldIndex(columnName(DetailColumn::Name));
     const auto same = [](const QVariant& value, const QString& wanted) {
         return value.toString().trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
     };

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/calc/CategoryMatching.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/common/GuiPrompter.h"
@@ -22,7 +23,7 @@ namespace {
 // A base column of the list: label, display width in characters, shown.
 struct BaseColumn
 {
-    const char* field;
+    DistributionColumn field;
     QString label;
     int width;
     bool shown;
@@ -30,17 +31,18 @@ struct BaseColumn
 
 const QList<BaseColumn>& baseColumns()
 {
-    static const QList<BaseColumn> columns = {{"xh", QStringLiteral("序号"), 4, true},
-                                              {"Xmbm", QStringLiteral("项目编码"), 12, true},
-                                              {"deh", QStringLiteral("定额号"), 10, true},
-                                              {"zmm", QStringLiteral("名称"), 20, true},
-                                              {"gg", QStringLiteral("规格"), 16, true},
-                                              {"sl", QStringLiteral("总数量"), 10, true},
-                                              {"dw", QStringLiteral("单位"), 10, true},
-                                              {"ext", QStringLiteral("扩展值"), 10, false},
-                                              {"px", QStringLiteral("排序1"), 10, false},
-                                              {"pxgg", QStringLiteral("排序2"), 10, false},
-                                              {"iID", QString(), 0, false}};
+    using C = DistributionColumn;
+    static const QList<BaseColumn> columns = {{C::RowNumber, QStringLiteral("序号"), 4, true},
+                                              {C::ItemCode, QStringLiteral("项目编码"), 12, true},
+                                              {C::QuotaCode, QStringLiteral("定额号"), 10, true},
+                                              {C::Name, QStringLiteral("名称"), 20, true},
+                                              {C::Size, QStringLiteral("规格"), 16, true},
+                                              {C::Quantity, QStringLiteral("总数量"), 10, true},
+                                              {C::Unit, QStringLiteral("单位"), 10, true},
+                                              {C::Extension, QStringLiteral("扩展值"), 10, false},
+                                              {C::Group, QStringLiteral("排序1"), 10, false},
+                                              {C::SizeOrder, QStringLiteral("排序2"), 10, false},
+                                              {C::Key, QString(), 0, false}};
     return columns;
 }
 
@@ -68,7 +70,7 @@ QList<GridColumn> DistributionPage::listColumns(const Table& list, int charWidth
         const QString name = list.column(i).name;
         GridColumn column{name, name, 0, true};
         for (const BaseColumn& base : baseColumns()) {
-            if (name.compare(QLatin1String(base.field), Qt::CaseInsensitive) == 0)
+            if (name.compare(columnName(base.field), Qt::CaseInsensitive) == 0)
                 column = {name, base.label, base.width * charWidth, base.shown};
         }
         columns.append(column);
@@ -81,11 +83,12 @@ void DistributionPage::rebuildModel()
 {
     Table& list = m_project->distribution();
     const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')) + 1;
-    auto* model = new TableModel(
-        list,
-        list.isOpen() ? listColumns(list, charWidth)
-                      : QList<GridColumn>{{QStringLiteral("xh"), QStringLiteral("序号"), 0, true}},
-        this);
+    auto* model =
+        new TableModel(list,
+                       list.isOpen() ? listColumns(list, charWidth)
+                                     : QList<GridColumn>{{columnName(DistributionColumn::RowNumber),
+                                                          QStringLiteral("序号"), 0, true}},
+                       this);
     connect(model, &TableModel::edited, this, [this] {
         if (m_project)
             m_project->markModified();

@@ -1,5 +1,6 @@
 #include "gui/summary/SummaryModel.h"
 
+#include "core/storage/Columns.h"
 #include "core/storage/Project.h"
 
 #include <QFont>
@@ -8,32 +9,33 @@ namespace {
 
 QList<GridColumn> summaryColumns()
 {
-    return {{QStringLiteral("xh"), QStringLiteral("序号"), 50, true},
-            {QStringLiteral("Xmbm"), QStringLiteral("项目编码"), 0, false},
-            {QStringLiteral("Deh"), QStringLiteral("定额号"), 0, false},
-            {QStringLiteral("Zmm"), QStringLiteral("名称"), 300, true},
-            {QStringLiteral("Gg"), QStringLiteral("规格"), 180, true},
-            {QStringLiteral("Zsl"), QStringLiteral("总数量"), 0, true},
-            {QStringLiteral("Sl"), QStringLiteral("数量"), 120, true},
-            {QStringLiteral("Wcsl"), QStringLiteral("已完量"), 0, true},
-            {QStringLiteral("bfs"), QStringLiteral("百分数(％)"), 0, true},
-            {QStringLiteral("Dw"), QStringLiteral("计量单位"), 0, true}};
+    return {{columnName(SummaryColumn::RowNumber), QStringLiteral("序号"), 50, true},
+            {columnName(SummaryColumn::ItemCode), QStringLiteral("项目编码"), 0, false},
+            {columnName(SummaryColumn::QuotaCode), QStringLiteral("定额号"), 0, false},
+            {columnName(SummaryColumn::Name), QStringLiteral("名称"), 300, true},
+            {columnName(SummaryColumn::Size), QStringLiteral("规格"), 180, true},
+            {columnName(SummaryColumn::Total), QStringLiteral("总数量"), 0, true},
+            {columnName(SummaryColumn::Quantity), QStringLiteral("数量"), 120, true},
+            {columnName(SummaryColumn::Done), QStringLiteral("已完量"), 0, true},
+            {columnName(SummaryColumn::Percent), QStringLiteral("百分数(％)"), 0, true},
+            {columnName(SummaryColumn::Unit), QStringLiteral("计量单位"), 0, true}};
 }
 
 } // namespace
 
 SummaryModel::SummaryModel(Project& project, QObject* parent)
     : TableModel(project.summary(), summaryColumns(), parent), m_project(project),
-      m_px(project.summary().fieldIndex(QStringLiteral("px"))),
-      m_sl(project.summary().fieldIndex(QStringLiteral("Sl"))),
-      m_zsl(project.summary().fieldIndex(QStringLiteral("Zsl"))),
-      m_wcsl(project.summary().fieldIndex(QStringLiteral("Wcsl")))
+      m_px(project.summary().fieldIndex(columnName(SummaryColumn::Group))),
+      m_sl(project.summary().fieldIndex(columnName(SummaryColumn::Quantity))),
+      m_zsl(project.summary().fieldIndex(columnName(SummaryColumn::Total))),
+      m_wcsl(project.summary().fieldIndex(columnName(SummaryColumn::Done)))
 {
 }
 
 QStringList SummaryModel::progressFields()
 {
-    return {QStringLiteral("Zsl"), QStringLiteral("Wcsl"), QStringLiteral("bfs")};
+    return {columnName(SummaryColumn::Total), columnName(SummaryColumn::Done),
+            columnName(SummaryColumn::Percent)};
 }
 
 bool SummaryModel::progressMode() const
@@ -71,7 +73,7 @@ QVariant SummaryModel::data(const QModelIndex& index, int role) const
 QVariant SummaryModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && progressMode() &&
-        section == columnOfField(QStringLiteral("Sl")))
+        section == columnOfField(columnName(SummaryColumn::Quantity)))
         return QStringLiteral("当前量");
     return TableModel::headerData(section, orientation, role);
 }
