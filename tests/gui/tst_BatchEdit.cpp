@@ -120,7 +120,7 @@ void TestBatchEdit::batchEditReplacesTheSelectionAndUndoes()
     QVERIFY(dialog->conditionBox()->isVisible());
     dialog->conditionBox()->setEditText(QStringLiteral("风管"));
     dialog->targetBox()->setEditText(QStringLiteral("管道"));
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnmodify")), Qt::LeftButton);
     QCOMPARE(m_gui.column(window, "Mc"),
              (QStringList{QStringLiteral("空调管道"), QStringLiteral("静压箱"),
@@ -183,7 +183,7 @@ void TestBatchEdit::batchEditKeysFollowTheColumn()
     // a multiplier that is no number refuses with the conversion's message and changes nothing
     dialog->fieldBox()->setCurrentText(QStringLiteral("倍数"));
     dialog->conditionCheck()->setChecked(false);
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     dialog->modify();
     QCOMPARE(m_gui.prompter->shown.last().icon, Prompter::Icon::Error);
     QVERIFY(m_gui.prompter->shown.last().text.contains(QStringLiteral("不是有效的数字")));
@@ -204,7 +204,7 @@ void TestBatchEdit::batchEditRefusesQuantityExpressionsThatDoNotEvaluate()
     QVERIFY(dialog);
     dialog->fieldBox()->setCurrentText(QStringLiteral("数量表达式"));
     dialog->targetBox()->setEditText(QStringLiteral("abc"));
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnmodify")), Qt::LeftButton);
     QCOMPARE(m_gui.prompter->shown.size(), 2);
     QCOMPARE(m_gui.prompter->shown[0].text, QStringLiteral("是否确认进行修改?"));
@@ -224,7 +224,7 @@ void TestBatchEdit::batchEditRefusesQuantityExpressionsThatDoNotEvaluate()
 
     // an expression that evaluates goes into every row
     dialog->targetBox()->setEditText(QStringLiteral("(5+6)*8"));
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     dialog->modify();
     QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("共进行了 40 处更改!"));
     QCOMPARE(m_gui.column(window, "Slmx"), QStringList(40, QStringLiteral("(5+6)*8")));
@@ -235,7 +235,7 @@ void TestBatchEdit::multiplierRefusesTextAndSetsNumbers()
 {
     ProjectWindow* window =
         openProject({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
-    m_gui.prompter->inputs.push_back(QStringLiteral("abc"));
+    m_gui.prompter->inputNext(QStringLiteral("abc"));
     m_gui.action(window, "mainmengclbs")->trigger();
     QCOMPARE(m_gui.prompter->shown[0].title, QStringLiteral("工程量倍数"));
     QCOMPARE(m_gui.prompter->shown[0].text, QStringLiteral("当前表中所有记录的工程量倍数更改为:"));
@@ -246,7 +246,7 @@ void TestBatchEdit::multiplierRefusesTextAndSetsNumbers()
     QVERIFY(!m_gui.action(window, "mainmenundo")->isEnabled());
 
     m_gui.select(window, {0, 2});
-    m_gui.prompter->inputs.push_back(QStringLiteral("2.5"));
+    m_gui.prompter->inputNext(QStringLiteral("2.5"));
     m_gui.action(window, "popmengclbs")->trigger();
     QCOMPARE(m_gui.prompter->shown.last().text,
              QStringLiteral("当前表中选择的 2 条记录的工程量倍数更改为:"));

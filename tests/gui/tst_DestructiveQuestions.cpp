@@ -180,11 +180,11 @@ void TestDestructiveQuestions::questionsOfferTheirDefault()
     const Question& q = questions()[question];
     const int detailRows = m_window->rowCount();
     for (Answer answer : q.answers)
-        m_gui.prompter->answers.push_back(answer);
+        m_gui.prompter->answerNext(answer);
     (this->*q.raise)();
     QVERIFY(!QTest::currentTestFailed());
     ScriptedGuiPrompter& prompter = *m_gui.prompter;
-    QVERIFY(prompter.answers.empty());
+    QVERIFY(prompter.finished());
     QCOMPARE(prompter.defaults.size(), q.answers.size());
     QCOMPARE(prompter.shown.last().title, QString::fromUtf8(q.title));
     QVERIFY2(prompter.shown.last().text.startsWith(QString::fromUtf8(q.text)),

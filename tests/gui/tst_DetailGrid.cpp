@@ -1,7 +1,6 @@
 // The project window's detail grid over a real project: the model, columns,
 // colours, selection, Enter, pick lists, protection and failing quantities.
 #include "GuiFixture.h"
-#include "RecordingPrompter.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
@@ -63,7 +62,7 @@ private:
     Table& detail() { return m_project->detail(); }
     QVariant cell(int row, const QString& field) const;
 
-    GuiFixture<RecordingPrompter> m_gui;
+    GuiFixture<> m_gui;
     Project* m_project = nullptr;
     std::unique_ptr<ProjectWindow> m_window;
 };
@@ -80,8 +79,7 @@ void TestDetailGrid::cleanup()
     m_window.reset();
     m_gui.workspace.reset(); // closing the project asks nothing
     m_project = nullptr;
-    QCOMPARE(m_gui.prompter->questions, 0);
-    m_gui.finish();
+    QVERIFY(m_gui.finish());
 }
 
 void TestDetailGrid::addRows(std::initializer_list<RowText> rows)

@@ -220,7 +220,7 @@ void TestMainWindow::menuBarMergesProjectMenus()
                           QStringLiteral("导出时选择保存位置(&W)"),
                           QStringLiteral("导出时只写表格(&T)"), QStringLiteral("打印设置(&P)..."),
                           QStringLiteral("打印预览"), QStringLiteral("退出(&E)")}));
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     activeProject()->markModified();
     m_gui.window->closeActiveProject();
     QCOMPARE(menuBarTitles(*m_gui.window).size(), 4);
@@ -339,7 +339,7 @@ void TestMainWindow::recoveredCopiesOpenInsteadOfUntitled()
     QVERIFY(ProjectFile::restoreEngineHeader(copy));
     makeWindow();
     // A copy whose source is not noted may hold changes: it is listed and opens when ticked.
-    m_gui.prompter->ticks.push_back(QList<int>{0});
+    m_gui.prompter->tickNext(QList<int>{0});
     m_gui.window->startUp({});
     QCOMPARE(m_gui.prompter->choiceLists.size(), 1);
     QVERIFY(m_gui.prompter->choiceLists[0].value(0).text.startsWith(QStringLiteral("plant.tvp　")));
@@ -347,7 +347,7 @@ void TestMainWindow::recoveredCopiesOpenInsteadOfUntitled()
     QCOMPARE(subWindowTitles(*m_gui.window), QStringList{QStringLiteral("plant.tvp（安全恢复）")});
     QVERIFY(activeProject()->isModified());
     // Closing a recovered document asks, and 否 deletes the copy.
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     m_gui.window->closeActiveProject();
     QCOMPARE(m_gui.prompter->shown.last().text,
              QStringLiteral("是否保存对 plant.tvp（安全恢复） 的修改？"));
@@ -413,7 +413,7 @@ void TestMainWindow::closeQuestionAfterChange()
     QVERIFY(model->setData(model->index(0, name), QStringLiteral("空调风管")));
     QVERIFY(activeProject()->isModified());
 
-    m_gui.prompter->answers.push_back(Prompter::Answer::Cancel);
+    m_gui.prompter->answerNext(Prompter::Answer::Cancel);
     m_gui.window->closeActiveProject();
     QCOMPARE(m_gui.prompter->shown.last().icon, Prompter::Icon::Question);
     QCOMPARE(m_gui.prompter->shown.last().title, QStringLiteral("关闭文件"));
@@ -421,11 +421,11 @@ void TestMainWindow::closeQuestionAfterChange()
     QCOMPARE(m_gui.window->projectWindows().size(), 1);
 
     // Exit asks again; 取消 cancels the exit too.
-    m_gui.prompter->answers.push_back(Prompter::Answer::Cancel);
+    m_gui.prompter->answerNext(Prompter::Answer::Cancel);
     QVERIFY(!m_gui.window->close());
     QCOMPARE(m_gui.window->projectWindows().size(), 1);
 
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     m_gui.window->closeActiveProject();
     QTRY_COMPARE(m_gui.window->projectWindows().size(), 0);
 }
@@ -435,7 +435,7 @@ void TestMainWindow::saveAsGivesFileNameCaptionAndOpenBringsItToFront()
     makeWindow();
     m_gui.window->startUp({});
     const QString target = m_gui.folder->file(QStringLiteral("大厦.Vlt"));
-    m_gui.prompter->saveFiles.push_back(target);
+    m_gui.prompter->chooseNext(target);
     QTest::keyClick(m_gui.window.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(m_gui.prompter->dialogs,
              QStringList{QStringLiteral("保存工程量表|工程量表(*.Vlt)|*.VLT")});
@@ -447,7 +447,7 @@ void TestMainWindow::saveAsGivesFileNameCaptionAndOpenBringsItToFront()
     QCOMPARE(m_gui.window->menus().recentMenu()->actions()[0]->text(),
              QStringLiteral("&1 ") + target);
 
-    m_gui.prompter->openFiles.push_back({target});
+    m_gui.prompter->openNext({target});
     QTest::keyClick(m_gui.window.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(m_gui.prompter->dialogs.last(),
              QStringLiteral("打开工程量表|工程量表(*.Vlt)|*.Vlt|全部文件(*.*)|*.*"));
@@ -459,7 +459,7 @@ void TestMainWindow::exitWritesSettings()
     makeWindow();
     m_gui.window->startUp({});
     const QString target = m_gui.folder->file(QStringLiteral("a.Vlt"));
-    m_gui.prompter->saveFiles.push_back(target);
+    m_gui.prompter->chooseNext(target);
     m_gui.window->saveProjectAs();
     QVERIFY(m_gui.window->close());
     QSettings settings(m_gui.folder->file(QStringLiteral("settings.ini")), QSettings::IniFormat);
@@ -549,7 +549,7 @@ void TestMainWindow::openingAnOpenFileAgainBringsItsWindowForward()
     if (handedOver) {
         m_gui.window->receiveHandOver(spelling);
     } else {
-        m_gui.prompter->openFiles.push_back({spelling});
+        m_gui.prompter->openNext({spelling});
         m_gui.window->menus().action(QStringLiteral("menopen"))->trigger();
     }
     QVERIFY(m_gui.prompter->shown.isEmpty());

@@ -1,7 +1,6 @@
 // Document passwords in the frame: the 设置 › 文档密码设置 commands, the
 // password dialog, and a protected document in its window, offscreen.
 #include "GuiFixture.h"
-#include "RecordingPrompter.h"
 #include "core/storage/PasswordPrompts.h"
 #include "core/storage/Project.h"
 #include "gui/main/FrameMenus.h"
@@ -21,43 +20,6 @@
 #include <QTimer>
 #include <deque>
 
-namespace {
-
-// Records boxes; answers password prompts and the password dialog from a script.
-class PasswordScript : public RecordingPrompter, public PasswordPrompts
-{
-public:
-    std::deque<std::optional<QString>> secrets;
-    std::deque<PasswordEntry> entries;
-    std::optional<QString> saveTarget;
-
-    std::optional<QString> inputSecret(const QString&, const QString&) override
-    {
-        if (secrets.empty())
-            return std::nullopt;
-        const bool cancelled = !secrets.front().has_value();
-        const QString text = secrets.front().value_or(QString());
-        secrets.pop_front();
-        if (cancelled)
-            return std::nullopt;
-        return text;
-    }
-    std::optional<PasswordEntry> askPasswords(const QString&, const QString&, bool) override
-    {
-        if (entries.empty())
-            return std::nullopt;
-        const PasswordEntry entry = entries.front();
-        entries.pop_front();
-        return entry;
-    }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
-    {
-        return std::exchange(saveTarget, std::nullopt);
-    }
-};
-
-} // namespace
-
 class TestPasswords : public QObject
 {
     Q_OBJECT
@@ -71,7 +33,7 @@ private slots:
 private:
     ProjectWindow* active() const { return m_gui.window->activeProjectWindow(); }
 
-    GuiFixture<PasswordScript> m_gui;
+    GuiFixture<> m_gui;
 };
 
 void TestPasswords::init()
@@ -83,7 +45,7 @@ void TestPasswords::init()
 
 void TestPasswords::cleanup()
 {
-    m_gui.finish();
+    QVERIFY(m_gui.finish());
 }
 
 void TestPasswords::itemsShowUnderTheSetupMenu()
@@ -107,14 +69,14 @@ void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
 {
     const FrameMenus& menus = m_gui.window->menus();
     const QString file = m_gui.folder->file(QStringLiteral("楼.Vlt"));
-    m_gui.prompter->entries.push_back(
+    m_gui.prompter->passwordsNext(
         PasswordEntry{QString(), QStringLiteral("Pw"), QStringLiteral("Pw"), true});
     menus.action(QStringLiteral("mainmenprotectpass"))->trigger();
     QCOMPARE(m_gui.prompter->messages.last(),
              QStringLiteral("[密码修改]密码修改成功！保存修改后下次打开时生效。"));
     // Still editable until opened again.
     QVERIFY(menus.action(QStringLiteral("mensave"))->isEnabled());
-    m_gui.prompter->saveTarget = file;
+    m_gui.prompter->chooseNext(file);
     menus.action(QStringLiteral("mensave"))->trigger();
     QCOMPARE(active()->project()->sourcePath, file);
     m_gui.window->closeActiveProject();
@@ -129,7 +91,7 @@ void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
     QVERIFY(menus.action(QStringLiteral("mainmencancelpass"))->isEnabled());
     QVERIFY(active()->detailGrid()->tableModel()->isReadOnly());
 
-    m_gui.prompter->secrets.push_back(QStringLiteral("Pw"));
+    m_gui.prompter->secretNext(QStringLiteral("Pw"));
     menus.action(QStringLiteral("mainmencancelpass"))->trigger();
     QCOMPARE(active()->windowTitle(), QStringLiteral("楼.Vlt"));
     QVERIFY(menus.action(QStringLiteral("mensave"))->isEnabled());
@@ -139,7 +101,7 @@ void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
 
 void TestPasswords::dialogRefusesDifferentNewPasswords()
 {
-    RecordingPrompter boxes;
+    ScriptedGuiPrompter boxes;
     PasswordDialog dialog(boxes);
     dialog.prepare(QStringLiteral("打开权限密码设置"),
                    QStringLiteral("打开权限密码设置，密码区分大小写。"), false);
@@ -169,6 +131,7 @@ void TestPasswords::dialogRefusesDifferentNewPasswords()
     QTest::keyClicks(fresh, QStringLiteral("1"));
     dialog.findChild<QPushButton*>(QStringLiteral("btncancel"))->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(boxes.finished());
 }
 
 QTEST_MAIN(TestPasswords)

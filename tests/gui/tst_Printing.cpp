@@ -1,7 +1,6 @@
 // The print commands of the frame, the print settings dialog and the print
 // preview of the reports, driven offscreen.
 #include "GuiFixture.h"
-#include "RecordingPrompter.h"
 #include "core/reports/PrintSettings.h"
 #include "core/storage/Project.h"
 #include "gui/main/FrameMenus.h"
@@ -87,7 +86,7 @@ private slots:
 private:
     Project* project() const { return m_gui.window->activeProjectWindow()->project(); }
 
-    GuiFixture<RecordingPrompter> m_gui;
+    GuiFixture<> m_gui;
 };
 
 void TestPrinting::init()
@@ -99,7 +98,7 @@ void TestPrinting::init()
 
 void TestPrinting::cleanup()
 {
-    m_gui.finish();
+    QVERIFY(m_gui.finish());
 }
 
 void TestPrinting::printEntriesShowInTheProjectMenu()

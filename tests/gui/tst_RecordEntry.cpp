@@ -446,7 +446,7 @@ void TestRecordEntry::historyMovesAndSavingStoreTheRowInHand()
     // Saving stores the row in hand and leaves the dialog where it was.
     QVERIFY(openEntry(window));
     typeRow("320", "4");
-    m_gui.prompter->saveFiles.push_back(m_gui.folder->file(QStringLiteral("saved.Vlt")));
+    m_gui.prompter->chooseNext(m_gui.folder->file(QStringLiteral("saved.Vlt")));
     m_gui.window->saveProject();
     QCOMPARE(column(window, "Gg"),
              (QStringList{QStringLiteral("800"), QStringLiteral("630"), QStringLiteral("320")}));

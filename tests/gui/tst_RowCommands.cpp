@@ -54,10 +54,10 @@ void TestRowCommands::deleteSelectedAsksAndUndoes()
     QVERIFY(!redo->isEnabled());
 
     m_gui.select(window, {1, 3});
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     m_gui.action(window, "mainmendel")->trigger();
     QCOMPARE(names(window).size(), 5);
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     m_gui.action(window, "popmendel")->trigger();
     QCOMPARE(m_gui.prompter->shown.last().title, QStringLiteral("删除"));
     QCOMPARE(m_gui.prompter->shown.last().icon, Prompter::Icon::Warning);
@@ -84,7 +84,7 @@ void TestRowCommands::deleteCurrentAsksAboutTheCurrentRow()
     ProjectWindow* window = openProject(3);
     m_gui.select(window, {2}); // one selected row: the question is about the current row
     window->detailGrid()->setCurrentIndex(window->detailGrid()->model()->index(1, 3));
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     m_gui.action(window, "mainmendel")->trigger();
     QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("是否确认删除当前记录?"));
     QCOMPARE(names(window), (QStringList{"r1", "r3"}));
@@ -96,10 +96,10 @@ void TestRowCommands::deleteAllTakesOnlyTheFilteredRows()
     Table& detail = window->project()->detail();
     detail.setFilterExpression(QStringLiteral("wz='二层'"));
     detail.setFiltered(true);
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     m_gui.action(window, "popmendelall")->trigger();
     QCOMPARE(detail.viewSize(), 5);
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     m_gui.action(window, "popmendelall")->trigger();
     QCOMPARE(m_gui.prompter->shown.last().title, QStringLiteral("清空数据"));
     QCOMPARE(m_gui.prompter->shown.last().text,

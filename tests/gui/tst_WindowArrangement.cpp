@@ -1,7 +1,6 @@
 // Where project windows go: new ones by the cascade, the frame's cascade and
 // both tilings, checked on the geometry of real windows in the frame.
 #include "GuiFixture.h"
-#include "RecordingPrompter.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/WindowArrangement.h"
@@ -58,7 +57,7 @@ private:
     void openProjects(int count);
     QRect area() const { return m_gui.window->mdiArea()->viewport()->rect(); }
 
-    GuiFixture<RecordingPrompter> m_gui;
+    GuiFixture<> m_gui;
 };
 
 void TestWindowArrangement::init()
@@ -68,7 +67,7 @@ void TestWindowArrangement::init()
 
 void TestWindowArrangement::cleanup()
 {
-    m_gui.finish();
+    QVERIFY(m_gui.finish());
 }
 
 void TestWindowArrangement::openProjects(int count)
