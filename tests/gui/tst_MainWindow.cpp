@@ -6,6 +6,8 @@
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
+#include "gui/common/CommandStates.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/SingleInstance.h"
@@ -24,7 +26,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -91,6 +95,7 @@ private slots:
     void missingArgumentIsReportedAndStartUpGoesOn();
     void recoveredCopiesOpenInsteadOfUntitled();
     void freshProjectEnablesOnlyAddSaveAndFilter();
+    void everyCommandRuleNamesACommandOfTheFrame();
     void passLockKeepsTheUserOut();
     void closeQuestionAfterChange();
     void saveAsGivesFileNameCaptionAndOpenBringsItToFront();
@@ -376,6 +381,28 @@ void TestMainWindow::freshProjectEnablesOnlyAddSaveAndFilter()
         QVERIFY2(!enabled(name), name);
     QVERIFY(enabled("mensaveas"));
     QVERIFY(!enabled("mainmencancelpass"));
+}
+
+// The command-state rules enable commands by name: a name that no action,
+// menu or button of the frame carries would silently keep its state. Looked
+// at with a project open, so that its menus, pages and buttons are there;
+// the project window enables its page tabs by name too.
+void TestMainWindow::everyCommandRuleNamesACommandOfTheFrame()
+{
+    makeWindow();
+    QVERIFY(m_gui.newProject({{{"Mc", QStringLiteral("风管")}}}));
+    QSet<QString> commands = {ActionId::DetailPage, ActionId::SummaryPage};
+    for (const QAction* action : m_gui.window->findChildren<QAction*>())
+        commands.insert(action->objectName());
+    for (const QPushButton* button : m_gui.window->findChildren<QPushButton*>())
+        commands.insert(button->objectName());
+    QStringList unknown;
+    for (const QString& name : CommandStates::names()) {
+        if (!commands.contains(name))
+            unknown.append(name);
+    }
+    unknown.sort();
+    QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("unknown: ") + unknown.join(u' ')));
 }
 
 void TestMainWindow::passLockKeepsTheUserOut()
