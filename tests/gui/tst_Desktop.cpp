@@ -2,6 +2,7 @@
 // mnemonic marker shown as a literal "&", the icon on every window, the .Vlt
 // file type, and the help commands handing the guide to the desktop.
 #include "GuiFixture.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/AppIcon.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/common/QtTranslations.h"
@@ -235,10 +236,10 @@ void TestDesktop::helpCommandsOpenTheShippedFiles()
     });
     QVERIFY(m_gui.start());
     MainWindow& window = *m_gui.window;
-    QVERIFY(window.menus().isShown(QStringLiteral("H1")));
-    QVERIFY(window.menus().isShown(QStringLiteral("R1")));
-    window.menus().action(QStringLiteral("H1"))->trigger();
-    window.menus().action(QStringLiteral("R1"))->trigger();
+    QVERIFY(window.menus().isShown(ActionId::Help));
+    QVERIFY(window.menus().isShown(ActionId::Readme));
+    window.menus().action(ActionId::Help)->trigger();
+    window.menus().action(ActionId::Readme)->trigger();
     UrlOpener::replace({});
     QCOMPARE(m_gui.prompter->messages, QStringList());
     QCOMPARE(opened.size(), 2);
@@ -291,8 +292,8 @@ void TestDesktop::missingHelpFilesAreReported()
     QVERIFY(m_gui.workspace->prepareWorkFolder());
     QVERIFY(m_gui.showFrame());
     MainWindow& window = *m_gui.window;
-    window.menus().action(QStringLiteral("H1"))->trigger();
-    window.menus().action(QStringLiteral("R1"))->trigger();
+    window.menus().action(ActionId::Help)->trigger();
+    window.menus().action(ActionId::Readme)->trigger();
     window.showContextHelp();
     UrlOpener::replace({});
     QCOMPARE(opened, 0);

@@ -9,6 +9,7 @@
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/AppSettings.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/dialogs/CategoryManager.h"
@@ -390,7 +391,7 @@ void TestDesktopHabits::closeCommandAsksAsUsual_data()
 void TestDesktopHabits::closeCommandAsksAsUsual()
 {
     QFETCH(QKeySequence, keys);
-    QAction* close = m_gui.window->menus().action(QStringLiteral("menclose"));
+    QAction* close = m_gui.window->menus().action(ActionId::Close);
     QVERIFY(m_gui.window->menus().fileMenu()->actions().contains(close));
     QCOMPARE(close->text(), QStringLiteral("关闭(&C)"));
     ProjectWindow* project = m_gui.newProject();
@@ -536,12 +537,11 @@ void TestDesktopHabits::calculationSaysHowManyRowsFoundNoMatch()
                 ->text()
                 .contains(QStringLiteral("#ff0000")));
     QVERIFY(m_gui.window->menus().fileMenu() != nullptr);
-    QVERIFY(project->menus().action(QStringLiteral("mainmenjs"))->shortcut() ==
-            QKeySequence(Qt::Key_F9));
+    QVERIFY(project->menus().action(ActionId::Calculate)->shortcut() == QKeySequence(Qt::Key_F9));
 
     // The grid's hint names the real command.
     QCOMPARE(project->detailGrid()->statusTip(), QStringLiteral("按 Ctrl+J 或双击表格输入工程量"));
-    QCOMPARE(project->menus().action(QStringLiteral("mainmenadd"))->shortcut(),
+    QCOMPARE(project->menus().action(ActionId::AddRecords)->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+J")));
 }
 
@@ -644,7 +644,7 @@ void TestDesktopHabits::categoryViewCountsAndFiltersRows()
                           {{"Mc", QStringLiteral("弯头")}, {"Isjs", QStringLiteral("FG")}},
                           {{"Mc", QStringLiteral("风管")}, {"Isjs", QStringLiteral("FG")}},
                           {{"Mc", QStringLiteral("风阀")}}});
-    QAction* tree = m_gui.window->menus().action(QStringLiteral("mentreeexp"));
+    QAction* tree = m_gui.window->menus().action(ActionId::CategoryTree);
     QVERIFY(tree->isEnabled());
     QVERIFY(!tree->isChecked());
     tree->trigger();
@@ -681,7 +681,7 @@ void TestDesktopHabits::guideMarksTheStepsOfTheActiveProject()
 {
     ProjectWindow* project = m_gui.newProject(
         {{{"Mc", QStringLiteral("风管")}, {"Gg", QStringLiteral("1000*630")}, {"Slmx", "10"}}});
-    QAction* nav = m_gui.window->menus().action(QStringLiteral("mennav"));
+    QAction* nav = m_gui.window->menus().action(ActionId::Guide);
     QVERIFY(nav->isEnabled());
     nav->trigger();
     QVERIFY(m_gui.window->guideDock()->isVisible());

@@ -4,6 +4,7 @@
 #include "GuiFixture.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
+#include "gui/common/ActionIds.h"
 #include "gui/dialogs/CategoryManager.h"
 #include "gui/dialogs/LibraryDialog.h"
 #include "gui/dialogs/MatchItemModel.h"
@@ -200,18 +201,18 @@ void TestDestructiveQuestions::deleteCurrentDetailRow()
 {
     m_gui.select(m_window, {1});
     m_window->detailGrid()->setCurrentIndex(m_window->detailGrid()->model()->index(1, 0));
-    m_gui.action(m_window, "mainmendel")->trigger();
+    m_gui.action(m_window, ActionId::DeleteRows)->trigger();
 }
 
 void TestDestructiveQuestions::deleteSelectedDetailRows()
 {
     m_gui.select(m_window, {0, 2});
-    m_gui.action(m_window, "mainmendel")->trigger();
+    m_gui.action(m_window, ActionId::DeleteRows)->trigger();
 }
 
 void TestDestructiveQuestions::deleteAllDetailRows()
 {
-    m_gui.action(m_window, "popmendelall")->trigger();
+    m_gui.action(m_window, ActionId::PopupDeleteAll)->trigger();
 }
 
 void TestDestructiveQuestions::deleteSummaryRow()
@@ -221,7 +222,7 @@ void TestDestructiveQuestions::deleteSummaryRow()
     summary.setValue(QStringLiteral("Zmm"), QStringLiteral("风管"));
     summary.setValue(QStringLiteral("Sl"), 4.0);
     summary.post();
-    QAction* remove = m_window->summaryPage()->action(QStringLiteral("hzbsptdel"));
+    QAction* remove = m_window->summaryPage()->action(ActionId::SummaryDelete);
     QVERIFY(remove);
     remove->trigger();
     QCOMPARE(summary.viewSize(), 1);
@@ -240,7 +241,7 @@ void TestDestructiveQuestions::deleteParameterItem()
         QCOMPARE(dialog->itemModel()->rowCount(), items);
         click(dialog, "btnok");
     });
-    m_gui.action(m_window, "mainmenbsjl")->trigger();
+    m_gui.action(m_window, ActionId::CategoryParameters)->trigger();
     QVERIFY(items > 0);
 }
 

@@ -4,6 +4,7 @@
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
 #include "gui/project/ProjectMenus.h"
@@ -374,15 +375,15 @@ void TestDetailGrid::rowCommandsFollowTheRows()
 {
     makeWindow();
     ProjectMenus& menus = m_window->menus();
-    QVERIFY(!menus.action(QStringLiteral("mainmenedit"))->isEnabled());
-    QVERIFY(!menus.action(QStringLiteral("mainmenjs"))->isEnabled());
+    QVERIFY(!menus.action(ActionId::EditRecord)->isEnabled());
+    QVERIFY(!menus.action(ActionId::Calculate)->isEnabled());
     addRows({{"a", "1", "1"}});
     for (const char* name : {"mainmenedit", "mainmencopy", "mainmencut", "mainmendel",
                              "mainmencolor", "mainmencolor16", "mainmenjs", "mainmenpx",
                              "mainmenselect", "mainmenselectall", "mainmenhz", "mainmenhzmc"})
         QVERIFY2(menus.action(QString::fromLatin1(name))->isEnabled(), name);
-    QVERIFY(!menus.action(QStringLiteral("mainmenpaste"))->isEnabled());
-    QVERIFY(!menus.action(QStringLiteral("mainmenundo"))->isEnabled());
+    QVERIFY(!menus.action(ActionId::Paste)->isEnabled());
+    QVERIFY(!menus.action(ActionId::Undo)->isEnabled());
 }
 
 void TestDetailGrid::protectedProjectIsReadOnly()
@@ -396,7 +397,7 @@ void TestDetailGrid::protectedProjectIsReadOnly()
     for (const char* name :
          {"mainmenadd", "mainmenedit", "mainmendel", "mainmenpaste", "mainmenjs", "mainmencolor"})
         QVERIFY2(!m_window->menus().action(QString::fromLatin1(name))->isEnabled(), name);
-    QVERIFY(m_window->menus().action(QStringLiteral("mainmenselect"))->isEnabled());
+    QVERIFY(m_window->menus().action(ActionId::SelectMenu)->isEnabled());
     DetailGrid* grid = m_window->detailGrid();
     grid->setFocus();
     grid->setCurrentIndex(model->index(0, 3));

@@ -248,8 +248,8 @@ void TestMainWindow::hiddenItemsKeepTheirShortcuts()
     // A hidden entry of the project window's 编辑 menu, with the grid focused.
     ProjectWindow* project = m_gui.window->activeProjectWindow();
     project->project()->detail().appendRecord({}); // 参数设置 needs rows
-    QSignalSpy params(project->menus().action(QStringLiteral("mainmenbsjl")), &QAction::triggered);
-    QVERIFY(!project->menus().isShown(QStringLiteral("mainmenbsjl")));
+    QSignalSpy params(project->menus().action(ActionId::CategoryParameters), &QAction::triggered);
+    QVERIFY(!project->menus().isShown(ActionId::CategoryParameters));
     project->detailGrid()->setFocus();
     closeNextDialog();
     QTest::keyClick(project->detailGrid(), Qt::Key_D, Qt::ControlModifier);
@@ -269,8 +269,7 @@ void TestMainWindow::hiddenFrameItemsKeepTheirShortcuts()
         if (QWidget* dialog = QApplication::activeModalWidget())
             dialog->close();
     });
-    QSignalSpy library(m_gui.window->menus().action(QStringLiteral("mensetlb")),
-                       &QAction::triggered);
+    QSignalSpy library(m_gui.window->menus().action(ActionId::Library), &QAction::triggered);
     QTest::keyClick(m_gui.window.get(), Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(library.count(), 1);
 }
@@ -290,18 +289,18 @@ void TestMainWindow::noWindowDisablesDocumentCommands()
          {"mensave", "mensaveas", "menclose", "menprnset", "menprn", "mentoexcel", "menfromexcel",
           "mentreeexp", "mennav", "mensetkey", "menoption"})
         QVERIFY2(!m_gui.window->menus().action(QString::fromLatin1(name))->isEnabled(), name);
-    QVERIFY(m_gui.window->menus().action(QStringLiteral("mennew"))->isEnabled());
-    QVERIFY(m_gui.window->menus().action(QStringLiteral("menopen"))->isEnabled());
+    QVERIFY(m_gui.window->menus().action(ActionId::New)->isEnabled());
+    QVERIFY(m_gui.window->menus().action(ActionId::Open)->isEnabled());
     QCOMPARE(m_gui.window->statusPanelText(1), QString());
 
     // The same once the last project window has closed.
     m_gui.window->startUp({});
-    QVERIFY(m_gui.window->menus().action(QStringLiteral("mensave"))->isEnabled());
+    QVERIFY(m_gui.window->menus().action(ActionId::Save)->isEnabled());
     QVERIFY(!m_gui.window->statusPanelText(1).isEmpty());
     m_gui.window->closeActiveProject();
     QTRY_COMPARE(m_gui.window->projectWindows().size(), 0);
-    QVERIFY(!m_gui.window->menus().action(QStringLiteral("mensave"))->isEnabled());
-    QVERIFY(!m_gui.window->menus().action(QStringLiteral("mensaveas"))->isEnabled());
+    QVERIFY(!m_gui.window->menus().action(ActionId::Save)->isEnabled());
+    QVERIFY(!m_gui.window->menus().action(ActionId::SaveAs)->isEnabled());
     QCOMPARE(m_gui.window->statusPanelText(1), QString());
 }
 
@@ -577,7 +576,7 @@ void TestMainWindow::openingAnOpenFileAgainBringsItsWindowForward()
         m_gui.window->receiveHandOver(spelling);
     } else {
         m_gui.prompter->openNext({spelling});
-        m_gui.window->menus().action(QStringLiteral("menopen"))->trigger();
+        m_gui.window->menus().action(ActionId::Open)->trigger();
     }
     QVERIFY(m_gui.prompter->shown.isEmpty());
     QCOMPARE(subWindowTitles(*m_gui.window),
@@ -629,7 +628,7 @@ void TestMainWindow::aboutBox()
             dialog->accept();
         }
     });
-    m_gui.window->menus().action(QStringLiteral("N18"))->trigger();
+    m_gui.window->menus().action(ActionId::About)->trigger();
     QCOMPARE(title, QStringLiteral("关于本软件"));
 }
 

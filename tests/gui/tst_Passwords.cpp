@@ -3,6 +3,7 @@
 #include "GuiFixture.h"
 #include "core/storage/PasswordPrompts.h"
 #include "core/storage/Project.h"
+#include "gui/common/ActionIds.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
 #include "gui/passwords/PasswordDialog.h"
@@ -51,18 +52,18 @@ void TestPasswords::cleanup()
 void TestPasswords::itemsShowUnderTheSetupMenu()
 {
     const FrameMenus& menus = m_gui.window->menus();
-    QMenu* setup = menus.menu(QStringLiteral("mensetup"));
+    QMenu* setup = menus.menu(ActionId::SetupMenu);
     QVERIFY(m_gui.window->menuBar()->actions().contains(setup->menuAction()));
-    QMenu* keys = menus.menu(QStringLiteral("mensetkey"));
+    QMenu* keys = menus.menu(ActionId::PasswordMenu);
     QVERIFY(setup->actions().contains(keys->menuAction()));
     QStringList items;
     for (QAction* action : keys->actions())
         items.append(action->text());
     QCOMPARE(items, (QStringList{QStringLiteral("打开权限..."), QStringLiteral("文档保护..."),
                                  QStringLiteral("取消文档保护...")}));
-    QVERIFY(menus.action(QStringLiteral("mainmenopenpass"))->isEnabled());
-    QVERIFY(menus.action(QStringLiteral("mainmenprotectpass"))->isEnabled());
-    QVERIFY(!menus.action(QStringLiteral("mainmencancelpass"))->isEnabled());
+    QVERIFY(menus.action(ActionId::OpenPassword)->isEnabled());
+    QVERIFY(menus.action(ActionId::ProtectPassword)->isEnabled());
+    QVERIFY(!menus.action(ActionId::CancelProtection)->isEnabled());
 }
 
 void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
@@ -71,13 +72,13 @@ void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
     const QString file = m_gui.folder->file(QStringLiteral("楼.Vlt"));
     m_gui.prompter->passwordsNext(
         PasswordEntry{QString(), QStringLiteral("Pw"), QStringLiteral("Pw"), true});
-    menus.action(QStringLiteral("mainmenprotectpass"))->trigger();
+    menus.action(ActionId::ProtectPassword)->trigger();
     QCOMPARE(m_gui.prompter->messages.last(),
              QStringLiteral("[密码修改]密码修改成功！保存修改后下次打开时生效。"));
     // Still editable until opened again.
-    QVERIFY(menus.action(QStringLiteral("mensave"))->isEnabled());
+    QVERIFY(menus.action(ActionId::Save)->isEnabled());
     m_gui.prompter->chooseNext(file);
-    menus.action(QStringLiteral("mensave"))->trigger();
+    menus.action(ActionId::Save)->trigger();
     QCOMPARE(active()->project()->sourcePath, file);
     m_gui.window->closeActiveProject();
     QTRY_VERIFY(!active());
@@ -85,16 +86,16 @@ void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
     m_gui.window->openFile(file);
     QVERIFY(active());
     QCOMPARE(active()->windowTitle(), QStringLiteral("楼.Vlt（保护）"));
-    QVERIFY(!menus.action(QStringLiteral("mensave"))->isEnabled());
-    QVERIFY(!menus.action(QStringLiteral("mainmenopenpass"))->isEnabled());
-    QVERIFY(!menus.action(QStringLiteral("mainmenprotectpass"))->isEnabled());
-    QVERIFY(menus.action(QStringLiteral("mainmencancelpass"))->isEnabled());
+    QVERIFY(!menus.action(ActionId::Save)->isEnabled());
+    QVERIFY(!menus.action(ActionId::OpenPassword)->isEnabled());
+    QVERIFY(!menus.action(ActionId::ProtectPassword)->isEnabled());
+    QVERIFY(menus.action(ActionId::CancelProtection)->isEnabled());
     QVERIFY(active()->detailGrid()->tableModel()->isReadOnly());
 
     m_gui.prompter->secretNext(QStringLiteral("Pw"));
-    menus.action(QStringLiteral("mainmencancelpass"))->trigger();
+    menus.action(ActionId::CancelProtection)->trigger();
     QCOMPARE(active()->windowTitle(), QStringLiteral("楼.Vlt"));
-    QVERIFY(menus.action(QStringLiteral("mensave"))->isEnabled());
+    QVERIFY(menus.action(ActionId::Save)->isEnabled());
     QVERIFY(!active()->detailGrid()->tableModel()->isReadOnly());
     QVERIFY(active()->project()->isModified());
 }

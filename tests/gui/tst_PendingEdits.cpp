@@ -6,6 +6,7 @@
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
 #include "gui/main/MainWindow.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectWindow.h"
@@ -191,7 +192,7 @@ void TestPendingEdits::enterPastTheLastRowStoresNoBlankRows()
         QTest::keyClick(grid, Qt::Key_Return);
     QCOMPARE(grid->model()->rowCount(), 3); // the one row being appended
     QCOMPARE(grid->currentIndex().row(), 2);
-    window->menus().action(QStringLiteral("mainmenjs"))->trigger();
+    window->menus().action(ActionId::Calculate)->trigger();
     QCOMPARE(m_gui.prompter->messages, QStringList());
     QCOMPARE(window->project()->detail().recordCount(), 2);
     QVERIFY(!m_gui.column(window, "Jssl1").contains(QString())); // both rows computed
@@ -229,7 +230,7 @@ void TestPendingEdits::resultsFollowATypedQuantity()
     ProjectWindow* window = m_gui.newProject(
         {{{"Mc", QStringLiteral("空调风管")}, {"Gg", QStringLiteral("630*400")}, {"Slmx", 10}}});
     QVERIFY(window);
-    window->menus().action(QStringLiteral("mainmenjs"))->trigger();
+    window->menus().action(ActionId::Calculate)->trigger();
     const QString area = m_gui.column(window, "Jssl2").value(0);
     QVERIFY(!area.isEmpty());
     typeIntoQuantity(window->detailGrid(), 0, QStringLiteral("20"));

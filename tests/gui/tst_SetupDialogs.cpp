@@ -7,6 +7,7 @@
 #include "core/storage/History.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/dialogs/CategoryManager.h"
 #include "gui/dialogs/CategoryTree.h"
@@ -171,7 +172,7 @@ OptionsDialog* TestSetupDialogs::openOptions(std::function<void(OptionsDialog*)>
     if (std::exchange(byKey, false))
         QTest::keyClick(m_gui.window.get(), Qt::Key_M, Qt::ControlModifier);
     else
-        m_gui.window->menus().action(QStringLiteral("menoption"))->trigger();
+        m_gui.window->menus().action(ActionId::Options)->trigger();
     return shown;
 }
 
@@ -229,7 +230,7 @@ void TestSetupDialogs::optionsDialogShowsTheProjectsOptionsByPage()
 void TestSetupDialogs::confirmingStoresOptionsAndWaitsForACalculation()
 {
     addDuctRows();
-    auto* summarize = window()->findChild<QPushButton*>(QStringLiteral("BitBtn7"));
+    auto* summarize = window()->findChild<QPushButton*>(ActionId::SummarizeButton);
     QVERIFY(summarize->isEnabled());
     m_project->markSaved();
     // Nothing changed: confirming still marks the project and waits for a pass.
@@ -417,7 +418,7 @@ void TestSetupDialogs::parameterDialogOfTheChosenDuctCategory()
         QCOMPARE(dialog->itemModel()->rowCount(), 8);
         click(dialog, "btnok");
     });
-    window()->menus().action(QStringLiteral("mainmenbsjl"))->trigger();
+    window()->menus().action(ActionId::CategoryParameters)->trigger();
     QVERIFY(m_project->isModified());
     QVERIFY(!window()->calculation().summaryEnabled());
 }
@@ -542,7 +543,7 @@ void TestSetupDialogs::libraryManagerMadeOnFirstUseNeverBesideTheExecutable()
 void TestSetupDialogs::savingToTheLibraryRenamesOnConflict()
 {
     addDuctRows();
-    window()->menus().action(QStringLiteral("popmensetlb"))->trigger();
+    window()->menus().action(ActionId::PopupCategoryCodes)->trigger();
     CategoryManager& manager = m_gui.window->setupDialogs().categoryManager();
     QVERIFY(manager.isVisible());
     QCOMPARE(manager.windowTitle(), QStringLiteral("当前工程类别代号标识和管理"));

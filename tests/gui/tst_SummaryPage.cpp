@@ -4,6 +4,7 @@
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/GridDelegate.h"
 #include "gui/project/ProjectMenus.h"
@@ -63,7 +64,7 @@ private:
     void addRows(std::initializer_list<DetailText> rows);
     void makeWindow();
     void addSummaryLine(const char* name, int px, double current, double total, double done);
-    QAction* calcAction(const char* name) const;
+    QAction* calcAction(const QString& name) const;
     ::SummaryPage* summaryPage() const;
     ::DistributionPage* distributionPage() const;
     QStringList summaryHeaders(bool shownOnly) const;
@@ -127,9 +128,9 @@ void TestSummaryPage::addSummaryLine(const char* name, int px, double current, d
     summary.post();
 }
 
-QAction* TestSummaryPage::calcAction(const char* name) const
+QAction* TestSummaryPage::calcAction(const QString& name) const
 {
-    return m_window->menus().action(QString::fromLatin1(name));
+    return m_window->menus().action(name);
 }
 
 ::SummaryPage* TestSummaryPage::summaryPage() const
@@ -160,15 +161,15 @@ void TestSummaryPage::calculateEnablesSummaryAndFillsResults()
 {
     addRows({{"风管", "1000*630", "10", ""}});
     makeWindow();
-    auto* summarize = m_window->findChild<QPushButton*>(QStringLiteral("BitBtn7"));
+    auto* summarize = m_window->findChild<QPushButton*>(ActionId::SummarizeButton);
     QVERIFY(summarize->isEnabled());          // rows to summarise
     m_window->calculation().disableSummary(); // as changed options do
     QVERIFY(!summarize->isEnabled());
-    QVERIFY(!calcAction("mainmenhzmc")->isEnabled());
-    QVERIFY(!calcAction("mainmenhzcur")->isEnabled());
+    QVERIFY(!calcAction(ActionId::SummarizeByName)->isEnabled());
+    QVERIFY(!calcAction(ActionId::SummarizeInOrder)->isEnabled());
 
     m_window->pages()->setCurrentIndex(ProjectWindow::DistributionPage);
-    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("BitBtn4")), Qt::LeftButton);
+    QTest::mouseClick(m_window->findChild<QPushButton*>(ActionId::CalculateButton), Qt::LeftButton);
     QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
     const Table& detail = m_project->detail();
     const Row& row = detail.viewRow(0);
@@ -177,7 +178,7 @@ void TestSummaryPage::calculateEnablesSummaryAndFillsResults()
                 .toString()
                 .startsWith(QStringLiteral("δ/面积/(")));
     QVERIFY(summarize->isEnabled());
-    QVERIFY(calcAction("mainmenhzmc")->isEnabled());
+    QVERIFY(calcAction(ActionId::SummarizeByName)->isEnabled());
     QVERIFY(m_gui.prompter->progress.captions.isEmpty()); // one row: no progress window
 }
 
@@ -193,7 +194,7 @@ void TestSummaryPage::longPassDisablesTheMenusWhileItRuns()
         calcMenuDuringSteps.append(calcMenu->menuAction()->isEnabled());
         return false;
     };
-    calcAction("mainmenjs")->trigger();
+    calcAction(ActionId::Calculate)->trigger();
     QCOMPARE(m_gui.prompter->progress.captions,
              QStringList{QStringLiteral("正在计算工程量,请稍候...")});
     QVERIFY(!calcMenuDuringSteps.isEmpty());
@@ -201,7 +202,7 @@ void TestSummaryPage::longPassDisablesTheMenusWhileItRuns()
     m_gui.prompter->progress.onStep = {};
     QVERIFY(m_window->menus().calcMenu()->menuAction()->isEnabled());
     QVERIFY(m_window->detailGrid()->isEnabled());
-    QVERIFY(calcAction("mainmenhzmc")->isEnabled());
+    QVERIFY(calcAction(ActionId::SummarizeByName)->isEnabled());
 }
 
 // ---- the summary page ----------------------------------------------------------------
@@ -248,7 +249,7 @@ void TestSummaryPage::showingThePageCalculatesAndSummarises()
     m_window->pages()->setCurrentIndex(ProjectWindow::SummaryPage);
     QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::SummaryPage));
     QVERIFY(m_project->summary().viewSize() > 0);
-    QVERIFY(calcAction("mainmenhzmc")->isEnabled());
+    QVERIFY(calcAction(ActionId::SummarizeByName)->isEnabled());
 
     // Shown again with nothing changed: the summary is the one already there.
     Table& summary = m_project->summary();
@@ -323,12 +324,12 @@ void TestSummaryPage::everyWayToTheSummaryGivesTheRowsAsTheyAreNow()
     };
     auto byButton = [&] {
         m_window->showDetailPage();
-        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("BitBtn7")),
+        QTest::mouseClick(m_window->findChild<QPushButton*>(ActionId::SummarizeButton),
                           Qt::LeftButton);
         return lines();
     };
     auto byMenu = [&] {
-        calcAction("mainmenhzmc")->trigger();
+        calcAction(ActionId::SummarizeByName)->trigger();
         return lines();
     };
     auto edit = [&](const char* quantity) {
@@ -373,7 +374,7 @@ void TestSummaryPage::progressRowsAreRedOrBlue()
 void TestSummaryPage::progressModeColumnsCaptionsAndFirstFillQuestion()
 {
     makeWindow();
-    QVERIFY(!summaryPage()->action(QStringLiteral("hzbsptzwc"))->isVisible());
+    QVERIFY(!summaryPage()->action(ActionId::SummaryCurrentToCompleted)->isVisible());
     m_gui.prompter->answerNext(Prompter::Answer::No);
     summaryPage()->switchProgressMode(true);
     QCOMPARE(m_gui.prompter->shown.size(), 1);
@@ -388,7 +389,7 @@ void TestSummaryPage::progressModeColumnsCaptionsAndFirstFillQuestion()
                      QStringLiteral("百分数(％)"), QStringLiteral("计量单位")}));
     QCOMPARE(m_window->pages()->tabText(ProjectWindow::SummaryPage),
              QStringLiteral("工程量汇总表(形象进度管理)"));
-    QAction* done = summaryPage()->action(QStringLiteral("hzbsptzwc"));
+    QAction* done = summaryPage()->action(ActionId::SummaryCurrentToCompleted);
     QVERIFY(done->isVisible());
     QVERIFY(m_window->menus().calcMenu()->actions().contains(done));
 
@@ -409,7 +410,7 @@ void TestSummaryPage::completingTwiceAddsTheCurrentQuantityTwice()
     m_gui.prompter->shown.clear();
     m_gui.prompter->answerNext(Prompter::Answer::Yes);
     m_gui.prompter->answerNext(Prompter::Answer::Yes);
-    QAction* done = summaryPage()->action(QStringLiteral("hzbsptzwc"));
+    QAction* done = summaryPage()->action(ActionId::SummaryCurrentToCompleted);
     done->trigger();
     done->trigger();
     QCOMPARE(m_gui.prompter->shown.size(), 2);
@@ -439,7 +440,7 @@ void TestSummaryPage::deletingSeveralRowsAsksWithTheirCount()
         QItemSelection(grid->model()->index(0, 0), grid->model()->index(1, 0)),
         QItemSelectionModel::Select | QItemSelectionModel::Rows);
     m_gui.prompter->answerNext(Prompter::Answer::Yes);
-    summaryPage()->action(QStringLiteral("hzbsptdel"))->trigger();
+    summaryPage()->action(ActionId::SummaryDelete)->trigger();
     QCOMPARE(m_gui.prompter->shown.value(0).title, QStringLiteral("删除"));
     QCOMPARE(m_gui.prompter->shown.value(0).icon, Prompter::Icon::Warning);
     QCOMPARE(m_gui.prompter->shown.value(0).text,
@@ -453,7 +454,7 @@ void TestSummaryPage::emptySummaryOffersToSummarise()
     addRows({{"风管", "1000*630", "10", ""}, {"风管", "800*400", "5", ""}});
     makeWindow();
     m_gui.prompter->answerNext(Prompter::Answer::No);
-    calcAction("mainmengclhz")->trigger();
+    calcAction(ActionId::ShowSummary)->trigger();
     QCOMPARE(m_gui.prompter->shown.value(0).title, QStringLiteral("生成工程量汇总表"));
     QCOMPARE(m_gui.prompter->shown.value(0).icon, Prompter::Icon::Information);
     QCOMPARE(m_gui.prompter->shown.value(0).text,
@@ -470,7 +471,7 @@ void TestSummaryPage::distributionListColumns()
     makeWindow();
     m_window->calculate();
     m_gui.prompter->answerNext(Prompter::Answer::Yes);
-    calcAction("mainmenylbwz")->trigger();
+    calcAction(ActionId::DistributionByLocation)->trigger();
     QCOMPARE(m_gui.prompter->shown.value(0).title, QStringLiteral("按所在位置(排序)"));
     QCOMPARE(m_gui.prompter->shown.value(0).icon, Prompter::Icon::Question);
     QCOMPARE(m_gui.prompter->shown.value(0).text, QStringLiteral("是否现在生成工程量分布一览表？"));
@@ -547,9 +548,10 @@ void TestSummaryPage::hintsAndThePopupItemThatCalculates()
 {
     addRows({{"风管", "1000*630", "10", ""}});
     makeWindow();
-    QCOMPARE(calcAction("mainmengclhz")->statusTip(), QStringLiteral("按规格、型号汇总后表格"));
+    QCOMPARE(calcAction(ActionId::ShowSummary)->statusTip(),
+             QStringLiteral("按规格、型号汇总后表格"));
     QCOMPARE(m_window->detailGrid()->statusTip(), QStringLiteral("按 Ctrl+J 或双击表格输入工程量"));
-    QAction* automatic = m_window->menus().action(QStringLiteral("popautojs"));
+    QAction* automatic = m_window->menus().action(ActionId::PopupCalculate);
     QVERIFY(automatic);
     QCOMPARE(automatic->text(), QStringLiteral("自动计算"));
     QVERIFY(m_window->menus().contextMenu()->actions().contains(automatic));

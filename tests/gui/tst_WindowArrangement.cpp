@@ -1,6 +1,7 @@
 // Where project windows go: new ones by the cascade, the frame's cascade and
 // both tilings, checked on the geometry of real windows in the frame.
 #include "GuiFixture.h"
+#include "gui/common/ActionIds.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/WindowArrangement.h"
@@ -155,7 +156,7 @@ void TestWindowArrangement::stackedTilingPutsWindowsOneAboveAnother()
 {
     openProjects(3);
     m_gui.window->mdiArea()->subWindowList().first()->showMaximized();
-    m_gui.window->menus().action(QStringLiteral("mentilehorz"))->trigger();
+    m_gui.window->menus().action(ActionId::TileStacked)->trigger();
     const QList<QRect> rects = geometries(*m_gui.window);
     checkTiling(area(), rects);
     for (const QRect& rect : rects) {
@@ -169,7 +170,7 @@ void TestWindowArrangement::stackedTilingPutsWindowsOneAboveAnother()
 void TestWindowArrangement::sideBySideTilingPutsWindowsInARow()
 {
     openProjects(3);
-    m_gui.window->menus().action(QStringLiteral("mentilevert"))->trigger();
+    m_gui.window->menus().action(ActionId::TileSideBySide)->trigger();
     const QList<QRect> rects = geometries(*m_gui.window);
     checkTiling(area(), rects);
     for (const QRect& rect : rects) {
@@ -184,7 +185,7 @@ void TestWindowArrangement::tilingLeavesTheRowOfMinimisedWindows()
     QMdiSubWindow* minimised = m_gui.window->mdiArea()->subWindowList().first();
     minimised->showMinimized();
     const QRect icon = minimised->geometry();
-    m_gui.window->menus().action(QStringLiteral("mentilehorz"))->trigger();
+    m_gui.window->menus().action(ActionId::TileStacked)->trigger();
     QVERIFY(minimised->isMinimized());
     QCOMPARE(minimised->geometry(), icon);
     QList<QRect> rects = geometries(*m_gui.window);
@@ -197,8 +198,8 @@ void TestWindowArrangement::tilingLeavesTheRowOfMinimisedWindows()
 void TestWindowArrangement::cascadeCommandStepsEveryWindow()
 {
     openProjects(3);
-    m_gui.window->menus().action(QStringLiteral("mentilevert"))->trigger();
-    m_gui.window->menus().action(QStringLiteral("mencascade"))->trigger();
+    m_gui.window->menus().action(ActionId::TileSideBySide)->trigger();
+    m_gui.window->menus().action(ActionId::Cascade)->trigger();
     const QList<QRect> rects = geometries(*m_gui.window);
     QCOMPARE(rects, WindowArrangement::cascadeRects(area(), 3));
     QCOMPARE(rects.last().bottomRight(), area().bottomRight());
