@@ -126,9 +126,9 @@ public:
         }
     }
 
-    QAction* action(ProjectWindow* project, const char* name) const
+    QAction* action(ProjectWindow* project, const QString& name) const
     {
-        return project->menus().action(QString::fromLatin1(name));
+        return project->menus().action(name);
     }
 
     // Selects these rows of the detail grid (view positions) and nothing else.

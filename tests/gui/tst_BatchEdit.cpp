@@ -3,6 +3,7 @@
 // menus and context menu.
 #include "GuiFixture.h"
 #include "core/storage/Document.h"
+#include "gui/common/ActionIds.h"
 #include "gui/entry/CategoryChoiceDialog.h"
 #include "gui/project/BatchCommands.h"
 #include "gui/project/BatchEditDialog.h"
@@ -79,18 +80,19 @@ void TestBatchEdit::entriesAreShownWhereUsersFindThem()
 {
     ProjectWindow* empty = openProject({});
     ProjectMenus& menus = empty->menus();
-    const QList<QAction*> edit = menus.menu(QStringLiteral("mainmenedit_menu"))->actions();
-    const QList<QAction*> remove = menus.menu(QStringLiteral("mainmendelete"))->actions();
+    const QList<QAction*> edit = menus.menu(ActionId::EditMenu)->actions();
+    const QList<QAction*> remove = menus.menu(ActionId::DeleteMenu)->actions();
     const QList<QAction*> context = menus.contextMenu()->actions();
     for (const char* name : {"mainbatchedit", "mainmengclbs", "mainmenxdlb", "mainmenfind"})
         QVERIFY2(edit.contains(m_gui.action(empty, name)), name);
-    QVERIFY(remove.contains(m_gui.action(empty, "mainmendeldeh")));
+    QVERIFY(remove.contains(m_gui.action(empty, ActionId::DeleteQuotaNumbers)));
     for (const char* name :
          {"popbatchedit", "popmengclbs", "popxdlb", "popdeldeh", "popaddmark", "popdelmark"})
         QVERIFY2(context.contains(m_gui.action(empty, name)), name);
-    QCOMPARE(m_gui.action(empty, "mainbatchedit")->text(), QStringLiteral("批量修改(&B)..."));
-    QCOMPARE(m_gui.action(empty, "popaddmark")->text(), QStringLiteral("添加删除标记"));
-    QCOMPARE(m_gui.action(empty, "mainmenfind")->shortcut(), QKeySequence(QKeySequence::Find));
+    QCOMPARE(m_gui.action(empty, ActionId::BatchEdit)->text(), QStringLiteral("批量修改(&B)..."));
+    QCOMPARE(m_gui.action(empty, ActionId::PopupAddDeleteMark)->text(),
+             QStringLiteral("添加删除标记"));
+    QCOMPARE(m_gui.action(empty, ActionId::Find)->shortcut(), QKeySequence(QKeySequence::Find));
     const char* const commands[] = {"mainbatchedit", "popbatchedit", "mainmengclbs",  "popmengclbs",
                                     "mainmenxdlb",   "popxdlb",      "mainmendeldeh", "popdeldeh",
                                     "popaddmark",    "popdelmark",   "mainmenfind"};
@@ -105,7 +107,7 @@ void TestBatchEdit::batchEditReplacesTheSelectionAndUndoes()
 {
     ProjectWindow* window = openProject({QStringLiteral("空调风管"), QStringLiteral("静压箱"),
                                          QStringLiteral("排烟风管"), QStringLiteral("送风管")});
-    m_gui.action(window, "mainbatchedit")->trigger();
+    m_gui.action(window, ActionId::BatchEdit)->trigger();
     BatchEditDialog* dialog = batchDialog();
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("批量修改、替换(针对工程量明细表中所有记录)"));
@@ -120,7 +122,7 @@ void TestBatchEdit::batchEditReplacesTheSelectionAndUndoes()
     QVERIFY(dialog->conditionBox()->isVisible());
     dialog->conditionBox()->setEditText(QStringLiteral("风管"));
     dialog->targetBox()->setEditText(QStringLiteral("管道"));
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnmodify")), Qt::LeftButton);
     QCOMPARE(m_gui.column(window, "Mc"),
              (QStringList{QStringLiteral("空调管道"), QStringLiteral("静压箱"),
@@ -138,18 +140,18 @@ void TestBatchEdit::batchEditReplacesTheSelectionAndUndoes()
     dialog->modify();
     QCOMPARE(m_gui.prompter->shown.size(), 2);
 
-    m_gui.action(window, "mainmenundo")->trigger();
+    m_gui.action(window, ActionId::Undo)->trigger();
     QCOMPARE(m_gui.column(window, "Mc"),
              (QStringList{QStringLiteral("空调风管"), QStringLiteral("静压箱"),
                           QStringLiteral("排烟风管"), QStringLiteral("送风管")}));
-    m_gui.action(window, "mainmenredo")->trigger();
+    m_gui.action(window, ActionId::Redo)->trigger();
     QCOMPARE(m_gui.column(window, "Mc")[0], QStringLiteral("空调管道"));
 }
 
 void TestBatchEdit::batchEditKeysFollowTheColumn()
 {
     ProjectWindow* window = openProject({QStringLiteral("甲"), QStringLiteral("乙")});
-    m_gui.action(window, "popbatchedit")->trigger();
+    m_gui.action(window, ActionId::PopupBatchEdit)->trigger();
     BatchEditDialog* dialog = batchDialog();
     QVERIFY(dialog);
     dialog->conditionCheck()->setChecked(true);
@@ -183,7 +185,7 @@ void TestBatchEdit::batchEditKeysFollowTheColumn()
     // a multiplier that is no number refuses with the conversion's message and changes nothing
     dialog->fieldBox()->setCurrentText(QStringLiteral("倍数"));
     dialog->conditionCheck()->setChecked(false);
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     dialog->modify();
     QCOMPARE(m_gui.prompter->shown.last().icon, Prompter::Icon::Error);
     QVERIFY(m_gui.prompter->shown.last().text.contains(QStringLiteral("不是有效的数字")));
@@ -199,12 +201,12 @@ void TestBatchEdit::batchEditRefusesQuantityExpressionsThatDoNotEvaluate()
     for (int i = 1; i <= 40; ++i)
         names.append(QStringLiteral("风管%1").arg(i));
     ProjectWindow* window = openProject(names);
-    m_gui.action(window, "mainbatchedit")->trigger();
+    m_gui.action(window, ActionId::BatchEdit)->trigger();
     BatchEditDialog* dialog = batchDialog();
     QVERIFY(dialog);
     dialog->fieldBox()->setCurrentText(QStringLiteral("数量表达式"));
     dialog->targetBox()->setEditText(QStringLiteral("abc"));
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnmodify")), Qt::LeftButton);
     QCOMPARE(m_gui.prompter->shown.size(), 2);
     QCOMPARE(m_gui.prompter->shown[0].text, QStringLiteral("是否确认进行修改?"));
@@ -214,7 +216,7 @@ void TestBatchEdit::batchEditRefusesQuantityExpressionsThatDoNotEvaluate()
              QStringLiteral("序号 1 的数量表达式不能计算，没有修改任何记录：\n表达式错误. “abc”"));
     QCOMPARE(m_gui.column(window, "Slmx"), QStringList(40, QStringLiteral("2")));
     QCOMPARE(dialog->targetBox()->count(), 0);
-    QVERIFY(!m_gui.action(window, "mainmenundo")->isEnabled());
+    QVERIFY(!m_gui.action(window, ActionId::Undo)->isEnabled());
     QVERIFY(!window->project()->isModified());
     DetailGrid* grid = window->detailGrid();
     grid->scrollToBottom();
@@ -224,7 +226,7 @@ void TestBatchEdit::batchEditRefusesQuantityExpressionsThatDoNotEvaluate()
 
     // an expression that evaluates goes into every row
     dialog->targetBox()->setEditText(QStringLiteral("(5+6)*8"));
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     dialog->modify();
     QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("共进行了 40 处更改!"));
     QCOMPARE(m_gui.column(window, "Slmx"), QStringList(40, QStringLiteral("(5+6)*8")));
@@ -235,26 +237,26 @@ void TestBatchEdit::multiplierRefusesTextAndSetsNumbers()
 {
     ProjectWindow* window =
         openProject({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
-    m_gui.prompter->inputs.push_back(QStringLiteral("abc"));
-    m_gui.action(window, "mainmengclbs")->trigger();
+    m_gui.prompter->inputNext(QStringLiteral("abc"));
+    m_gui.action(window, ActionId::QuantityFactor)->trigger();
     QCOMPARE(m_gui.prompter->shown[0].title, QStringLiteral("工程量倍数"));
     QCOMPARE(m_gui.prompter->shown[0].text, QStringLiteral("当前表中所有记录的工程量倍数更改为:"));
     QCOMPARE(m_gui.prompter->shown[1].title, QStringLiteral("错误"));
     QCOMPARE(m_gui.prompter->shown[1].text, QStringLiteral("错误的数字输入!"));
     QCOMPARE(m_gui.column(window, "Cs"),
              (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
-    QVERIFY(!m_gui.action(window, "mainmenundo")->isEnabled());
+    QVERIFY(!m_gui.action(window, ActionId::Undo)->isEnabled());
 
     m_gui.select(window, {0, 2});
-    m_gui.prompter->inputs.push_back(QStringLiteral("2.5"));
-    m_gui.action(window, "popmengclbs")->trigger();
+    m_gui.prompter->inputNext(QStringLiteral("2.5"));
+    m_gui.action(window, ActionId::PopupQuantityFactor)->trigger();
     QCOMPARE(m_gui.prompter->shown.last().text,
              QStringLiteral("当前表中选择的 2 条记录的工程量倍数更改为:"));
     QCOMPARE(m_gui.column(window, "Cs"),
              (QStringList{QStringLiteral("2.5"), QStringLiteral("1"), QStringLiteral("2.5")}));
-    QCOMPARE(m_gui.action(window, "mainmenundo")->text(),
+    QCOMPARE(m_gui.action(window, ActionId::Undo)->text(),
              QStringLiteral("撤销(&U) 设置 2 条记录的工程量倍数"));
-    m_gui.action(window, "mainmenundo")->trigger();
+    m_gui.action(window, ActionId::Undo)->trigger();
     QCOMPARE(m_gui.column(window, "Cs"),
              (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));
 }
@@ -263,15 +265,15 @@ void TestBatchEdit::quotaNumbersAndDeletionMarks()
 {
     ProjectWindow* window =
         openProject({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
-    m_gui.action(window, "mainmendeldeh")->trigger();
+    m_gui.action(window, ActionId::DeleteQuotaNumbers)->trigger();
     QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("至少需要选择一条记录!"));
     m_gui.select(window, {1, 2});
-    m_gui.action(window, "popdeldeh")->trigger();
+    m_gui.action(window, ActionId::PopupDeleteQuotaNumbers)->trigger();
     QCOMPARE(m_gui.column(window, "Deh"),
              (QStringList{QStringLiteral("7-1"), QString(), QString()}));
 
     m_gui.select(window, {0, 1});
-    m_gui.action(window, "popaddmark")->trigger();
+    m_gui.action(window, ActionId::PopupAddDeleteMark)->trigger();
     QCOMPARE(m_gui.column(window, "Isjs"),
              (QStringList{QStringLiteral("×A1"), QStringLiteral("×"), QString()}));
     // marked rows are drawn grey
@@ -280,10 +282,10 @@ void TestBatchEdit::quotaNumbersAndDeletionMarks()
              QColor(0x80, 0x80, 0x80));
     QVERIFY(!model->data(model->index(2, 3), Qt::ForegroundRole).isValid());
     m_gui.select(window, {0, 2});
-    m_gui.action(window, "popdelmark")->trigger();
+    m_gui.action(window, ActionId::PopupRemoveDeleteMark)->trigger();
     QCOMPARE(m_gui.column(window, "Isjs"),
              (QStringList{QStringLiteral("A1"), QStringLiteral("×"), QString()}));
-    m_gui.action(window, "mainmenundo")->trigger();
+    m_gui.action(window, ActionId::Undo)->trigger();
     QCOMPARE(m_gui.column(window, "Isjs")[0], QStringLiteral("×A1"));
 }
 
@@ -294,7 +296,7 @@ void TestBatchEdit::chooseCategoryRenamesAndTagsTheCurrentRow()
 {
     ProjectWindow* window =
         openProject({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")});
-    m_gui.action(window, "mainmengl")->trigger(); // the filter panel is open meanwhile
+    m_gui.action(window, ActionId::Filter)->trigger(); // the filter panel is open meanwhile
     DetailGrid* grid = window->detailGrid();
     const int name = grid->tableModel()->columnOfField(QStringLiteral("Mc"));
     grid->setCurrentIndex(grid->model()->index(1, name));
@@ -316,7 +318,7 @@ void TestBatchEdit::chooseCategoryRenamesAndTagsTheCurrentRow()
         choice->categoryList()->setCurrentText(QStringLiteral("静压箱"));
         choice->findChild<QPushButton*>(QStringLiteral("btnok"))->click();
     });
-    m_gui.action(window, "popxdlb")->trigger();
+    m_gui.action(window, ActionId::PopupChooseCategory)->trigger();
     QVERIFY(answered);
     const QStringList before = {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
     const QStringList after = {QStringLiteral("甲"), QStringLiteral("消声器"),
@@ -333,12 +335,12 @@ void TestBatchEdit::chooseCategoryRenamesAndTagsTheCurrentRow()
                  ->findItems(QStringLiteral("消声器"), Qt::MatchExactly)
                  .size(),
              1);
-    QCOMPARE(m_gui.action(window, "mainmenundo")->text(), QStringLiteral("撤销(&U) 选定类别"));
-    m_gui.action(window, "mainmenundo")->trigger();
+    QCOMPARE(m_gui.action(window, ActionId::Undo)->text(), QStringLiteral("撤销(&U) 选定类别"));
+    m_gui.action(window, ActionId::Undo)->trigger();
     QCOMPARE(m_gui.column(window, "Mc"), before);
     QCOMPARE(m_gui.column(window, "Isjs"),
              (QStringList{QStringLiteral("A1"), QString(), QString()}));
-    m_gui.action(window, "mainmenredo")->trigger();
+    m_gui.action(window, ActionId::Redo)->trigger();
     QCOMPARE(m_gui.column(window, "Mc"), after);
 
     // "无" renames and leaves the code and the parameters alone; "关闭" changes nothing.
@@ -351,7 +353,7 @@ void TestBatchEdit::chooseCategoryRenamesAndTagsTheCurrentRow()
         QTRY_COMPARE(QApplication::focusWidget(), choice->nameBox());
         QTest::keyClick(choice->nameBox(), Qt::Key_Return);
     });
-    m_gui.action(window, "mainmenxdlb")->trigger();
+    m_gui.action(window, ActionId::ChooseCategory)->trigger();
     QCOMPARE(m_gui.column(window, "Mc")[0], QStringLiteral("丁"));
     QCOMPARE(m_gui.column(window, "Isjs")[0], QStringLiteral("A1"));
     QVERIFY(!params.locate(QStringLiteral("data"), QStringLiteral("丁")));
@@ -363,7 +365,7 @@ void TestBatchEdit::chooseCategoryRenamesAndTagsTheCurrentRow()
         choice->categoryList()->setCurrentText(QStringLiteral("复合风管"));
         choice->findChild<QPushButton*>(QStringLiteral("btnclose"))->click();
     });
-    m_gui.action(window, "mainmenxdlb")->trigger();
+    m_gui.action(window, ActionId::ChooseCategory)->trigger();
     QCOMPARE(m_gui.column(window, "Mc")[0], QStringLiteral("丁"));
     QCOMPARE(window->document()->history().count(), steps);
 }
@@ -419,9 +421,9 @@ void TestBatchEdit::findAndReplaceInTheGrid()
     QCOMPARE(m_gui.column(window, "Mc"),
              (QStringList{QStringLiteral("水管"), QStringLiteral("乙"), QStringLiteral("FG水管"),
                           QStringLiteral("丁")}));
-    QCOMPARE(m_gui.action(window, "mainmenundo")->text(), QStringLiteral("撤销(&U) 替换 1 处"));
-    m_gui.action(window, "mainmenundo")->trigger();
-    m_gui.action(window, "mainmenundo")->trigger();
+    QCOMPARE(m_gui.action(window, ActionId::Undo)->text(), QStringLiteral("撤销(&U) 替换 1 处"));
+    m_gui.action(window, ActionId::Undo)->trigger();
+    m_gui.action(window, ActionId::Undo)->trigger();
     QCOMPARE(m_gui.column(window, "Mc")[0], QStringLiteral("风管"));
     QCOMPARE(m_gui.column(window, "Mc")[2], QStringLiteral("FG风管"));
 }

@@ -151,7 +151,8 @@ void tst_ChartPage::exportsWriteTheShownChart()
     page->setKind(ChartKind::Name);
     const QString png = f.folder->file(QStringLiteral("chart.png"));
     const QString svg = f.folder->file(QStringLiteral("chart"));
-    f.prompter->saveFiles = {png, svg};
+    f.prompter->chooseNext(png);
+    f.prompter->chooseNext(svg);
     page->contextMenu()->findChild<QAction*>(QStringLiteral("chartpng"))->trigger();
     page->contextMenu()->findChild<QAction*>(QStringLiteral("chartsvg"))->trigger();
     QCOMPARE(f.prompter->dialogs, (QStringList{QStringLiteral("导出图表|PNG 图片 (*.png)"),
@@ -165,7 +166,7 @@ void tst_ChartPage::exportsWriteTheShownChart()
     QVERIFY(content.contains(QStringLiteral("<svg")));
     QVERIFY(content.contains(QStringLiteral("各名称风管面积(㎡)")));
     // A folder that does not exist: the file is refused with the user's message.
-    f.prompter->saveFiles = {f.folder->file(QStringLiteral("missing/chart.png"))};
+    f.prompter->chooseNext(f.folder->file(QStringLiteral("missing/chart.png")));
     page->contextMenu()->findChild<QAction*>(QStringLiteral("chartpng"))->trigger();
     QCOMPARE(f.prompter->shown.size(), 1);
     QCOMPARE(f.prompter->shown[0].title, QStringLiteral("导出图表"));

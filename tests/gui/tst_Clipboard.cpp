@@ -5,6 +5,7 @@
 #include "core/editing/RowClipboard.h"
 #include "core/excel/TabularText.h"
 #include "core/storage/Document.h"
+#include "gui/common/ActionIds.h"
 #include "gui/project/PasteMappingDialog.h"
 
 #include <QCheckBox>
@@ -115,7 +116,7 @@ void TestClipboard::copiedRowsReadBackFromTextAndHtml()
 {
     ProjectWindow* window = openProject();
     m_gui.select(window, {0, 2});
-    m_gui.action(window, "mainmencopy")->trigger();
+    m_gui.action(window, ActionId::Copy)->trigger();
 
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data->hasText());
@@ -130,9 +131,10 @@ void TestClipboard::copiedRowsReadBackFromTextAndHtml()
     QCOMPARE(htmlCells(data->html()), cells);
 
     // Our own rows still paste as before, every column, not as text.
-    m_gui.action(window, "mainmenpaste")->trigger();
+    m_gui.action(window, ActionId::Paste)->trigger();
     QCOMPARE(m_gui.column(window, "Isjs").mid(3), (QStringList{"A1", ""}));
-    QCOMPARE(m_gui.action(window, "mainmenundo")->text(), QStringLiteral("撤销(&U) 粘贴 2 条记录"));
+    QCOMPARE(m_gui.action(window, ActionId::Undo)->text(),
+             QStringLiteral("撤销(&U) 粘贴 2 条记录"));
 }
 
 void TestClipboard::ctrlCCopiesRowsOrTheCurrentCell()
@@ -158,12 +160,12 @@ void TestClipboard::headedTextPastesAsOneUndoableStep()
 {
     ProjectWindow* window = openProject();
     m_gui.select(window, {0});
-    m_gui.action(window, "mainmencopy")->trigger();
+    m_gui.action(window, ActionId::Copy)->trigger();
     putText(QStringLiteral("名称\t规格\t数量表达式\r\n"
                            "\"送风管\t一\"\t800*400\t\"=3*4\"\r\n"
                            "\"回风管\n二层\"\t630*320\t7\r\n"));
-    QVERIFY(m_gui.action(window, "mainmenpaste")->isEnabled());
-    m_gui.action(window, "popmenpaste")->trigger();
+    QVERIFY(m_gui.action(window, ActionId::Paste)->isEnabled());
+    m_gui.action(window, ActionId::PopupPaste)->trigger();
 
     QCOMPARE(names(window),
              (QStringList{"风管\t甲", "弯头", "说明 \"甲\"\n二层", "送风管\t一", "回风管\n二层"}));
@@ -171,7 +173,7 @@ void TestClipboard::headedTextPastesAsOneUndoableStep()
     for (const QString& area : m_gui.column(window, "Jssl2").mid(3))
         QVERIFY2(!area.isEmpty(), "live results compute the pasted rows");
     QCOMPARE(window->detailGrid()->model()->rowCount(), 5);
-    QAction* undo = m_gui.action(window, "mainmenundo");
+    QAction* undo = m_gui.action(window, ActionId::Undo);
     QCOMPARE(undo->text(), QStringLiteral("撤销(&U) 粘贴 2 条记录"));
     undo->trigger();
     QCOMPARE(names(window).size(), 3);
@@ -204,23 +206,23 @@ void TestClipboard::foreignColumnsAreMappedInADialog()
     QCOMPARE(names(window).mid(3), (QStringList{"排烟管", "排烟\n管"}));
     QCOMPARE(m_gui.column(window, "Gg").mid(3), (QStringList{"1250*500", "1000*400"}));
     QCOMPARE(m_gui.column(window, "Slmx").mid(3), (QStringList{"12", "4"}));
-    m_gui.action(window, "mainmenundo")->trigger();
+    m_gui.action(window, ActionId::Undo)->trigger();
     QCOMPARE(names(window).size(), 3);
 }
 
 void TestClipboard::cancelledMappingPastesNothing()
 {
     ProjectWindow* window = openProject();
-    QVERIFY(!m_gui.action(window, "mainmenpaste")->isEnabled());
+    QVERIFY(!m_gui.action(window, ActionId::Paste)->isEnabled());
     putText(QStringLiteral("项目\t尺寸\t数量\n风管\t800\t3\n"));
-    QVERIFY(m_gui.action(window, "mainmenpaste")->isEnabled()); // text alone is enough
+    QVERIFY(m_gui.action(window, ActionId::Paste)->isEnabled()); // text alone is enough
     m_gui.whenModal([](QWidget* modal) {
         auto* dialog = qobject_cast<PasteMappingDialog*>(modal);
         QVERIFY(dialog);
         QVERIFY(dialog->headingBox()->isChecked()); // words above numbers
         dialog->reject();
     });
-    m_gui.action(window, "mainmenpaste")->trigger();
+    m_gui.action(window, ActionId::Paste)->trigger();
     QCOMPARE(names(window).size(), 3);
     QVERIFY(!window->document()->history().canUndo());
 }

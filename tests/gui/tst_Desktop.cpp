@@ -1,8 +1,8 @@
 // The program as the desktop sees it: Qt's standard texts in Chinese, no
 // mnemonic marker shown as a literal "&", the icon on every window, the .Vlt
 // file type, and the help commands handing the guide to the desktop.
-#include "RecordingPrompter.h"
-#include "TestWorkspace.h"
+#include "GuiFixture.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/AppIcon.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/common/QtTranslations.h"
@@ -59,6 +59,7 @@ class TestDesktop : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void standardButtonsAreChinese();
     void textBoxContextMenuIsChinese();
     void fileDialogIsChinese();
@@ -71,12 +72,20 @@ private slots:
     void f1OpensTheSectionOfTheActiveWindow();
     void missingHelpFilesAreReported();
     void noViewerNamesTheFile();
+
+private:
+    GuiFixture<> m_gui;
 };
 
 void TestDesktop::initTestCase()
 {
     QVERIFY2(QtTranslations::installChinese(*QCoreApplication::instance()),
              qPrintable(QStringLiteral("qtbase_zh_CN missing in ") + QtTranslations::folder()));
+}
+
+void TestDesktop::cleanup()
+{
+    QVERIFY(m_gui.finish());
 }
 
 void TestDesktop::standardButtonsAreChinese()
@@ -123,24 +132,19 @@ void TestDesktop::fileDialogIsChinese()
 
 void TestDesktop::noLabelShowsAnAmpersand()
 {
-    TestFolder folder;
-    RecordingPrompter prompter;
-    std::unique_ptr<Workspace> workspace = makeTestWorkspace(folder, prompter);
-    QVERIFY(workspace);
+    QVERIFY(m_gui.start());
+    MainWindow& window = *m_gui.window;
+    window.newProject();
+    QVERIFY(window.activeProjectWindow());
+    QCOMPARE(literalAmpersands(&window), QStringList());
     {
-        MainWindow window(*workspace, prompter);
-        window.setSettingsFile(folder.file(QStringLiteral("settings.ini")));
-        window.resize(1000, 700);
-        window.show();
-        window.newProject();
-        QVERIFY(window.activeProjectWindow());
-        QCOMPARE(literalAmpersands(&window), QStringList());
         AboutDialog about(&window);
         QCOMPARE(literalAmpersands(&about), QStringList());
-        ImportDialog import(prompter, &window);
+        ImportDialog import(*m_gui.prompter, &window);
         QCOMPARE(literalAmpersands(&import), QStringList());
     }
-    QCOMPARE(prompter.messages, QStringList());
+    m_gui.window.reset();
+    QCOMPARE(m_gui.prompter->messages, QStringList());
 }
 
 // The program's own open and save dialogs, looked at while they are up.
@@ -180,12 +184,8 @@ void TestDesktop::iconOnFrameAndProjectWindows()
         QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     QCOMPARE(icon.pixmap(48).size(), QSize(48, 48));
 
-    TestFolder folder;
-    RecordingPrompter prompter;
-    std::unique_ptr<Workspace> workspace = makeTestWorkspace(folder, prompter);
-    QVERIFY(workspace);
-    MainWindow window(*workspace, prompter);
-    window.setSettingsFile(folder.file(QStringLiteral("settings.ini")));
+    QVERIFY(m_gui.start());
+    MainWindow& window = *m_gui.window;
     window.newProject();
     window.newProject();
     const QImage expected = icon.pixmap(32).toImage();
@@ -234,18 +234,14 @@ void TestDesktop::helpCommandsOpenTheShippedFiles()
         opened.append(url);
         return true;
     });
-    TestFolder folder;
-    RecordingPrompter prompter;
-    std::unique_ptr<Workspace> workspace = makeTestWorkspace(folder, prompter);
-    QVERIFY(workspace);
-    MainWindow window(*workspace, prompter);
-    window.setSettingsFile(folder.file(QStringLiteral("settings.ini")));
-    QVERIFY(window.menus().isShown(QStringLiteral("H1")));
-    QVERIFY(window.menus().isShown(QStringLiteral("R1")));
-    window.menus().action(QStringLiteral("H1"))->trigger();
-    window.menus().action(QStringLiteral("R1"))->trigger();
+    QVERIFY(m_gui.start());
+    MainWindow& window = *m_gui.window;
+    QVERIFY(window.menus().isShown(ActionId::Help));
+    QVERIFY(window.menus().isShown(ActionId::Readme));
+    window.menus().action(ActionId::Help)->trigger();
+    window.menus().action(ActionId::Readme)->trigger();
     UrlOpener::replace({});
-    QCOMPARE(prompter.messages, QStringList());
+    QCOMPARE(m_gui.prompter->messages, QStringList());
     QCOMPARE(opened.size(), 2);
     const QString guide = MainWindow::guidePath(binaryFolder());
     QCOMPARE(opened[0], QUrl::fromLocalFile(guide));
@@ -265,25 +261,16 @@ void TestDesktop::f1OpensTheSectionOfTheActiveWindow()
         opened.append(url);
         return true;
     });
-    TestFolder folder;
-    RecordingPrompter prompter;
-    std::unique_ptr<Workspace> workspace = makeTestWorkspace(folder, prompter);
-    QVERIFY(workspace);
-    {
-        MainWindow window(*workspace, prompter);
-        window.setSettingsFile(folder.file(QStringLiteral("settings.ini")));
-        window.resize(900, 600);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QTest::keyClick(&window, Qt::Key_F1);
-        window.newProject();
-        QVERIFY(window.activeProjectWindow());
-        QTest::keyClick(window.activeProjectWindow(), Qt::Key_F1);
-        window.mdiArea()->closeAllSubWindows();
-        QApplication::processEvents();
-        QTest::keyClick(&window, Qt::Key_F1);
-    }
+    QVERIFY(m_gui.start(QSize(900, 600)));
+    MainWindow& window = *m_gui.window;
+    QTest::keyClick(&window, Qt::Key_F1);
+    window.newProject();
+    QVERIFY(window.activeProjectWindow());
+    QTest::keyClick(window.activeProjectWindow(), Qt::Key_F1);
+    window.mdiArea()->closeAllSubWindows();
+    QApplication::processEvents();
+    QTest::keyClick(&window, Qt::Key_F1);
+    m_gui.window.reset();
     UrlOpener::replace({});
     QStringList sections;
     for (const QUrl& url : opened)
@@ -298,18 +285,19 @@ void TestDesktop::missingHelpFilesAreReported()
 {
     int opened = 0;
     UrlOpener::replace([&opened](const QUrl&) { return ++opened, true; });
-    TestFolder folder;
-    RecordingPrompter prompter;
-    Workspace workspace(folder.path(), folder.file(QStringLiteral("tvtmp")), prompter);
-    QVERIFY(workspace.prepareWorkFolder());
-    MainWindow window(workspace, prompter);
-    window.setSettingsFile(folder.file(QStringLiteral("settings.ini")));
-    window.menus().action(QStringLiteral("H1"))->trigger();
-    window.menus().action(QStringLiteral("R1"))->trigger();
+    // A program folder without the help files.
+    QVERIFY(m_gui.startWorkspace());
+    m_gui.workspace = std::make_unique<Workspace>(
+        m_gui.folder->path(), m_gui.folder->file(QStringLiteral("tvtmp")), *m_gui.prompter);
+    QVERIFY(m_gui.workspace->prepareWorkFolder());
+    QVERIFY(m_gui.showFrame());
+    MainWindow& window = *m_gui.window;
+    window.menus().action(ActionId::Help)->trigger();
+    window.menus().action(ActionId::Readme)->trigger();
     window.showContextHelp();
     UrlOpener::replace({});
     QCOMPARE(opened, 0);
-    QCOMPARE(prompter.messages,
+    QCOMPARE(m_gui.prompter->messages,
              QStringList({QStringLiteral("[帮助]没有找到帮助文件(help/index.html)!"),
                           QStringLiteral("[帮助]没有找到文件(请先阅读.txt)!"),
                           QStringLiteral("[帮助]没有找到帮助文件(help/index.html)!")}));
@@ -318,17 +306,13 @@ void TestDesktop::missingHelpFilesAreReported()
 void TestDesktop::noViewerNamesTheFile()
 {
     UrlOpener::replace([](const QUrl&) { return false; });
-    TestFolder folder;
-    RecordingPrompter prompter;
-    std::unique_ptr<Workspace> workspace = makeTestWorkspace(folder, prompter);
-    QVERIFY(workspace);
-    MainWindow window(*workspace, prompter);
-    window.setSettingsFile(folder.file(QStringLiteral("settings.ini")));
+    QVERIFY(m_gui.start());
+    MainWindow& window = *m_gui.window;
     window.showContextHelp();
     window.showReadme();
     UrlOpener::replace({});
     const QString prefix = QStringLiteral("[帮助]没有找到打开此文件的程序，请直接打开：");
-    QCOMPARE(prompter.messages,
+    QCOMPARE(m_gui.prompter->messages,
              QStringList({prefix + MainWindow::guidePath(binaryFolder()),
                           prefix + binaryFolder() + QStringLiteral("/请先阅读.txt")}));
 }

@@ -12,6 +12,7 @@
 #include "gui/categories/CategoryManager.h"
 #include "gui/categories/LibraryDialog.h"
 #include "gui/categories/ParameterDialog.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/AppSettings.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/entry/CategoryChoiceDialog.h"
@@ -183,7 +184,7 @@ QString TestDesktopHabits::saveNewProject(const QString& name)
     m_gui.newProject({{{"Mc", QStringLiteral("风管")},
                        {"Gg", QStringLiteral("1000*630")},
                        {"Slmx", QStringLiteral("10")}}});
-    m_gui.prompter->saveFiles.push_back(path);
+    m_gui.prompter->chooseNext(path);
     m_gui.window->saveProjectAs();
     return path;
 }
@@ -390,7 +391,7 @@ void TestDesktopHabits::closeCommandAsksAsUsual_data()
 void TestDesktopHabits::closeCommandAsksAsUsual()
 {
     QFETCH(QKeySequence, keys);
-    QAction* close = m_gui.window->menus().action(QStringLiteral("menclose"));
+    QAction* close = m_gui.window->menus().action(ActionId::Close);
     QVERIFY(m_gui.window->menus().fileMenu()->actions().contains(close));
     QCOMPARE(close->text(), QStringLiteral("关闭(&C)"));
     ProjectWindow* project = m_gui.newProject();
@@ -401,11 +402,11 @@ void TestDesktopHabits::closeCommandAsksAsUsual()
     QVERIFY(project->project()->isModified());
 
     // 取消 keeps the window; 否 closes it without saving.
-    m_gui.prompter->answers.push_back(Prompter::Answer::Cancel);
+    m_gui.prompter->answerNext(Prompter::Answer::Cancel);
     QTest::keySequence(project->detailGrid(), keys);
     QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("是否保存对 未命名 1 的修改？"));
     QCOMPARE(m_gui.window->projectWindows().size(), 1);
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     QTest::keySequence(project->detailGrid(), keys);
     QTRY_COMPARE(m_gui.window->projectWindows().size(), 0);
 }
@@ -529,19 +530,18 @@ void TestDesktopHabits::calculationSaysHowManyRowsFoundNoMatch()
         {{{"Mc", QStringLiteral("风管")}, {"Gg", QStringLiteral("1000*630")}, {"Slmx", "10"}},
          {{"Mc", QStringLiteral("风管")}, {"Gg", QStringLiteral("99999")}, {"Slmx", "1"}},
          {{"Mc", QStringLiteral("风管")}, {"Gg", QStringLiteral("500*400")}, {"Slmx", "3"}}});
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes); // go on past the unmatched row
+    m_gui.prompter->answerNext(Prompter::Answer::Yes); // go on past the unmatched row
     QTest::keyClick(project->detailGrid(), Qt::Key_F9);
     QCOMPARE(m_gui.window->statusPanelText(0), QStringLiteral("计算完成：3 条记录，1 条未匹配"));
     QVERIFY(m_gui.window->findChild<QLabel*>(QStringLiteral("statuspanel0"))
                 ->text()
                 .contains(QStringLiteral("#ff0000")));
     QVERIFY(m_gui.window->menus().fileMenu() != nullptr);
-    QVERIFY(project->menus().action(QStringLiteral("mainmenjs"))->shortcut() ==
-            QKeySequence(Qt::Key_F9));
+    QVERIFY(project->menus().action(ActionId::Calculate)->shortcut() == QKeySequence(Qt::Key_F9));
 
     // The grid's hint names the real command.
     QCOMPARE(project->detailGrid()->statusTip(), QStringLiteral("按 Ctrl+J 或双击表格输入工程量"));
-    QCOMPARE(project->menus().action(QStringLiteral("mainmenadd"))->shortcut(),
+    QCOMPARE(project->menus().action(ActionId::AddRecords)->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+J")));
 }
 
@@ -562,7 +562,7 @@ void TestDesktopHabits::recoveredUntitledProjectKeepsItsName()
     QVERIFY(title.open(QIODevice::WriteOnly));
     title.write(QStringLiteral("未命名 3").toUtf8());
     title.close();
-    m_gui.prompter->ticks.push_back(QList<int>{0}); // the recovery list: open it
+    m_gui.prompter->tickNext(QList<int>{0}); // the recovery list: open it
     m_gui.window->startUp({});
     QCOMPARE(window()->windowTitle(), QStringLiteral("未命名 3（安全恢复）"));
     QVERIFY(window()->project()->isModified());
@@ -644,7 +644,7 @@ void TestDesktopHabits::categoryViewCountsAndFiltersRows()
                           {{"Mc", QStringLiteral("弯头")}, {"Isjs", QStringLiteral("FG")}},
                           {{"Mc", QStringLiteral("风管")}, {"Isjs", QStringLiteral("FG")}},
                           {{"Mc", QStringLiteral("风阀")}}});
-    QAction* tree = m_gui.window->menus().action(QStringLiteral("mentreeexp"));
+    QAction* tree = m_gui.window->menus().action(ActionId::CategoryTree);
     QVERIFY(tree->isEnabled());
     QVERIFY(!tree->isChecked());
     tree->trigger();
@@ -681,7 +681,7 @@ void TestDesktopHabits::guideMarksTheStepsOfTheActiveProject()
 {
     ProjectWindow* project = m_gui.newProject(
         {{{"Mc", QStringLiteral("风管")}, {"Gg", QStringLiteral("1000*630")}, {"Slmx", "10"}}});
-    QAction* nav = m_gui.window->menus().action(QStringLiteral("mennav"));
+    QAction* nav = m_gui.window->menus().action(ActionId::Guide);
     QVERIFY(nav->isEnabled());
     nav->trigger();
     QVERIFY(m_gui.window->guideDock()->isVisible());

@@ -8,6 +8,7 @@
 #include "gui/categories/LibraryDialog.h"
 #include "gui/categories/MatchItemModel.h"
 #include "gui/categories/ParameterDialog.h"
+#include "gui/common/ActionIds.h"
 #include "gui/main/MainWindow.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
@@ -180,11 +181,11 @@ void TestDestructiveQuestions::questionsOfferTheirDefault()
     const Question& q = questions()[question];
     const int detailRows = m_window->rowCount();
     for (Answer answer : q.answers)
-        m_gui.prompter->answers.push_back(answer);
+        m_gui.prompter->answerNext(answer);
     (this->*q.raise)();
     QVERIFY(!QTest::currentTestFailed());
     ScriptedGuiPrompter& prompter = *m_gui.prompter;
-    QVERIFY(prompter.answers.empty());
+    QVERIFY(prompter.finished());
     QCOMPARE(prompter.defaults.size(), q.answers.size());
     QCOMPARE(prompter.shown.last().title, QString::fromUtf8(q.title));
     QVERIFY2(prompter.shown.last().text.startsWith(QString::fromUtf8(q.text)),
@@ -200,18 +201,18 @@ void TestDestructiveQuestions::deleteCurrentDetailRow()
 {
     m_gui.select(m_window, {1});
     m_window->detailGrid()->setCurrentIndex(m_window->detailGrid()->model()->index(1, 0));
-    m_gui.action(m_window, "mainmendel")->trigger();
+    m_gui.action(m_window, ActionId::DeleteRows)->trigger();
 }
 
 void TestDestructiveQuestions::deleteSelectedDetailRows()
 {
     m_gui.select(m_window, {0, 2});
-    m_gui.action(m_window, "mainmendel")->trigger();
+    m_gui.action(m_window, ActionId::DeleteRows)->trigger();
 }
 
 void TestDestructiveQuestions::deleteAllDetailRows()
 {
-    m_gui.action(m_window, "popmendelall")->trigger();
+    m_gui.action(m_window, ActionId::PopupDeleteAll)->trigger();
 }
 
 void TestDestructiveQuestions::deleteSummaryRow()
@@ -221,7 +222,7 @@ void TestDestructiveQuestions::deleteSummaryRow()
     summary.setValue(QStringLiteral("Zmm"), QStringLiteral("风管"));
     summary.setValue(QStringLiteral("Sl"), 4.0);
     summary.post();
-    QAction* remove = m_window->summaryPage()->action(QStringLiteral("hzbsptdel"));
+    QAction* remove = m_window->summaryPage()->action(ActionId::SummaryDelete);
     QVERIFY(remove);
     remove->trigger();
     QCOMPARE(summary.viewSize(), 1);
@@ -240,7 +241,7 @@ void TestDestructiveQuestions::deleteParameterItem()
         QCOMPARE(dialog->itemModel()->rowCount(), items);
         click(dialog, "btnok");
     });
-    m_gui.action(m_window, "mainmenbsjl")->trigger();
+    m_gui.action(m_window, ActionId::CategoryParameters)->trigger();
     QVERIFY(items > 0);
 }
 

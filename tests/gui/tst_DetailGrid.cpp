@@ -1,10 +1,10 @@
 // The project window's detail grid over a real project: the model, columns,
 // colours, selection, Enter, pick lists, protection and failing quantities.
 #include "GuiFixture.h"
-#include "RecordingPrompter.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/DetailModel.h"
 #include "gui/project/ProjectMenus.h"
@@ -63,7 +63,7 @@ private:
     Table& detail() { return m_project->detail(); }
     QVariant cell(int row, const QString& field) const;
 
-    GuiFixture<RecordingPrompter> m_gui;
+    GuiFixture<> m_gui;
     Project* m_project = nullptr;
     std::unique_ptr<ProjectWindow> m_window;
 };
@@ -80,8 +80,7 @@ void TestDetailGrid::cleanup()
     m_window.reset();
     m_gui.workspace.reset(); // closing the project asks nothing
     m_project = nullptr;
-    QCOMPARE(m_gui.prompter->questions, 0);
-    m_gui.finish();
+    QVERIFY(m_gui.finish());
 }
 
 void TestDetailGrid::addRows(std::initializer_list<RowText> rows)
@@ -376,15 +375,15 @@ void TestDetailGrid::rowCommandsFollowTheRows()
 {
     makeWindow();
     ProjectMenus& menus = m_window->menus();
-    QVERIFY(!menus.action(QStringLiteral("mainmenedit"))->isEnabled());
-    QVERIFY(!menus.action(QStringLiteral("mainmenjs"))->isEnabled());
+    QVERIFY(!menus.action(ActionId::EditRecord)->isEnabled());
+    QVERIFY(!menus.action(ActionId::Calculate)->isEnabled());
     addRows({{"a", "1", "1"}});
     for (const char* name : {"mainmenedit", "mainmencopy", "mainmencut", "mainmendel",
                              "mainmencolor", "mainmencolor16", "mainmenjs", "mainmenpx",
                              "mainmenselect", "mainmenselectall", "mainmenhz", "mainmenhzmc"})
         QVERIFY2(menus.action(QString::fromLatin1(name))->isEnabled(), name);
-    QVERIFY(!menus.action(QStringLiteral("mainmenpaste"))->isEnabled());
-    QVERIFY(!menus.action(QStringLiteral("mainmenundo"))->isEnabled());
+    QVERIFY(!menus.action(ActionId::Paste)->isEnabled());
+    QVERIFY(!menus.action(ActionId::Undo)->isEnabled());
 }
 
 void TestDetailGrid::protectedProjectIsReadOnly()
@@ -398,7 +397,7 @@ void TestDetailGrid::protectedProjectIsReadOnly()
     for (const char* name :
          {"mainmenadd", "mainmenedit", "mainmendel", "mainmenpaste", "mainmenjs", "mainmencolor"})
         QVERIFY2(!m_window->menus().action(QString::fromLatin1(name))->isEnabled(), name);
-    QVERIFY(m_window->menus().action(QStringLiteral("mainmenselect"))->isEnabled());
+    QVERIFY(m_window->menus().action(ActionId::SelectMenu)->isEnabled());
     DetailGrid* grid = m_window->detailGrid();
     grid->setFocus();
     grid->setCurrentIndex(model->index(0, 3));

@@ -2,7 +2,6 @@
 // display order with their labels, the filtered rows, the save dialog when no
 // spreadsheet program can be started, and the Output.xls fallback behind it.
 #include "GuiFixture.h"
-#include "RecordingPrompter.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelExport.h"
 #include "core/excel/WorkbookFileReader.h"
@@ -31,33 +30,6 @@ QString s(const char* text)
 {
     return QString::fromUtf8(text);
 }
-
-// Answers the save dialogs with the path set beforehand (none: cancelled) and
-// records what each dialog offered.
-class SavingPrompter : public RecordingPrompter
-{
-public:
-    std::optional<QString> saveAs;
-    QStringList saveDialogs;      // "title|filter|suggested name"
-    std::optional<Answer> answer; // none: questions are counted and declined
-    QStringList asked;            // "title|text"
-
-    Answer ask(Icon icon, const QString& title, const QString& text, int buttons,
-               std::optional<Answer> defaultAnswer = std::nullopt) override
-    {
-        if (!answer)
-            return RecordingPrompter::ask(icon, title, text, buttons, defaultAnswer);
-        asked.append(title + QLatin1Char('|') + text);
-        return *answer;
-    }
-
-    std::optional<QString> chooseSaveFile(const QString& title, const QString& filter,
-                                          const QString& suggested) override
-    {
-        saveDialogs.append(title + QLatin1Char('|') + filter + QLatin1Char('|') + suggested);
-        return saveAs;
-    }
-};
 
 const QString kExportFilter =
     QStringLiteral("Excel 工作簿 (*.xlsx)|*.xlsx|Excel 97-2003 工作簿 (*.xls)|*.xls");
@@ -131,7 +103,7 @@ private:
     void exportDetail(bool opens, bool alwaysChooseFile = false, bool plain = true);
     int gridColumn(const QString& field) const;
 
-    GuiFixture<SavingPrompter> m_gui;
+    GuiFixture<> m_gui;
     Project* m_project = nullptr;
     std::unique_ptr<ProjectWindow> m_window;
     QList<QUrl> m_opened;
@@ -154,8 +126,7 @@ void TestExcelExport::cleanup()
     m_window.reset();
     m_gui.workspace.reset(); // closing the project asks nothing
     m_project = nullptr;
-    QCOMPARE(m_gui.prompter->questions, 0);
-    m_gui.finish();
+    QVERIFY(m_gui.finish());
 }
 
 void TestExcelExport::addRow(const char* name, const char* size, const char* quantity,
@@ -216,7 +187,7 @@ void TestExcelExport::filteredGridGivesVisibleColumnsInDisplayOrder()
     QVERIFY(m_opened.first().isLocalFile());
     QCOMPARE(m_opened.first().toLocalFile(), m_exported);
     QVERIFY(m_exported.endsWith(QStringLiteral(".xlsx")));
-    QVERIFY(m_gui.prompter->saveDialogs.isEmpty());
+    QVERIFY(m_gui.prompter->dialogs.isEmpty());
     // The detail column `sl` is headed by its label 数量, not the grid's 工程量.
     QCOMPARE(sheetRows(m_exported), (QStringList{s("名称|序号|数量表达式|数量|风管厚度|风管面积"),
                                                  s("风管|1|2*3|6"), s("弯头|3|1.5|1.5")}));
@@ -233,12 +204,13 @@ void TestExcelExport::emptyTableGivesTheHeadingsOnly()
 void TestExcelExport::withoutSpreadsheetAndOutputWorkbook()
 {
     addRow("风管", "1000*630", "2");
+    m_gui.prompter->chooseNext(std::nullopt);
     exportDetail(false);
     QCOMPARE(m_opened.size(), 1);
     QCOMPARE(m_exported, QString());
     // The save dialog came first and was cancelled.
-    QCOMPARE(m_gui.prompter->saveDialogs,
-             QStringList{s("导出明细表|") + kExportFilter + s("|明细表.xlsx")});
+    QCOMPARE(m_gui.prompter->dialogs, QStringList{s("导出明细表|") + kExportFilter});
+    QCOMPARE(m_gui.prompter->saveSuggestions, QStringList{s("明细表.xlsx")});
     QCOMPARE(m_gui.prompter->messages,
              (QStringList{
                  s("[提示]由于Excel版本问题，程序无法创建 Microsoft Excel 程序，将输出到 ") +
@@ -262,6 +234,7 @@ void TestExcelExport::withoutSpreadsheetWritesOutputWorkbook()
     m_window->show();
     m_window->detailGrid()->setColumnHidden(gridColumn(QStringLiteral("Isjs")), false);
 
+    m_gui.prompter->chooseNext(std::nullopt);
     exportDetail(false);
     QCOMPARE(m_gui.prompter->messages.size(), 1);
     QVERIFY(m_gui.prompter->messages.first().startsWith(s("[提示]由于Excel版本问题")));
@@ -291,10 +264,10 @@ void TestExcelExport::withoutSpreadsheetSavesTheChosenFile()
     m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
     m_window->show();
     m_window->detailGrid()->setColumnHidden(gridColumn(QStringLiteral("Isjs")), false);
-    m_gui.prompter->saveAs = m_gui.folder->file(chosen);
+    m_gui.prompter->chooseNext(m_gui.folder->file(chosen));
 
     exportDetail(false);
-    QCOMPARE(m_gui.prompter->saveDialogs.size(), 1);
+    QCOMPARE(m_gui.prompter->dialogs.size(), 1);
     // No Output.xls messages: the table went where the user asked.
     QVERIFY(m_gui.prompter->messages.isEmpty());
     QVERIFY(!QFile::exists(outputWorkbookPath(m_gui.folder->path())));
@@ -313,10 +286,10 @@ void TestExcelExport::withoutSpreadsheetSavesTheChosenFile()
 void TestExcelExport::preferringAFileSkipsTheSpreadsheet()
 {
     addRow("风管", "1000*630", "2");
-    m_gui.prompter->saveAs = m_gui.folder->file(QStringLiteral("out.xlsx"));
+    m_gui.prompter->chooseNext(m_gui.folder->file(QStringLiteral("out.xlsx")));
     exportDetail(true, true);
     QVERIFY(m_opened.isEmpty());
-    QCOMPARE(m_gui.prompter->saveDialogs.size(), 1);
+    QCOMPARE(m_gui.prompter->dialogs.size(), 1);
     QVERIFY(m_gui.prompter->messages.isEmpty());
     QCOMPARE(sheetRows(m_gui.folder->file(QStringLiteral("out.xlsx"))).size(), 2);
     m_exported.clear();
@@ -325,7 +298,7 @@ void TestExcelExport::preferringAFileSkipsTheSpreadsheet()
 void TestExcelExport::unwritableChoiceIsReported()
 {
     addRow("风管", "1000*630", "2");
-    m_gui.prompter->saveAs = m_gui.folder->file(QStringLiteral("no such folder/out.xlsx"));
+    m_gui.prompter->chooseNext(m_gui.folder->file(QStringLiteral("no such folder/out.xlsx")));
     exportDetail(false);
     QCOMPARE(m_gui.prompter->messages.size(), 1);
     QVERIFY2(m_gui.prompter->messages.first().startsWith(s("无法写入文件 ")),
@@ -367,11 +340,13 @@ void TestExcelExport::tooLongForXlsOffersXlsx()
     m_project->detail().refresh();
     const QString xls = m_gui.folder->file(s("大表.xls"));
     const QString xlsx = m_gui.folder->file(s("大表.xlsx"));
-    m_gui.prompter->saveAs = xls;
-    m_gui.prompter->answer = yes ? Prompter::Answer::Yes : Prompter::Answer::No;
+    m_gui.prompter->chooseNext(xls);
+    m_gui.prompter->answerNext(yes ? Prompter::Answer::Yes : Prompter::Answer::No);
     exportDetail(false);
-    QCOMPARE(m_gui.prompter->asked,
-             QStringList{s("提示|表格的行数超过 Excel 97-2003 格式的上限 65535 行，请导出为 "
+    QCOMPARE(m_gui.prompter->shown.size(), 1);
+    QCOMPARE(m_gui.prompter->shown.first().title, s("提示"));
+    QCOMPARE(m_gui.prompter->texts(),
+             QStringList{s("表格的行数超过 Excel 97-2003 格式的上限 65535 行，请导出为 "
                            ".xlsx 格式。\n是否导出为 ") +
                          QDir::toNativeSeparators(xlsx) + s("？")});
     QVERIFY(m_gui.prompter->messages.isEmpty());

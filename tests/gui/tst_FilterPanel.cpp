@@ -1,6 +1,7 @@
 // The filter panel, the show-all command and the sort entries of the project
 // window, driven through its menus; the passes leave the user's view alone.
 #include "GuiFixture.h"
+#include "gui/common/ActionIds.h"
 #include "gui/project/FilterPanel.h"
 #include "gui/project/SortDialog.h"
 
@@ -87,10 +88,11 @@ void TestFilterPanel::panelFiltersAndShowAllEndsIt()
     window->pages()->setCurrentIndex(ProjectWindow::SummaryPage);
     FilterPanel* panel = window->filterPanel();
     QVERIFY(!panel->isVisible());
-    QCOMPARE(m_gui.action(window, "mainmengl")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
-    QCOMPARE(m_gui.action(window, "mainmenshowall")->shortcut(),
+    QCOMPARE(m_gui.action(window, ActionId::Filter)->shortcut(),
+             QKeySequence(QStringLiteral("Ctrl+Y")));
+    QCOMPARE(m_gui.action(window, ActionId::ShowAll)->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+Shift+Y")));
-    m_gui.action(window, "mainmengl")->trigger();
+    m_gui.action(window, ActionId::Filter)->trigger();
     QCOMPARE(window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
     QVERIFY(panel->isVisible());
     // the lists hold the project's values in pinyin order
@@ -116,12 +118,12 @@ void TestFilterPanel::panelFiltersAndShowAllEndsIt()
     QVERIFY(!panel->isVisible()); // 筛选后自动关闭
 
     // Closing the panel keeps the filter; Ctrl+Shift+Y ends it.
-    m_gui.action(window, "mainmengl")->trigger();
+    m_gui.action(window, ActionId::Filter)->trigger();
     panel->findChild<QPushButton*>(QStringLiteral("btnclose"))->click();
     QVERIFY(!panel->isVisible());
     QVERIFY(window->project()->detail().isFiltered());
     window->pages()->setCurrentIndex(ProjectWindow::SummaryPage);
-    m_gui.action(window, "mainmenshowall")->trigger();
+    m_gui.action(window, ActionId::ShowAll)->trigger();
     QCOMPARE(window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
     QVERIFY(!window->project()->detail().isFiltered());
     QCOMPARE(names(window).size(), 6);
@@ -129,7 +131,7 @@ void TestFilterPanel::panelFiltersAndShowAllEndsIt()
     QVERIFY(window->statusText().contains(QStringLiteral("(全部记录)")));
 
     // "全显(&A)" on the panel also ends it and hides the panel.
-    m_gui.action(window, "mainmengl")->trigger();
+    m_gui.action(window, ActionId::Filter)->trigger();
     panel->findChild<QCheckBox*>(QStringLiteral("chkreverse"))->setChecked(true);
     panel->findChild<QCheckBox*>(QStringLiteral("chkautoclose"))->setChecked(false);
     panel->findChild<QPushButton*>(QStringLiteral("btnfilter"))->click();
@@ -143,7 +145,7 @@ void TestFilterPanel::panelFiltersAndShowAllEndsIt()
 void TestFilterPanel::fieldChoicesSwapAndModesDisableLists()
 {
     ProjectWindow* window = openProject();
-    m_gui.action(window, "mainmengl")->trigger();
+    m_gui.action(window, ActionId::Filter)->trigger();
     FilterPanel* panel = window->filterPanel();
     QComboBox* first = panel->fieldChoice(0);
     first->setCurrentIndex(2);
@@ -180,7 +182,7 @@ void TestFilterPanel::fieldChoicesSwapAndModesDisableLists()
 void TestFilterPanel::selectedRowsModeWithoutSelectionSaysSo()
 {
     ProjectWindow* window = openProject();
-    m_gui.action(window, "mainmengl")->trigger();
+    m_gui.action(window, ActionId::Filter)->trigger();
     FilterPanel* panel = window->filterPanel();
     panel->findChild<QCheckBox*>(QStringLiteral("chkselected"))->setChecked(true);
     window->detailGrid()->clearSelection();
@@ -206,7 +208,7 @@ void TestFilterPanel::emptyValuesShowACaptionAndStillFilter()
                           {{"Mc", QStringLiteral("乙")}},
                           {{"Mc", QStringLiteral("丙")}, {"Xt", QStringLiteral("  ")}},
                           {{"Mc", QStringLiteral("丁")}, {"Xt", QStringLiteral("(空)")}}});
-    m_gui.action(window, "mainmengl")->trigger();
+    m_gui.action(window, ActionId::Filter)->trigger();
     FilterPanel* panel = window->filterPanel();
     QListWidget* systems = panel->list(1);
     QStringList shown;
@@ -218,13 +220,13 @@ void TestFilterPanel::emptyValuesShowACaptionAndStillFilter()
     panel->findChild<QPushButton*>(QStringLiteral("btnfilter"))->click();
     // a blank system counts as empty
     QCOMPARE(names(window), (QStringList{QStringLiteral("乙"), QStringLiteral("丙")}));
-    m_gui.action(window, "mainmengl")->trigger();
+    m_gui.action(window, ActionId::Filter)->trigger();
     panel->findChild<QCheckBox*>(QStringLiteral("chkreverse"))->setChecked(true);
     panel->findChild<QPushButton*>(QStringLiteral("btnfilter"))->click();
     QCOMPARE(names(window), (QStringList{QStringLiteral("甲"), QStringLiteral("丁")}));
 
     // the checked empty value stays checked when the lists are filled again
-    m_gui.action(window, "mainmengl")->trigger();
+    m_gui.action(window, ActionId::Filter)->trigger();
     panel->findChild<QPushButton*>(QStringLiteral("btnrefresh"))->click();
     QCOMPARE(systems->item(0)->checkState(), Qt::Checked);
     QCOMPARE(systems->item(1)->checkState(), Qt::Unchecked);
@@ -235,7 +237,7 @@ void TestFilterPanel::emptyValuesShowACaptionAndStillFilter()
 void TestFilterPanel::newValuesJoinTheOpenPanelInOrder()
 {
     ProjectWindow* window = openProject();
-    m_gui.action(window, "mainmengl")->trigger();
+    m_gui.action(window, ActionId::Filter)->trigger();
     FilterPanel* panel = window->filterPanel();
     check(panel->list(0), QStringLiteral("一层"));
     window->addPickValue(QStringLiteral("Wz"), QStringLiteral("三层"));
@@ -268,13 +270,13 @@ void TestFilterPanel::quickOrdersAndTheSortDialogSetTheOrder()
 {
     ProjectWindow* window = openProject();
     Project* project = window->project();
-    m_gui.action(window, "mainmenpxmc")->trigger();
+    m_gui.action(window, ActionId::SortByName)->trigger();
     QCOMPARE(project->detail().sort(), QStringLiteral("mc"));
     QVERIFY(project->isModified());
     QCOMPARE(names(window).mid(0, 3),
              (QStringList{QStringLiteral("静压箱"), QStringLiteral("静压箱"),
                           QStringLiteral("空调风管")}));
-    m_gui.action(window, "mainmenpxinput")->trigger();
+    m_gui.action(window, ActionId::SortByInput)->trigger();
     QCOMPARE(project->detail().sort(), QStringLiteral("master"));
 
     // The dialog: 名称, 规格, 备注 gives mc;gg;bz, and it keeps its choices.
@@ -294,7 +296,7 @@ void TestFilterPanel::quickOrdersAndTheSortDialogSetTheOrder()
         dialog->findChild<QPushButton*>(QStringLiteral("btnsort"))->click();
         checked = true;
     });
-    m_gui.action(window, "mainmenpxdialog")->trigger();
+    m_gui.action(window, ActionId::SortDialog)->trigger();
     QVERIFY(checked);
     QCOMPARE(window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
     QCOMPARE(project->detail().sort(), QStringLiteral("mc;gg;bz"));
@@ -306,7 +308,7 @@ void TestFilterPanel::quickOrdersAndTheSortDialogSetTheOrder()
         dialog->findChild<QPushButton*>(QStringLiteral("btncancelsort"))->click();
         checked = true;
     });
-    m_gui.action(window, "mainmenpxdialog")->trigger();
+    m_gui.action(window, ActionId::SortDialog)->trigger();
     QVERIFY(checked);
     QCOMPARE(project->detail().sort(), QStringLiteral("master"));
 }
@@ -315,8 +317,8 @@ void TestFilterPanel::calculationLeavesOrderFilterCurrentRowAndSelection()
 {
     ProjectWindow* window = openProject();
     Table& detail = window->project()->detail();
-    m_gui.action(window, "mainmenpxmc")->trigger();
-    m_gui.action(window, "mainmengl")->trigger();
+    m_gui.action(window, ActionId::SortByName)->trigger();
+    m_gui.action(window, ActionId::Filter)->trigger();
     check(window->filterPanel()->list(1), QStringLiteral("送风"));
     window->filterPanel()->findChild<QPushButton*>(QStringLiteral("btnfilter"))->click();
     QCOMPARE(detail.viewSize(), 3);
@@ -329,7 +331,7 @@ void TestFilterPanel::calculationLeavesOrderFilterCurrentRowAndSelection()
     for (int i = 0; i < detail.viewSize(); ++i)
         rows.append(detail.viewRow(i).rowid);
 
-    m_gui.action(window, "mainmenjs")->trigger();
+    m_gui.action(window, ActionId::Calculate)->trigger();
     QCOMPARE(m_gui.prompter->shown.size(), 0);
     QVERIFY(
         detail.rowValue(detail.viewRow(0), detail.fieldIndex(QStringLiteral("Jssl2"))).toDouble() >

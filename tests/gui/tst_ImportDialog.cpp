@@ -1,7 +1,6 @@
 // The Excel import dialog over a real project window: its controls, the
 // preview, the enabling of 导入, importing, failures and its kept state.
 #include "GuiFixture.h"
-#include "RecordingPrompter.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/excel/ExcelImport.h"
 #include "core/excel/WorkbookReader.h"
@@ -75,7 +74,7 @@ private:
     QStringList detailRow(int row, const QStringList& fields);
     QPushButton* button(const char* name) const;
 
-    GuiFixture<RecordingPrompter> m_gui;
+    GuiFixture<> m_gui;
     Project* m_project = nullptr;
     std::unique_ptr<ProjectWindow> m_window;
     std::unique_ptr<ImportDialog> m_dialog;
@@ -99,8 +98,7 @@ void TestImportDialog::cleanup()
     m_window.reset();
     m_gui.workspace.reset(); // closing the project asks nothing
     m_project = nullptr;
-    QCOMPARE(m_gui.prompter->questions, 0);
-    m_gui.finish();
+    QVERIFY(m_gui.finish());
 }
 
 QString TestImportDialog::writeBook(const QList<QPair<QString, Sheet>>& sheets)

@@ -6,6 +6,8 @@
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
+#include "gui/common/CommandStates.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/SingleInstance.h"
@@ -24,7 +26,9 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -91,6 +95,7 @@ private slots:
     void missingArgumentIsReportedAndStartUpGoesOn();
     void recoveredCopiesOpenInsteadOfUntitled();
     void freshProjectEnablesOnlyAddSaveAndFilter();
+    void everyCommandRuleNamesACommandOfTheFrame();
     void passLockKeepsTheUserOut();
     void closeQuestionAfterChange();
     void saveAsGivesFileNameCaptionAndOpenBringsItToFront();
@@ -220,7 +225,7 @@ void TestMainWindow::menuBarMergesProjectMenus()
                           QStringLiteral("导出时选择保存位置(&W)"),
                           QStringLiteral("导出时只写表格(&T)"), QStringLiteral("打印设置(&P)..."),
                           QStringLiteral("打印预览"), QStringLiteral("退出(&E)")}));
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     activeProject()->markModified();
     m_gui.window->closeActiveProject();
     QCOMPARE(menuBarTitles(*m_gui.window).size(), 4);
@@ -243,8 +248,8 @@ void TestMainWindow::hiddenItemsKeepTheirShortcuts()
     // A hidden entry of the project window's 编辑 menu, with the grid focused.
     ProjectWindow* project = m_gui.window->activeProjectWindow();
     project->project()->detail().appendRecord({}); // 参数设置 needs rows
-    QSignalSpy params(project->menus().action(QStringLiteral("mainmenbsjl")), &QAction::triggered);
-    QVERIFY(!project->menus().isShown(QStringLiteral("mainmenbsjl")));
+    QSignalSpy params(project->menus().action(ActionId::CategoryParameters), &QAction::triggered);
+    QVERIFY(!project->menus().isShown(ActionId::CategoryParameters));
     project->detailGrid()->setFocus();
     closeNextDialog();
     QTest::keyClick(project->detailGrid(), Qt::Key_D, Qt::ControlModifier);
@@ -264,8 +269,7 @@ void TestMainWindow::hiddenFrameItemsKeepTheirShortcuts()
         if (QWidget* dialog = QApplication::activeModalWidget())
             dialog->close();
     });
-    QSignalSpy library(m_gui.window->menus().action(QStringLiteral("mensetlb")),
-                       &QAction::triggered);
+    QSignalSpy library(m_gui.window->menus().action(ActionId::Library), &QAction::triggered);
     QTest::keyClick(m_gui.window.get(), Qt::Key_L, Qt::ControlModifier);
     QCOMPARE(library.count(), 1);
 }
@@ -285,18 +289,18 @@ void TestMainWindow::noWindowDisablesDocumentCommands()
          {"mensave", "mensaveas", "menclose", "menprnset", "menprn", "mentoexcel", "menfromexcel",
           "mentreeexp", "mennav", "mensetkey", "menoption"})
         QVERIFY2(!m_gui.window->menus().action(QString::fromLatin1(name))->isEnabled(), name);
-    QVERIFY(m_gui.window->menus().action(QStringLiteral("mennew"))->isEnabled());
-    QVERIFY(m_gui.window->menus().action(QStringLiteral("menopen"))->isEnabled());
+    QVERIFY(m_gui.window->menus().action(ActionId::New)->isEnabled());
+    QVERIFY(m_gui.window->menus().action(ActionId::Open)->isEnabled());
     QCOMPARE(m_gui.window->statusPanelText(1), QString());
 
     // The same once the last project window has closed.
     m_gui.window->startUp({});
-    QVERIFY(m_gui.window->menus().action(QStringLiteral("mensave"))->isEnabled());
+    QVERIFY(m_gui.window->menus().action(ActionId::Save)->isEnabled());
     QVERIFY(!m_gui.window->statusPanelText(1).isEmpty());
     m_gui.window->closeActiveProject();
     QTRY_COMPARE(m_gui.window->projectWindows().size(), 0);
-    QVERIFY(!m_gui.window->menus().action(QStringLiteral("mensave"))->isEnabled());
-    QVERIFY(!m_gui.window->menus().action(QStringLiteral("mensaveas"))->isEnabled());
+    QVERIFY(!m_gui.window->menus().action(ActionId::Save)->isEnabled());
+    QVERIFY(!m_gui.window->menus().action(ActionId::SaveAs)->isEnabled());
     QCOMPARE(m_gui.window->statusPanelText(1), QString());
 }
 
@@ -339,7 +343,7 @@ void TestMainWindow::recoveredCopiesOpenInsteadOfUntitled()
     QVERIFY(ProjectFile::restoreEngineHeader(copy));
     makeWindow();
     // A copy whose source is not noted may hold changes: it is listed and opens when ticked.
-    m_gui.prompter->ticks.push_back(QList<int>{0});
+    m_gui.prompter->tickNext(QList<int>{0});
     m_gui.window->startUp({});
     QCOMPARE(m_gui.prompter->choiceLists.size(), 1);
     QVERIFY(m_gui.prompter->choiceLists[0].value(0).text.startsWith(QStringLiteral("plant.tvp　")));
@@ -347,7 +351,7 @@ void TestMainWindow::recoveredCopiesOpenInsteadOfUntitled()
     QCOMPARE(subWindowTitles(*m_gui.window), QStringList{QStringLiteral("plant.tvp（安全恢复）")});
     QVERIFY(activeProject()->isModified());
     // Closing a recovered document asks, and 否 deletes the copy.
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     m_gui.window->closeActiveProject();
     QCOMPARE(m_gui.prompter->shown.last().text,
              QStringLiteral("是否保存对 plant.tvp（安全恢复） 的修改？"));
@@ -376,6 +380,28 @@ void TestMainWindow::freshProjectEnablesOnlyAddSaveAndFilter()
         QVERIFY2(!enabled(name), name);
     QVERIFY(enabled("mensaveas"));
     QVERIFY(!enabled("mainmencancelpass"));
+}
+
+// The command-state rules enable commands by name: a name that no action,
+// menu or button of the frame carries would silently keep its state. Looked
+// at with a project open, so that its menus, pages and buttons are there;
+// the project window enables its page tabs by name too.
+void TestMainWindow::everyCommandRuleNamesACommandOfTheFrame()
+{
+    makeWindow();
+    QVERIFY(m_gui.newProject({{{"Mc", QStringLiteral("风管")}}}));
+    QSet<QString> commands = {ActionId::DetailPage, ActionId::SummaryPage};
+    for (const QAction* action : m_gui.window->findChildren<QAction*>())
+        commands.insert(action->objectName());
+    for (const QPushButton* button : m_gui.window->findChildren<QPushButton*>())
+        commands.insert(button->objectName());
+    QStringList unknown;
+    for (const QString& name : CommandStates::names()) {
+        if (!commands.contains(name))
+            unknown.append(name);
+    }
+    unknown.sort();
+    QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("unknown: ") + unknown.join(u' ')));
 }
 
 void TestMainWindow::passLockKeepsTheUserOut()
@@ -413,7 +439,7 @@ void TestMainWindow::closeQuestionAfterChange()
     QVERIFY(model->setData(model->index(0, name), QStringLiteral("空调风管")));
     QVERIFY(activeProject()->isModified());
 
-    m_gui.prompter->answers.push_back(Prompter::Answer::Cancel);
+    m_gui.prompter->answerNext(Prompter::Answer::Cancel);
     m_gui.window->closeActiveProject();
     QCOMPARE(m_gui.prompter->shown.last().icon, Prompter::Icon::Question);
     QCOMPARE(m_gui.prompter->shown.last().title, QStringLiteral("关闭文件"));
@@ -421,11 +447,11 @@ void TestMainWindow::closeQuestionAfterChange()
     QCOMPARE(m_gui.window->projectWindows().size(), 1);
 
     // Exit asks again; 取消 cancels the exit too.
-    m_gui.prompter->answers.push_back(Prompter::Answer::Cancel);
+    m_gui.prompter->answerNext(Prompter::Answer::Cancel);
     QVERIFY(!m_gui.window->close());
     QCOMPARE(m_gui.window->projectWindows().size(), 1);
 
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     m_gui.window->closeActiveProject();
     QTRY_COMPARE(m_gui.window->projectWindows().size(), 0);
 }
@@ -435,7 +461,7 @@ void TestMainWindow::saveAsGivesFileNameCaptionAndOpenBringsItToFront()
     makeWindow();
     m_gui.window->startUp({});
     const QString target = m_gui.folder->file(QStringLiteral("大厦.Vlt"));
-    m_gui.prompter->saveFiles.push_back(target);
+    m_gui.prompter->chooseNext(target);
     QTest::keyClick(m_gui.window.get(), Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(m_gui.prompter->dialogs,
              QStringList{QStringLiteral("保存工程量表|工程量表(*.Vlt)|*.VLT")});
@@ -447,7 +473,7 @@ void TestMainWindow::saveAsGivesFileNameCaptionAndOpenBringsItToFront()
     QCOMPARE(m_gui.window->menus().recentMenu()->actions()[0]->text(),
              QStringLiteral("&1 ") + target);
 
-    m_gui.prompter->openFiles.push_back({target});
+    m_gui.prompter->openNext({target});
     QTest::keyClick(m_gui.window.get(), Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(m_gui.prompter->dialogs.last(),
              QStringLiteral("打开工程量表|工程量表(*.Vlt)|*.Vlt|全部文件(*.*)|*.*"));
@@ -459,7 +485,7 @@ void TestMainWindow::exitWritesSettings()
     makeWindow();
     m_gui.window->startUp({});
     const QString target = m_gui.folder->file(QStringLiteral("a.Vlt"));
-    m_gui.prompter->saveFiles.push_back(target);
+    m_gui.prompter->chooseNext(target);
     m_gui.window->saveProjectAs();
     QVERIFY(m_gui.window->close());
     QSettings settings(m_gui.folder->file(QStringLiteral("settings.ini")), QSettings::IniFormat);
@@ -549,8 +575,8 @@ void TestMainWindow::openingAnOpenFileAgainBringsItsWindowForward()
     if (handedOver) {
         m_gui.window->receiveHandOver(spelling);
     } else {
-        m_gui.prompter->openFiles.push_back({spelling});
-        m_gui.window->menus().action(QStringLiteral("menopen"))->trigger();
+        m_gui.prompter->openNext({spelling});
+        m_gui.window->menus().action(ActionId::Open)->trigger();
     }
     QVERIFY(m_gui.prompter->shown.isEmpty());
     QCOMPARE(subWindowTitles(*m_gui.window),
@@ -602,7 +628,7 @@ void TestMainWindow::aboutBox()
             dialog->accept();
         }
     });
-    m_gui.window->menus().action(QStringLiteral("N18"))->trigger();
+    m_gui.window->menus().action(ActionId::About)->trigger();
     QCOMPARE(title, QStringLiteral("关于本软件"));
 }
 

@@ -1,9 +1,9 @@
 // Document passwords in the frame: the 设置 › 文档密码设置 commands, the
 // password dialog, and a protected document in its window, offscreen.
 #include "GuiFixture.h"
-#include "RecordingPrompter.h"
 #include "core/storage/PasswordPrompts.h"
 #include "core/storage/Project.h"
+#include "gui/common/ActionIds.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
 #include "gui/passwords/PasswordDialog.h"
@@ -21,43 +21,6 @@
 #include <QTimer>
 #include <deque>
 
-namespace {
-
-// Records boxes; answers password prompts and the password dialog from a script.
-class PasswordScript : public RecordingPrompter, public PasswordPrompts
-{
-public:
-    std::deque<std::optional<QString>> secrets;
-    std::deque<PasswordEntry> entries;
-    std::optional<QString> saveTarget;
-
-    std::optional<QString> inputSecret(const QString&, const QString&) override
-    {
-        if (secrets.empty())
-            return std::nullopt;
-        const bool cancelled = !secrets.front().has_value();
-        const QString text = secrets.front().value_or(QString());
-        secrets.pop_front();
-        if (cancelled)
-            return std::nullopt;
-        return text;
-    }
-    std::optional<PasswordEntry> askPasswords(const QString&, const QString&, bool) override
-    {
-        if (entries.empty())
-            return std::nullopt;
-        const PasswordEntry entry = entries.front();
-        entries.pop_front();
-        return entry;
-    }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
-    {
-        return std::exchange(saveTarget, std::nullopt);
-    }
-};
-
-} // namespace
-
 class TestPasswords : public QObject
 {
     Q_OBJECT
@@ -71,7 +34,7 @@ private slots:
 private:
     ProjectWindow* active() const { return m_gui.window->activeProjectWindow(); }
 
-    GuiFixture<PasswordScript> m_gui;
+    GuiFixture<> m_gui;
 };
 
 void TestPasswords::init()
@@ -83,39 +46,39 @@ void TestPasswords::init()
 
 void TestPasswords::cleanup()
 {
-    m_gui.finish();
+    QVERIFY(m_gui.finish());
 }
 
 void TestPasswords::itemsShowUnderTheSetupMenu()
 {
     const FrameMenus& menus = m_gui.window->menus();
-    QMenu* setup = menus.menu(QStringLiteral("mensetup"));
+    QMenu* setup = menus.menu(ActionId::SetupMenu);
     QVERIFY(m_gui.window->menuBar()->actions().contains(setup->menuAction()));
-    QMenu* keys = menus.menu(QStringLiteral("mensetkey"));
+    QMenu* keys = menus.menu(ActionId::PasswordMenu);
     QVERIFY(setup->actions().contains(keys->menuAction()));
     QStringList items;
     for (QAction* action : keys->actions())
         items.append(action->text());
     QCOMPARE(items, (QStringList{QStringLiteral("打开权限..."), QStringLiteral("文档保护..."),
                                  QStringLiteral("取消文档保护...")}));
-    QVERIFY(menus.action(QStringLiteral("mainmenopenpass"))->isEnabled());
-    QVERIFY(menus.action(QStringLiteral("mainmenprotectpass"))->isEnabled());
-    QVERIFY(!menus.action(QStringLiteral("mainmencancelpass"))->isEnabled());
+    QVERIFY(menus.action(ActionId::OpenPassword)->isEnabled());
+    QVERIFY(menus.action(ActionId::ProtectPassword)->isEnabled());
+    QVERIFY(!menus.action(ActionId::CancelProtection)->isEnabled());
 }
 
 void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
 {
     const FrameMenus& menus = m_gui.window->menus();
     const QString file = m_gui.folder->file(QStringLiteral("楼.Vlt"));
-    m_gui.prompter->entries.push_back(
+    m_gui.prompter->passwordsNext(
         PasswordEntry{QString(), QStringLiteral("Pw"), QStringLiteral("Pw"), true});
-    menus.action(QStringLiteral("mainmenprotectpass"))->trigger();
+    menus.action(ActionId::ProtectPassword)->trigger();
     QCOMPARE(m_gui.prompter->messages.last(),
              QStringLiteral("[密码修改]密码修改成功！保存修改后下次打开时生效。"));
     // Still editable until opened again.
-    QVERIFY(menus.action(QStringLiteral("mensave"))->isEnabled());
-    m_gui.prompter->saveTarget = file;
-    menus.action(QStringLiteral("mensave"))->trigger();
+    QVERIFY(menus.action(ActionId::Save)->isEnabled());
+    m_gui.prompter->chooseNext(file);
+    menus.action(ActionId::Save)->trigger();
     QCOMPARE(active()->project()->sourcePath, file);
     m_gui.window->closeActiveProject();
     QTRY_VERIFY(!active());
@@ -123,23 +86,23 @@ void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
     m_gui.window->openFile(file);
     QVERIFY(active());
     QCOMPARE(active()->windowTitle(), QStringLiteral("楼.Vlt（保护）"));
-    QVERIFY(!menus.action(QStringLiteral("mensave"))->isEnabled());
-    QVERIFY(!menus.action(QStringLiteral("mainmenopenpass"))->isEnabled());
-    QVERIFY(!menus.action(QStringLiteral("mainmenprotectpass"))->isEnabled());
-    QVERIFY(menus.action(QStringLiteral("mainmencancelpass"))->isEnabled());
+    QVERIFY(!menus.action(ActionId::Save)->isEnabled());
+    QVERIFY(!menus.action(ActionId::OpenPassword)->isEnabled());
+    QVERIFY(!menus.action(ActionId::ProtectPassword)->isEnabled());
+    QVERIFY(menus.action(ActionId::CancelProtection)->isEnabled());
     QVERIFY(active()->detailGrid()->tableModel()->isReadOnly());
 
-    m_gui.prompter->secrets.push_back(QStringLiteral("Pw"));
-    menus.action(QStringLiteral("mainmencancelpass"))->trigger();
+    m_gui.prompter->secretNext(QStringLiteral("Pw"));
+    menus.action(ActionId::CancelProtection)->trigger();
     QCOMPARE(active()->windowTitle(), QStringLiteral("楼.Vlt"));
-    QVERIFY(menus.action(QStringLiteral("mensave"))->isEnabled());
+    QVERIFY(menus.action(ActionId::Save)->isEnabled());
     QVERIFY(!active()->detailGrid()->tableModel()->isReadOnly());
     QVERIFY(active()->project()->isModified());
 }
 
 void TestPasswords::dialogRefusesDifferentNewPasswords()
 {
-    RecordingPrompter boxes;
+    ScriptedGuiPrompter boxes;
     PasswordDialog dialog(boxes);
     dialog.prepare(QStringLiteral("打开权限密码设置"),
                    QStringLiteral("打开权限密码设置，密码区分大小写。"), false);
@@ -169,6 +132,7 @@ void TestPasswords::dialogRefusesDifferentNewPasswords()
     QTest::keyClicks(fresh, QStringLiteral("1"));
     dialog.findChild<QPushButton*>(QStringLiteral("btncancel"))->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(boxes.finished());
 }
 
 QTEST_MAIN(TestPasswords)

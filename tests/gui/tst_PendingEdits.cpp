@@ -2,16 +2,15 @@
 // committed by 保存 and by the exit, and an appended row left empty is not
 // stored.
 #include "GuiFixture.h"
-#include "RecordingPrompter.h"
 #include "core/storage/Database.h"
 #include "core/storage/Project.h"
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
 #include "gui/main/MainWindow.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectWindow.h"
 #include "gui/project/TableModel.h"
-#include "support/ScriptedPrompter.h"
 #include "support/TestFolder.h"
 
 #include <QApplication>
@@ -41,7 +40,7 @@ private:
     void typeIntoQuantity(DetailGrid* grid, int row, const QString& text);
     static QStringList storedQuantities(const QString& path);
 
-    GuiFixture<RecordingPrompter> m_gui;
+    GuiFixture<> m_gui;
 };
 
 void TestPendingEdits::init()
@@ -51,14 +50,14 @@ void TestPendingEdits::init()
 
 void TestPendingEdits::cleanup()
 {
-    m_gui.finish();
+    QVERIFY(m_gui.finish());
 }
 
 // A stored project with one row per quantity, written by a workspace of its own.
 QString TestPendingEdits::makeFile(const QStringList& quantities)
 {
     const QString path = m_gui.folder->file(QStringLiteral("a.Vlt"));
-    ScriptedPrompter prompter;
+    ScriptedGuiPrompter prompter;
     Workspace workspace(binaryFolder(), m_gui.folder->file(QStringLiteral("tvtmp")), prompter);
     Project* project = workspace.newProject();
     if (!project)
@@ -71,7 +70,7 @@ QString TestPendingEdits::makeFile(const QStringList& quantities)
         detail.post();
     }
     prompter.chooseNext(path);
-    return workspace.saveProjectAs(*project) ? path : QString();
+    return workspace.saveProjectAs(*project) && prompter.finished() ? path : QString();
 }
 
 DetailGrid* TestPendingEdits::openInWindow(const QString& path)
@@ -128,9 +127,10 @@ void TestPendingEdits::exitAsksWhileAValueIsInTheCellEditor()
     QVERIFY(grid);
     typeIntoQuantity(grid, 0, QStringLiteral("99"));
     // Ctrl+Q: the value is committed first, so the close question comes; the
-    // prompter answers Cancel and everything stays as it was typed.
+    // user answers Cancel and everything stays as it was typed.
+    m_gui.prompter->answerNext(Prompter::Answer::Cancel);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
-    QCOMPARE(m_gui.prompter->questions, 1);
+    QCOMPARE(m_gui.prompter->defaults.size(), 1);
     QVERIFY(m_gui.window->isVisible());
     Project* project = m_gui.window->activeProjectWindow()->project();
     QVERIFY(project->isModified());
@@ -192,7 +192,7 @@ void TestPendingEdits::enterPastTheLastRowStoresNoBlankRows()
         QTest::keyClick(grid, Qt::Key_Return);
     QCOMPARE(grid->model()->rowCount(), 3); // the one row being appended
     QCOMPARE(grid->currentIndex().row(), 2);
-    window->menus().action(QStringLiteral("mainmenjs"))->trigger();
+    window->menus().action(ActionId::Calculate)->trigger();
     QCOMPARE(m_gui.prompter->messages, QStringList());
     QCOMPARE(window->project()->detail().recordCount(), 2);
     QVERIFY(!m_gui.column(window, "Jssl1").contains(QString())); // both rows computed
@@ -230,7 +230,7 @@ void TestPendingEdits::resultsFollowATypedQuantity()
     ProjectWindow* window = m_gui.newProject(
         {{{"Mc", QStringLiteral("空调风管")}, {"Gg", QStringLiteral("630*400")}, {"Slmx", 10}}});
     QVERIFY(window);
-    window->menus().action(QStringLiteral("mainmenjs"))->trigger();
+    window->menus().action(ActionId::Calculate)->trigger();
     const QString area = m_gui.column(window, "Jssl2").value(0);
     QVERIFY(!area.isEmpty());
     typeIntoQuantity(window->detailGrid(), 0, QStringLiteral("20"));

@@ -1,9 +1,9 @@
 // The print commands of the frame, the print settings dialog and the print
 // preview of the reports, driven offscreen.
 #include "GuiFixture.h"
-#include "RecordingPrompter.h"
 #include "core/reports/PrintSettings.h"
 #include "core/storage/Project.h"
+#include "gui/common/ActionIds.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
 #include "gui/print/PrintCommands.h"
@@ -87,7 +87,7 @@ private slots:
 private:
     Project* project() const { return m_gui.window->activeProjectWindow()->project(); }
 
-    GuiFixture<RecordingPrompter> m_gui;
+    GuiFixture<> m_gui;
 };
 
 void TestPrinting::init()
@@ -99,7 +99,7 @@ void TestPrinting::init()
 
 void TestPrinting::cleanup()
 {
-    m_gui.finish();
+    QVERIFY(m_gui.finish());
 }
 
 void TestPrinting::printEntriesShowInTheProjectMenu()
@@ -108,12 +108,12 @@ void TestPrinting::printEntriesShowInTheProjectMenu()
     const QStringList file = captions(menus.fileMenu());
     QVERIFY(file.contains(QStringLiteral("打印设置(&P)...")));
     QVERIFY(file.contains(QStringLiteral("打印预览")));
-    QCOMPARE(captions(menus.menu(QStringLiteral("menprn"))),
+    QCOMPARE(captions(menus.menu(ActionId::PrintMenu)),
              (QStringList{QStringLiteral("工程量明细表(&M)..."), QStringLiteral("工程量汇总表(&H)"),
                           QStringLiteral("工程量分布一览表(&Y)...")}));
-    QCOMPARE(menus.action(QStringLiteral("M1"))->shortcut(),
+    QCOMPARE(menus.action(ActionId::PrintDetail)->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+P")));
-    QVERIFY(menus.action(QStringLiteral("M1"))->isEnabled());
+    QVERIFY(menus.action(ActionId::PrintDetail)->isEnabled());
 }
 
 void TestPrinting::settingsDialogKeepsItsRanges()
@@ -151,7 +151,7 @@ void TestPrinting::settingsDialogStoresWithoutMarkingModified()
     Project& p = *project();
     QVERIFY(!p.isModified());
     QVERIFY(withDialog<PrintSettingsDialog>(
-        [this] { m_gui.window->menus().action(QStringLiteral("menprnset"))->trigger(); },
+        [this] { m_gui.window->menus().action(ActionId::PrintSetup)->trigger(); },
         [](PrintSettingsDialog* dialog) {
             QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edgcname"))->text(),
                      QStringLiteral("未命名 1"));
@@ -169,7 +169,7 @@ void TestPrinting::settingsDialogStoresWithoutMarkingModified()
 
     // 取消 changes nothing.
     QVERIFY(withDialog<PrintSettingsDialog>(
-        [this] { m_gui.window->menus().action(QStringLiteral("menprnset"))->trigger(); },
+        [this] { m_gui.window->menus().action(ActionId::PrintSetup)->trigger(); },
         [](PrintSettingsDialog* dialog) {
             dialog->findChild<QLineEdit*>(QStringLiteral("edbianzhiren"))
                 ->setText(QStringLiteral("X"));
@@ -212,9 +212,8 @@ void TestPrinting::summaryPreviewAndOutputAreReachable()
     const QStringList context = captions(page->contextMenu());
     QVERIFY(context.contains(QStringLiteral("预览...")));
     QVERIFY(context.contains(QStringLiteral("输出")));
-    QCOMPARE(page->action(QStringLiteral("hzbsptprint"))->statusTip(), QStringLiteral("打印预览"));
-    QCOMPARE(page->action(QStringLiteral("hzbsptexcel"))->statusTip(),
-             QStringLiteral("输出到Excel"));
+    QCOMPARE(page->action(ActionId::SummaryPreview)->statusTip(), QStringLiteral("打印预览"));
+    QCOMPARE(page->action(ActionId::SummaryOutput)->statusTip(), QStringLiteral("输出到Excel"));
     const QStringList calc = captions(window->menus().calcMenu());
     QVERIFY(calc.contains(QStringLiteral("预览汇总表...")));
     QVERIFY(calc.contains(QStringLiteral("预览一览表...")));
@@ -222,10 +221,10 @@ void TestPrinting::summaryPreviewAndOutputAreReachable()
     QString title;
     auto readTitle = [&](QPrintPreviewDialog* preview) { title = preview->windowTitle(); };
     QVERIFY(withDialog<QPrintPreviewDialog>(
-        [&] { window->menus().action(QStringLiteral("mainmenhzprint"))->trigger(); }, readTitle));
+        [&] { window->menus().action(ActionId::PreviewSummary)->trigger(); }, readTitle));
     QCOMPARE(title, QStringLiteral("工程量汇总表"));
     QVERIFY(withDialog<QPrintPreviewDialog>(
-        [&] { window->menus().action(QStringLiteral("mainmenylbprint"))->trigger(); }, readTitle));
+        [&] { window->menus().action(ActionId::PreviewDistribution)->trigger(); }, readTitle));
     QVERIFY(title.startsWith(QStringLiteral("工程量分布一览表－－")));
 }
 

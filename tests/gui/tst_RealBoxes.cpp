@@ -6,6 +6,7 @@
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Table.h"
 #include "gui/categories/LibraryDialog.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/CheckListDialog.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/entry/RecordEntryDialog.h"
@@ -115,7 +116,7 @@ void TestRealBoxes::cleanup()
 
 RecordEntryDialog* TestRealBoxes::openEntry(ProjectWindow* window)
 {
-    window->menus().action(QStringLiteral("mainmenadd"))->trigger();
+    window->menus().action(ActionId::AddRecords)->trigger();
     RecordEntryDialog* entry = m_gui.window->modelessWindows().existingEntry();
     if (!entry || !QTest::qWaitForWindowActive(entry))
         return nullptr;

@@ -4,6 +4,7 @@
 #include "GuiFixture.h"
 #include "core/storage/Document.h"
 #include "gui/categories/CategoryManager.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/InputBox.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/entry/CategoryChoiceDialog.h"
@@ -109,8 +110,7 @@ ProjectWindow* TestRecordEntry::openProject()
 
 RecordEntryDialog* TestRecordEntry::openEntry(ProjectWindow* window, bool edit)
 {
-    QAction* action =
-        window->menus().action(edit ? QStringLiteral("mainmenedit") : QStringLiteral("mainmenadd"));
+    QAction* action = window->menus().action(edit ? ActionId::EditRecord : ActionId::AddRecords);
     if (!action->isEnabled())
         return nullptr;
     action->trigger();
@@ -400,12 +400,12 @@ void TestRecordEntry::undoRemovesATypedRow()
     }
     QCOMPARE(column(window, "Gg"), (QStringList{QStringLiteral("500"), QStringLiteral("630")}));
     QVERIFY(window->project()->isModified());
-    window->menus().action(QStringLiteral("mainmenundo"))->trigger();
+    window->menus().action(ActionId::Undo)->trigger();
     QCOMPARE(column(window, "Gg"), QStringList{QStringLiteral("500")});
-    window->menus().action(QStringLiteral("mainmenundo"))->trigger();
+    window->menus().action(ActionId::Undo)->trigger();
     QCOMPARE(window->rowCount(), 0);
     QVERIFY(!window->project()->isModified());
-    window->menus().action(QStringLiteral("mainmenredo"))->trigger();
+    window->menus().action(ActionId::Redo)->trigger();
     QCOMPARE(column(window, "Gg"), QStringList{QStringLiteral("500")});
 }
 
@@ -421,8 +421,8 @@ void TestRecordEntry::historyMovesAndSavingStoreTheRowInHand()
         edit(EntryField::Size)->setText(QString::fromLatin1(size));
         edit(EntryField::Expression)->setText(QString::fromLatin1(quantity));
     };
-    QAction* undo = window->menus().action(QStringLiteral("mainmenundo"));
-    QAction* redo = window->menus().action(QStringLiteral("mainmenredo"));
+    QAction* undo = window->menus().action(ActionId::Undo);
+    QAction* redo = window->menus().action(ActionId::Redo);
 
     typeRow("500", "2");
     window->undo();
@@ -447,7 +447,7 @@ void TestRecordEntry::historyMovesAndSavingStoreTheRowInHand()
     // Saving stores the row in hand and leaves the dialog where it was.
     QVERIFY(openEntry(window));
     typeRow("320", "4");
-    m_gui.prompter->saveFiles.push_back(m_gui.folder->file(QStringLiteral("saved.Vlt")));
+    m_gui.prompter->chooseNext(m_gui.folder->file(QStringLiteral("saved.Vlt")));
     m_gui.window->saveProject();
     QCOMPARE(column(window, "Gg"),
              (QStringList{QStringLiteral("800"), QStringLiteral("630"), QStringLiteral("320")}));
@@ -510,7 +510,7 @@ void TestRecordEntry::editingTheCurrentRowChangesOnlyWhatChanged()
 void TestRecordEntry::newValuesJoinTheDropDownsAndPickLists()
 {
     ProjectWindow* window = openProject();
-    m_gui.action(window, "mainmengl")->trigger();
+    m_gui.action(window, ActionId::Filter)->trigger();
     QListWidget* panelLocations = window->filterPanel()->list(0);
     QCOMPARE(panelLocations->count(), 0);
     QVERIFY(openEntry(window));
@@ -731,8 +731,8 @@ void TestRecordEntry::batchEditAndCategoryWindowCloseEachOther()
 {
     ProjectWindow* window = m_gui.newProject(
         {{{"Mc", QStringLiteral("风管")}, {"Gg", QStringLiteral("500")}, {"Slmx", 1}}});
-    QAction* batchEdit = window->menus().action(QStringLiteral("mainbatchedit"));
-    QAction* manage = window->menus().action(QStringLiteral("popmensetlb"));
+    QAction* batchEdit = window->menus().action(ActionId::BatchEdit);
+    QAction* manage = window->menus().action(ActionId::PopupCategoryCodes);
     QWidget* batch = &m_gui.window->modelessWindows().batchEdit();
     QWidget* manager = &m_gui.window->setupDialogs().categoryManager();
     const struct

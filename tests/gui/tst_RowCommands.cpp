@@ -1,6 +1,7 @@
 // Copy, cut, paste, deletion and undo/redo driven through the menus of the
 // main window, across two projects.
 #include "GuiFixture.h"
+#include "gui/common/ActionIds.h"
 
 class TestRowCommands : public QObject
 {
@@ -46,19 +47,19 @@ ProjectWindow* TestRowCommands::openProject(int rows)
 void TestRowCommands::deleteSelectedAsksAndUndoes()
 {
     ProjectWindow* window = openProject(5);
-    QAction* undo = m_gui.action(window, "mainmenundo");
-    QAction* redo = m_gui.action(window, "mainmenredo");
+    QAction* undo = m_gui.action(window, ActionId::Undo);
+    QAction* redo = m_gui.action(window, ActionId::Redo);
     QCOMPARE(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
     QCOMPARE(redo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
     QVERIFY(!undo->isEnabled());
     QVERIFY(!redo->isEnabled());
 
     m_gui.select(window, {1, 3});
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
-    m_gui.action(window, "mainmendel")->trigger();
+    m_gui.prompter->answerNext(Prompter::Answer::No);
+    m_gui.action(window, ActionId::DeleteRows)->trigger();
     QCOMPARE(names(window).size(), 5);
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
-    m_gui.action(window, "popmendel")->trigger();
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
+    m_gui.action(window, ActionId::PopupDeleteRows)->trigger();
     QCOMPARE(m_gui.prompter->shown.last().title, QStringLiteral("删除"));
     QCOMPARE(m_gui.prompter->shown.last().icon, Prompter::Icon::Warning);
     QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("是否确认删除当前选择的 2 条记录?"));
@@ -84,8 +85,8 @@ void TestRowCommands::deleteCurrentAsksAboutTheCurrentRow()
     ProjectWindow* window = openProject(3);
     m_gui.select(window, {2}); // one selected row: the question is about the current row
     window->detailGrid()->setCurrentIndex(window->detailGrid()->model()->index(1, 3));
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
-    m_gui.action(window, "mainmendel")->trigger();
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
+    m_gui.action(window, ActionId::DeleteRows)->trigger();
     QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("是否确认删除当前记录?"));
     QCOMPARE(names(window), (QStringList{"r1", "r3"}));
 }
@@ -96,18 +97,18 @@ void TestRowCommands::deleteAllTakesOnlyTheFilteredRows()
     Table& detail = window->project()->detail();
     detail.setFilterExpression(QStringLiteral("wz='二层'"));
     detail.setFiltered(true);
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
-    m_gui.action(window, "popmendelall")->trigger();
+    m_gui.prompter->answerNext(Prompter::Answer::No);
+    m_gui.action(window, ActionId::PopupDeleteAll)->trigger();
     QCOMPARE(detail.viewSize(), 5);
-    m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
-    m_gui.action(window, "popmendelall")->trigger();
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
+    m_gui.action(window, ActionId::PopupDeleteAll)->trigger();
     QCOMPARE(m_gui.prompter->shown.last().title, QStringLiteral("清空数据"));
     QCOMPARE(m_gui.prompter->shown.last().text,
              QStringLiteral("是否确认删除当前风管工程量明细表中的全部数据?"));
     QCOMPARE(detail.viewSize(), 0);
     detail.setFiltered(false);
     QCOMPARE(names(window), (QStringList{"r1", "r3", "r5", "r7", "r9"}));
-    m_gui.action(window, "mainmenundo")->trigger();
+    m_gui.action(window, ActionId::Undo)->trigger();
     QCOMPARE(names(window).size(), 10);
 }
 
@@ -118,15 +119,15 @@ void TestRowCommands::cutAndPasteMoveRowsBetweenProjects()
     source->database().exec(QStringLiteral("DELETE FROM tplb WHERE Dh='A1'"));
     source->database().exec(QStringLiteral("INSERT INTO tplb (Dh, Mc) VALUES ('A1', 'A1 风管')"));
     m_gui.select(first, {0, 2});
-    QVERIFY(m_gui.action(first, "mainmencut")->isEnabled());
-    QVERIFY(!m_gui.action(first, "mainmenpaste")->isEnabled());
-    m_gui.action(first, "popmencut")->trigger();
+    QVERIFY(m_gui.action(first, ActionId::Cut)->isEnabled());
+    QVERIFY(!m_gui.action(first, ActionId::Paste)->isEnabled());
+    m_gui.action(first, ActionId::PopupCut)->trigger();
     QCOMPARE(names(first), (QStringList{"r2", "r4"}));
-    QCOMPARE(m_gui.action(first, "mainmenundo")->text(), QStringLiteral("撤销(&U) 剪切 2 条记录"));
+    QCOMPARE(m_gui.action(first, ActionId::Undo)->text(), QStringLiteral("撤销(&U) 剪切 2 条记录"));
 
     ProjectWindow* second = openProject(1);
-    QVERIFY(m_gui.action(second, "mainmenpaste")->isEnabled());
-    m_gui.action(second, "mainmenpaste")->trigger();
+    QVERIFY(m_gui.action(second, ActionId::Paste)->isEnabled());
+    m_gui.action(second, ActionId::Paste)->trigger();
     QCOMPARE(names(second), (QStringList{"r1", "r1", "r3"}));
     QVERIFY(second->project()->isModified());
     auto categoryCount = [](Project* project) {
@@ -136,8 +137,9 @@ void TestRowCommands::cutAndPasteMoveRowsBetweenProjects()
         return query->column(0).toInt();
     };
     QCOMPARE(categoryCount(second->project()), 1);
-    QCOMPARE(m_gui.action(second, "mainmenundo")->text(), QStringLiteral("撤销(&U) 粘贴 2 条记录"));
-    m_gui.action(second, "mainmenundo")->trigger();
+    QCOMPARE(m_gui.action(second, ActionId::Undo)->text(),
+             QStringLiteral("撤销(&U) 粘贴 2 条记录"));
+    m_gui.action(second, ActionId::Undo)->trigger();
     QCOMPARE(names(second), (QStringList{"r1"}));
     QVERIFY(!second->project()->isModified());
 }

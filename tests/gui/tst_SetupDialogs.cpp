@@ -12,6 +12,7 @@
 #include "gui/categories/LibraryDialog.h"
 #include "gui/categories/MatchItemModel.h"
 #include "gui/categories/ParameterDialog.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/excel/ExcelExportCommand.h"
 #include "gui/main/FrameMenus.h"
@@ -171,7 +172,7 @@ OptionsDialog* TestSetupDialogs::openOptions(std::function<void(OptionsDialog*)>
     if (std::exchange(byKey, false))
         QTest::keyClick(m_gui.window.get(), Qt::Key_M, Qt::ControlModifier);
     else
-        m_gui.window->menus().action(QStringLiteral("menoption"))->trigger();
+        m_gui.window->menus().action(ActionId::Options)->trigger();
     return shown;
 }
 
@@ -229,7 +230,7 @@ void TestSetupDialogs::optionsDialogShowsTheProjectsOptionsByPage()
 void TestSetupDialogs::confirmingStoresOptionsAndWaitsForACalculation()
 {
     addDuctRows();
-    auto* summarize = window()->findChild<QPushButton*>(QStringLiteral("BitBtn7"));
+    auto* summarize = window()->findChild<QPushButton*>(ActionId::SummarizeButton);
     QVERIFY(summarize->isEnabled());
     m_project->markSaved();
     // Nothing changed: confirming still marks the project and waits for a pass.
@@ -347,7 +348,7 @@ void TestSetupDialogs::progressModeSwitchAsksAndChangesTheSummaryPage()
     SummaryModel* model = window()->summaryPage()->model();
     const int current = model->columnOfField(QStringLiteral("Sl"));
     QCOMPARE(model->headerData(current, Qt::Horizontal).toString(), QStringLiteral("数量"));
-    m_gui.prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     openOptions([](OptionsDialog* dialog) {
         QVERIFY(!dialog->checkBox(Option::isbfs)->isHidden());
         dialog->checkBox(Option::isbfs)->click();
@@ -410,14 +411,14 @@ void TestSetupDialogs::parameterDialogOfTheChosenDuctCategory()
         QCOMPARE(grid->currentIndex().column(), 0);
         dialog->itemModel()->setData(dialog->itemModel()->index(8, 0), 2.0);
         // 删除 asks first.
-        m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+        m_gui.prompter->answerNext(Prompter::Answer::Yes);
         click(dialog, "btndelete");
         QCOMPARE(m_gui.prompter->shown.last().title, QStringLiteral("参数删除"));
         QCOMPARE(m_gui.prompter->shown.last().text, QStringLiteral("确实要删除当前记录吗?"));
         QCOMPARE(dialog->itemModel()->rowCount(), 8);
         click(dialog, "btnok");
     });
-    window()->menus().action(QStringLiteral("mainmenbsjl"))->trigger();
+    window()->menus().action(ActionId::CategoryParameters)->trigger();
     QVERIFY(m_project->isModified());
     QVERIFY(!window()->calculation().summaryEnabled());
 }
@@ -521,7 +522,7 @@ void TestSetupDialogs::libraryManagerMadeOnFirstUseNeverBesideTheExecutable()
         QCOMPARE(dialog->grid()->model()->rowCount(), 1);
         // Deleting asks with its warning; the library keeps the rest.
         dialog->grid()->setCurrentIndex(dialog->grid()->model()->index(0, 0));
-        m_gui.prompter->answers.push_back(Prompter::Answer::Yes);
+        m_gui.prompter->answerNext(Prompter::Answer::Yes);
         click(dialog, "btndelete");
         QVERIFY(m_gui.prompter->shown.last().text.startsWith(
             QStringLiteral("警告:本操作将从模板库中删除编码代号“")));
@@ -542,7 +543,7 @@ void TestSetupDialogs::libraryManagerMadeOnFirstUseNeverBesideTheExecutable()
 void TestSetupDialogs::savingToTheLibraryRenamesOnConflict()
 {
     addDuctRows();
-    window()->menus().action(QStringLiteral("popmensetlb"))->trigger();
+    window()->menus().action(ActionId::PopupCategoryCodes)->trigger();
     CategoryManager& manager = m_gui.window->setupDialogs().categoryManager();
     QVERIFY(manager.isVisible());
     QCOMPARE(manager.windowTitle(), QStringLiteral("当前工程类别代号标识和管理"));
@@ -551,8 +552,9 @@ void TestSetupDialogs::savingToTheLibraryRenamesOnConflict()
     QVERIFY(m_project->categories().locate(QStringLiteral("Dh"), QStringLiteral("空调风管")));
     manager.updateCurrent();
     QCOMPARE(manager.label()->text(), QStringLiteral("空调风管\n风管类"));
-    m_gui.prompter->answers = {Prompter::Answer::Yes, Prompter::Answer::No};
-    m_gui.prompter->inputs = {QStringLiteral("k2")};
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
+    m_gui.prompter->inputNext(QStringLiteral("k2"));
     click(&manager, "btnsave");
     QCOMPARE(m_gui.prompter->texts(),
              (QStringList{QStringLiteral("确实把代号为 空调风管 的类别保存到类别模板库中吗?"),
@@ -573,7 +575,8 @@ void TestSetupDialogs::newCategoryFromTheLibraryAndTagging()
     CategoryManager& manager = m_gui.window->setupDialogs().categoryManager();
     manager.showFor(window());
     // Yes: pick "防排烟风管" from the library; it exists, so replace it.
-    m_gui.prompter->answers = {Prompter::Answer::Yes, Prompter::Answer::Yes};
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     onNextDialog([](QDialog* d) {
         auto* dialog = qobject_cast<LibraryDialog*>(d);
         QVERIFY(dialog);
@@ -593,7 +596,7 @@ void TestSetupDialogs::newCategoryFromTheLibraryAndTagging()
     QCOMPARE(m_project->categories().value(QStringLiteral("Dh")).toString(),
              QStringLiteral("防排烟风管"));
     // Tagging without a selection offers all rows.
-    m_gui.prompter->answers = {Prompter::Answer::Yes};
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     QCOMPARE(manager.tagRows(), 2);
     Table& detail = m_project->detail();
     detail.first();
@@ -609,7 +612,7 @@ void TestSetupDialogs::newCategoryFromTheLibraryAndTagging()
     detail.first();
     QCOMPARE(detail.value(QStringLiteral("Isjs")).toString(), QStringLiteral("防排烟风管"));
     // No: a category of the user's own; a taken code is refused.
-    m_gui.prompter->answers = {Prompter::Answer::No};
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     onNextDialog([this](QDialog* d) {
         auto* dialog = qobject_cast<ParameterDialog*>(d);
         QVERIFY(dialog);

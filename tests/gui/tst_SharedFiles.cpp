@@ -59,7 +59,8 @@ void TestSharedFiles::aFileHeldOnAnotherHostOpensReadOnlyNamingItsHolder()
     leaveLock(QStringLiteral("设计室"), 1);
     const QString who = holderText();
     QVERIFY(who.startsWith(m_file + QStringLiteral(" 已被 张工（设计室）于 ")));
-    m_gui.prompter->answers = {Prompter::Answer::No, Prompter::Answer::Yes};
+    m_gui.prompter->answerNext(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
     m_gui.window->receiveHandOver(m_file);
     QTRY_VERIFY(m_gui.window->activeProjectWindow());
     QCOMPARE(m_gui.window->activeProjectWindow()->windowTitle(), QStringLiteral("a.Vlt（保护）"));

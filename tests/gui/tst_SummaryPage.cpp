@@ -1,10 +1,10 @@
 // The calculation and summary commands of a project window, the summary page
 // with progress tracking and the distribution list page, driven offscreen.
-#include "TestWorkspace.h"
+#include "GuiFixture.h"
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
-#include "gui/common/GuiPrompter.h"
+#include "gui/common/ActionIds.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/GridDelegate.h"
 #include "gui/project/ProjectMenus.h"
@@ -13,7 +13,6 @@
 #include "gui/summary/DistributionPage.h"
 #include "gui/summary/SummaryModel.h"
 #include "gui/summary/SummaryPage.h"
-#include "support/TestFolder.h"
 
 #include "gui/summary/CalculationCommand.h"
 #include <QAction>
@@ -24,82 +23,9 @@
 #include <QTabWidget>
 
 #include <QTest>
-#include <deque>
 #include <functional>
 
 namespace {
-
-// Records what the window showed and asked; answers from a script.
-class ScriptedPrompter : public GuiPrompter
-{
-public:
-    struct Shown
-    {
-        QString title;
-        QString text;
-        Icon icon = Icon::None;
-    };
-    QList<Shown> shown;
-    QStringList unexpected;
-    std::deque<Answer> answers;
-    QStringList progressCaptions;
-    // Whether the 计算 menu was enabled at each progress step.
-    QList<bool> calcMenuDuringSteps;
-    QMenu* calcMenu = nullptr;
-
-    void message(Icon icon, const QString& title, const QString& text) override
-    {
-        shown.append({title, text, icon});
-    }
-    Answer ask(Icon icon, const QString& title, const QString& text, int,
-               std::optional<Answer> = std::nullopt) override
-    {
-        shown.append({title, text, icon});
-        if (answers.empty()) {
-            unexpected.append(text);
-            return Answer::No;
-        }
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::optional<QString> chooseSaveFile(const QString& title, const QString&,
-                                          const QString&) override
-    {
-        unexpected.append(title);
-        return std::nullopt;
-    }
-    QStringList chooseOpenFiles(const QString& title, const QString&) override
-    {
-        unexpected.append(title);
-        return {};
-    }
-    std::unique_ptr<Progress> createProgress() override
-    {
-        return std::make_unique<WatchingProgress>(*this);
-    }
-
-private:
-    class WatchingProgress : public Progress
-    {
-    public:
-        explicit WatchingProgress(ScriptedPrompter& owner) : m_owner(owner) {}
-        void start(const QString& caption, int) override
-        {
-            m_owner.progressCaptions.append(caption);
-        }
-        bool step() override
-        {
-            if (m_owner.calcMenu)
-                m_owner.calcMenuDuringSteps.append(m_owner.calcMenu->menuAction()->isEnabled());
-            return false;
-        }
-        void finish() override {}
-
-    private:
-        ScriptedPrompter& m_owner;
-    };
-};
 
 struct DetailText
 {
@@ -138,39 +64,29 @@ private:
     void addRows(std::initializer_list<DetailText> rows);
     void makeWindow();
     void addSummaryLine(const char* name, int px, double current, double total, double done);
-    QAction* calcAction(const char* name) const;
+    QAction* calcAction(const QString& name) const;
     ::SummaryPage* summaryPage() const;
     ::DistributionPage* distributionPage() const;
     QStringList summaryHeaders(bool shownOnly) const;
 
-    std::unique_ptr<TestFolder> m_folder;
-    std::unique_ptr<ScriptedPrompter> m_prompter;
-    std::unique_ptr<Workspace> m_workspace;
+    GuiFixture<> m_gui;
     Project* m_project = nullptr;
     std::unique_ptr<ProjectWindow> m_window;
 };
 
 void TestSummaryPage::init()
 {
-    m_folder = std::make_unique<TestFolder>();
-    m_prompter = std::make_unique<ScriptedPrompter>();
-    m_workspace = makeTestWorkspace(*m_folder, *m_prompter);
-    QVERIFY(m_workspace);
-    m_project = m_workspace->newProject();
+    QVERIFY(m_gui.startWorkspace());
+    m_project = m_gui.workspace->newProject();
     QVERIFY(m_project);
 }
 
 void TestSummaryPage::cleanup()
 {
-    for (const QString& text : m_prompter->unexpected)
-        qWarning() << "unexpected:" << text;
-    const bool finished = m_prompter->unexpected.isEmpty() && m_prompter->answers.empty();
     m_window.reset();
-    m_workspace.reset();
+    m_gui.workspace.reset();
     m_project = nullptr;
-    m_prompter.reset();
-    m_folder.reset();
-    QVERIFY2(finished, "a question or answer did not go as scripted");
+    QVERIFY2(m_gui.finish(), "a question or answer did not go as scripted");
 }
 
 void TestSummaryPage::addRows(std::initializer_list<DetailText> rows)
@@ -188,7 +104,7 @@ void TestSummaryPage::addRows(std::initializer_list<DetailText> rows)
 
 void TestSummaryPage::makeWindow()
 {
-    m_window = std::make_unique<ProjectWindow>(*m_project, *m_workspace, *m_prompter);
+    m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
     m_window->resize(900, 500);
     connect(m_window.get(), &ProjectWindow::stateChanged, m_window.get(),
             [this] { m_window->applyStates(CommandStates(m_window->commandInputs())); });
@@ -212,9 +128,9 @@ void TestSummaryPage::addSummaryLine(const char* name, int px, double current, d
     summary.post();
 }
 
-QAction* TestSummaryPage::calcAction(const char* name) const
+QAction* TestSummaryPage::calcAction(const QString& name) const
 {
-    return m_window->menus().action(QString::fromLatin1(name));
+    return m_window->menus().action(name);
 }
 
 ::SummaryPage* TestSummaryPage::summaryPage() const
@@ -245,15 +161,15 @@ void TestSummaryPage::calculateEnablesSummaryAndFillsResults()
 {
     addRows({{"风管", "1000*630", "10", ""}});
     makeWindow();
-    auto* summarize = m_window->findChild<QPushButton*>(QStringLiteral("BitBtn7"));
+    auto* summarize = m_window->findChild<QPushButton*>(ActionId::SummarizeButton);
     QVERIFY(summarize->isEnabled());          // rows to summarise
     m_window->calculation().disableSummary(); // as changed options do
     QVERIFY(!summarize->isEnabled());
-    QVERIFY(!calcAction("mainmenhzmc")->isEnabled());
-    QVERIFY(!calcAction("mainmenhzcur")->isEnabled());
+    QVERIFY(!calcAction(ActionId::SummarizeByName)->isEnabled());
+    QVERIFY(!calcAction(ActionId::SummarizeInOrder)->isEnabled());
 
     m_window->pages()->setCurrentIndex(ProjectWindow::DistributionPage);
-    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("BitBtn4")), Qt::LeftButton);
+    QTest::mouseClick(m_window->findChild<QPushButton*>(ActionId::CalculateButton), Qt::LeftButton);
     QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
     const Table& detail = m_project->detail();
     const Row& row = detail.viewRow(0);
@@ -262,8 +178,8 @@ void TestSummaryPage::calculateEnablesSummaryAndFillsResults()
                 .toString()
                 .startsWith(QStringLiteral("δ/面积/(")));
     QVERIFY(summarize->isEnabled());
-    QVERIFY(calcAction("mainmenhzmc")->isEnabled());
-    QVERIFY(m_prompter->progressCaptions.isEmpty()); // one row: no progress window
+    QVERIFY(calcAction(ActionId::SummarizeByName)->isEnabled());
+    QVERIFY(m_gui.prompter->progress.captions.isEmpty()); // one row: no progress window
 }
 
 void TestSummaryPage::longPassDisablesTheMenusWhileItRuns()
@@ -271,14 +187,22 @@ void TestSummaryPage::longPassDisablesTheMenusWhileItRuns()
     for (int i = 0; i < 6; ++i)
         addRows({{"风管", "1000*630", "10", ""}});
     makeWindow();
-    m_prompter->calcMenu = m_window->menus().calcMenu();
-    calcAction("mainmenjs")->trigger();
-    QCOMPARE(m_prompter->progressCaptions, QStringList{QStringLiteral("正在计算工程量,请稍候...")});
-    QVERIFY(!m_prompter->calcMenuDuringSteps.isEmpty());
-    QVERIFY(!m_prompter->calcMenuDuringSteps.contains(true));
+    // Whether the 计算 menu was enabled at each progress step.
+    QList<bool> calcMenuDuringSteps;
+    QMenu* calcMenu = m_window->menus().calcMenu();
+    m_gui.prompter->progress.onStep = [&] {
+        calcMenuDuringSteps.append(calcMenu->menuAction()->isEnabled());
+        return false;
+    };
+    calcAction(ActionId::Calculate)->trigger();
+    QCOMPARE(m_gui.prompter->progress.captions,
+             QStringList{QStringLiteral("正在计算工程量,请稍候...")});
+    QVERIFY(!calcMenuDuringSteps.isEmpty());
+    QVERIFY(!calcMenuDuringSteps.contains(true));
+    m_gui.prompter->progress.onStep = {};
     QVERIFY(m_window->menus().calcMenu()->menuAction()->isEnabled());
     QVERIFY(m_window->detailGrid()->isEnabled());
-    QVERIFY(calcAction("mainmenhzmc")->isEnabled());
+    QVERIFY(calcAction(ActionId::SummarizeByName)->isEnabled());
 }
 
 // ---- the summary page ----------------------------------------------------------------
@@ -325,7 +249,7 @@ void TestSummaryPage::showingThePageCalculatesAndSummarises()
     m_window->pages()->setCurrentIndex(ProjectWindow::SummaryPage);
     QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::SummaryPage));
     QVERIFY(m_project->summary().viewSize() > 0);
-    QVERIFY(calcAction("mainmenhzmc")->isEnabled());
+    QVERIFY(calcAction(ActionId::SummarizeByName)->isEnabled());
 
     // Shown again with nothing changed: the summary is the one already there.
     Table& summary = m_project->summary();
@@ -400,16 +324,16 @@ void TestSummaryPage::everyWayToTheSummaryGivesTheRowsAsTheyAreNow()
     };
     auto byButton = [&] {
         m_window->showDetailPage();
-        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("BitBtn7")),
+        QTest::mouseClick(m_window->findChild<QPushButton*>(ActionId::SummarizeButton),
                           Qt::LeftButton);
         return lines();
     };
     auto byMenu = [&] {
-        calcAction("mainmenhzmc")->trigger();
+        calcAction(ActionId::SummarizeByName)->trigger();
         return lines();
     };
     auto edit = [&](const char* quantity) {
-        m_workspace->document(*m_project)->edit(QStringLiteral("修改记录"), [&] {
+        m_gui.workspace->document(*m_project)->edit(QStringLiteral("修改记录"), [&] {
             detail.first();
             detail.edit();
             detail.setValue(QStringLiteral("Slmx"), QString::fromLatin1(quantity));
@@ -450,12 +374,12 @@ void TestSummaryPage::progressRowsAreRedOrBlue()
 void TestSummaryPage::progressModeColumnsCaptionsAndFirstFillQuestion()
 {
     makeWindow();
-    QVERIFY(!summaryPage()->action(QStringLiteral("hzbsptzwc"))->isVisible());
-    m_prompter->answers.push_back(Prompter::Answer::No);
+    QVERIFY(!summaryPage()->action(ActionId::SummaryCurrentToCompleted)->isVisible());
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     summaryPage()->switchProgressMode(true);
-    QCOMPARE(m_prompter->shown.size(), 1);
-    QCOMPARE(m_prompter->shown[0].title, QStringLiteral("形象进度管理"));
-    QCOMPARE(m_prompter->shown[0].icon, Prompter::Icon::Information);
+    QCOMPARE(m_gui.prompter->shown.size(), 1);
+    QCOMPARE(m_gui.prompter->shown[0].title, QStringLiteral("形象进度管理"));
+    QCOMPARE(m_gui.prompter->shown[0].icon, Prompter::Icon::Information);
     QCOMPARE(m_project->summary().tableName(), QStringLiteral("gclhzbfs"));
     QVERIFY(m_project->summary().isEmpty());
     QCOMPARE(
@@ -465,7 +389,7 @@ void TestSummaryPage::progressModeColumnsCaptionsAndFirstFillQuestion()
                      QStringLiteral("百分数(％)"), QStringLiteral("计量单位")}));
     QCOMPARE(m_window->pages()->tabText(ProjectWindow::SummaryPage),
              QStringLiteral("工程量汇总表(形象进度管理)"));
-    QAction* done = summaryPage()->action(QStringLiteral("hzbsptzwc"));
+    QAction* done = summaryPage()->action(ActionId::SummaryCurrentToCompleted);
     QVERIFY(done->isVisible());
     QVERIFY(m_window->menus().calcMenu()->actions().contains(done));
 
@@ -480,19 +404,19 @@ void TestSummaryPage::progressModeColumnsCaptionsAndFirstFillQuestion()
 void TestSummaryPage::completingTwiceAddsTheCurrentQuantityTwice()
 {
     makeWindow();
-    m_prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     summaryPage()->switchProgressMode(true);
     addSummaryLine("风管", 1, 20, 100, 60);
-    m_prompter->shown.clear();
-    m_prompter->answers.push_back(Prompter::Answer::Yes);
-    m_prompter->answers.push_back(Prompter::Answer::Yes);
-    QAction* done = summaryPage()->action(QStringLiteral("hzbsptzwc"));
+    m_gui.prompter->shown.clear();
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
+    QAction* done = summaryPage()->action(ActionId::SummaryCurrentToCompleted);
     done->trigger();
     done->trigger();
-    QCOMPARE(m_prompter->shown.size(), 2);
-    QCOMPARE(m_prompter->shown[0].title, QStringLiteral("当前量到已完量"));
-    QCOMPARE(m_prompter->shown[0].icon, Prompter::Icon::Question);
-    QCOMPARE(m_prompter->shown[0].text,
+    QCOMPARE(m_gui.prompter->shown.size(), 2);
+    QCOMPARE(m_gui.prompter->shown[0].title, QStringLiteral("当前量到已完量"));
+    QCOMPARE(m_gui.prompter->shown[0].icon, Prompter::Icon::Question);
+    QCOMPARE(m_gui.prompter->shown[0].text,
              QStringLiteral("此操作针对当前汇总表中的所有记录,是否确认?"));
     const Table& summary = m_project->summary();
     QCOMPARE(summary.rowValue(summary.viewRow(0), summary.requireField(QStringLiteral("Wcsl")))
@@ -515,11 +439,12 @@ void TestSummaryPage::deletingSeveralRowsAsksWithTheirCount()
     grid->selectionModel()->select(
         QItemSelection(grid->model()->index(0, 0), grid->model()->index(1, 0)),
         QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    m_prompter->answers.push_back(Prompter::Answer::Yes);
-    summaryPage()->action(QStringLiteral("hzbsptdel"))->trigger();
-    QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("删除"));
-    QCOMPARE(m_prompter->shown.value(0).icon, Prompter::Icon::Warning);
-    QCOMPARE(m_prompter->shown.value(0).text, QStringLiteral("是否确认删除当前选择的 2 条记录?"));
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
+    summaryPage()->action(ActionId::SummaryDelete)->trigger();
+    QCOMPARE(m_gui.prompter->shown.value(0).title, QStringLiteral("删除"));
+    QCOMPARE(m_gui.prompter->shown.value(0).icon, Prompter::Icon::Warning);
+    QCOMPARE(m_gui.prompter->shown.value(0).text,
+             QStringLiteral("是否确认删除当前选择的 2 条记录?"));
     QCOMPARE(m_project->summary().viewSize(), 1);
     QVERIFY(m_project->isModified());
 }
@@ -528,11 +453,11 @@ void TestSummaryPage::emptySummaryOffersToSummarise()
 {
     addRows({{"风管", "1000*630", "10", ""}, {"风管", "800*400", "5", ""}});
     makeWindow();
-    m_prompter->answers.push_back(Prompter::Answer::No);
-    calcAction("mainmengclhz")->trigger();
-    QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("生成工程量汇总表"));
-    QCOMPARE(m_prompter->shown.value(0).icon, Prompter::Icon::Information);
-    QCOMPARE(m_prompter->shown.value(0).text,
+    m_gui.prompter->answerNext(Prompter::Answer::No);
+    calcAction(ActionId::ShowSummary)->trigger();
+    QCOMPARE(m_gui.prompter->shown.value(0).title, QStringLiteral("生成工程量汇总表"));
+    QCOMPARE(m_gui.prompter->shown.value(0).icon, Prompter::Icon::Information);
+    QCOMPARE(m_gui.prompter->shown.value(0).text,
              QStringLiteral("当前工程量汇总表中没有记录,请在工程量明细表中点击\"汇总\"按钮."
                             "是否现在汇总?"));
     QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
@@ -545,11 +470,11 @@ void TestSummaryPage::distributionListColumns()
     addRows({{"风管", "1000*630", "10", "A区"}, {"风管", "1000*630", "4", "B区"}});
     makeWindow();
     m_window->calculate();
-    m_prompter->answers.push_back(Prompter::Answer::Yes);
-    calcAction("mainmenylbwz")->trigger();
-    QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("按所在位置(排序)"));
-    QCOMPARE(m_prompter->shown.value(0).icon, Prompter::Icon::Question);
-    QCOMPARE(m_prompter->shown.value(0).text, QStringLiteral("是否现在生成工程量分布一览表？"));
+    m_gui.prompter->answerNext(Prompter::Answer::Yes);
+    calcAction(ActionId::DistributionByLocation)->trigger();
+    QCOMPARE(m_gui.prompter->shown.value(0).title, QStringLiteral("按所在位置(排序)"));
+    QCOMPARE(m_gui.prompter->shown.value(0).icon, Prompter::Icon::Question);
+    QCOMPARE(m_gui.prompter->shown.value(0).text, QStringLiteral("是否现在生成工程量分布一览表？"));
     QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::DistributionPage));
     DetailGrid* grid = distributionPage()->grid();
     QStringList shown, hidden;
@@ -575,11 +500,11 @@ void TestSummaryPage::emptyDistributionListOffersToGenerate()
 {
     addRows({{"风管", "1000*630", "10", "A区"}, {"风管", "800*400", "5", "B区"}});
     makeWindow();
-    m_prompter->answers.push_back(Prompter::Answer::No);
+    m_gui.prompter->answerNext(Prompter::Answer::No);
     QTest::keyClick(m_window->detailGrid(), Qt::Key_G, Qt::ControlModifier);
-    QCOMPARE(m_prompter->shown.value(0).title, QStringLiteral("生成一览表表"));
-    QCOMPARE(m_prompter->shown.value(0).icon, Prompter::Icon::Information);
-    QCOMPARE(m_prompter->shown.value(0).text,
+    QCOMPARE(m_gui.prompter->shown.value(0).title, QStringLiteral("生成一览表表"));
+    QCOMPARE(m_gui.prompter->shown.value(0).icon, Prompter::Icon::Information);
+    QCOMPARE(m_gui.prompter->shown.value(0).text,
              QStringLiteral("当前一览表中没有记录,请点击\"计算\"菜单下\"生成一览表\","
                             "是否现在生成一览表?"));
     QCOMPARE(m_window->pages()->currentIndex(), int(ProjectWindow::DetailPage));
@@ -623,9 +548,10 @@ void TestSummaryPage::hintsAndThePopupItemThatCalculates()
 {
     addRows({{"风管", "1000*630", "10", ""}});
     makeWindow();
-    QCOMPARE(calcAction("mainmengclhz")->statusTip(), QStringLiteral("按规格、型号汇总后表格"));
+    QCOMPARE(calcAction(ActionId::ShowSummary)->statusTip(),
+             QStringLiteral("按规格、型号汇总后表格"));
     QCOMPARE(m_window->detailGrid()->statusTip(), QStringLiteral("按 Ctrl+J 或双击表格输入工程量"));
-    QAction* automatic = m_window->menus().action(QStringLiteral("popautojs"));
+    QAction* automatic = m_window->menus().action(ActionId::PopupCalculate);
     QVERIFY(automatic);
     QCOMPARE(automatic->text(), QStringLiteral("自动计算"));
     QVERIFY(m_window->menus().contextMenu()->actions().contains(automatic));

@@ -1,7 +1,7 @@
 // Where project windows go: new ones by the cascade, the frame's cascade and
 // both tilings, checked on the geometry of real windows in the frame.
 #include "GuiFixture.h"
-#include "RecordingPrompter.h"
+#include "gui/common/ActionIds.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/WindowArrangement.h"
@@ -58,7 +58,7 @@ private:
     void openProjects(int count);
     QRect area() const { return m_gui.window->mdiArea()->viewport()->rect(); }
 
-    GuiFixture<RecordingPrompter> m_gui;
+    GuiFixture<> m_gui;
 };
 
 void TestWindowArrangement::init()
@@ -68,7 +68,7 @@ void TestWindowArrangement::init()
 
 void TestWindowArrangement::cleanup()
 {
-    m_gui.finish();
+    QVERIFY(m_gui.finish());
 }
 
 void TestWindowArrangement::openProjects(int count)
@@ -156,7 +156,7 @@ void TestWindowArrangement::stackedTilingPutsWindowsOneAboveAnother()
 {
     openProjects(3);
     m_gui.window->mdiArea()->subWindowList().first()->showMaximized();
-    m_gui.window->menus().action(QStringLiteral("mentilehorz"))->trigger();
+    m_gui.window->menus().action(ActionId::TileStacked)->trigger();
     const QList<QRect> rects = geometries(*m_gui.window);
     checkTiling(area(), rects);
     for (const QRect& rect : rects) {
@@ -170,7 +170,7 @@ void TestWindowArrangement::stackedTilingPutsWindowsOneAboveAnother()
 void TestWindowArrangement::sideBySideTilingPutsWindowsInARow()
 {
     openProjects(3);
-    m_gui.window->menus().action(QStringLiteral("mentilevert"))->trigger();
+    m_gui.window->menus().action(ActionId::TileSideBySide)->trigger();
     const QList<QRect> rects = geometries(*m_gui.window);
     checkTiling(area(), rects);
     for (const QRect& rect : rects) {
@@ -185,7 +185,7 @@ void TestWindowArrangement::tilingLeavesTheRowOfMinimisedWindows()
     QMdiSubWindow* minimised = m_gui.window->mdiArea()->subWindowList().first();
     minimised->showMinimized();
     const QRect icon = minimised->geometry();
-    m_gui.window->menus().action(QStringLiteral("mentilehorz"))->trigger();
+    m_gui.window->menus().action(ActionId::TileStacked)->trigger();
     QVERIFY(minimised->isMinimized());
     QCOMPARE(minimised->geometry(), icon);
     QList<QRect> rects = geometries(*m_gui.window);
@@ -198,8 +198,8 @@ void TestWindowArrangement::tilingLeavesTheRowOfMinimisedWindows()
 void TestWindowArrangement::cascadeCommandStepsEveryWindow()
 {
     openProjects(3);
-    m_gui.window->menus().action(QStringLiteral("mentilevert"))->trigger();
-    m_gui.window->menus().action(QStringLiteral("mencascade"))->trigger();
+    m_gui.window->menus().action(ActionId::TileSideBySide)->trigger();
+    m_gui.window->menus().action(ActionId::Cascade)->trigger();
     const QList<QRect> rects = geometries(*m_gui.window);
     QCOMPARE(rects, WindowArrangement::cascadeRects(area(), 3));
     QCOMPARE(rects.last().bottomRight(), area().bottomRight());

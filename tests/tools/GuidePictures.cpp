@@ -6,6 +6,7 @@
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/ExeFolder.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/AppIcon.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/common/QtTranslations.h"
@@ -136,10 +137,10 @@ int main(int argc, char** argv)
     project->summarize(true);
     save(&window, QStringLiteral("summary"));
 
-    project->menus().action(QStringLiteral("mainmenylbwz"))->trigger();
+    project->menus().action(ActionId::DistributionByLocation)->trigger();
     save(&window, QStringLiteral("distribution"));
 
-    window.menus().action(QStringLiteral("mensave"))->trigger();
+    window.menus().action(ActionId::Save)->trigger();
     QApplication::processEvents();
     save(&window, QStringLiteral("saved"));
     return 0;

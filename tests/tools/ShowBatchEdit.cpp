@@ -5,6 +5,7 @@
 #include "core/storage/ExeFolder.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/AppIcon.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/common/QtTranslations.h"
@@ -84,21 +85,21 @@ int main(int argc, char** argv)
         // "选定类别..." on the second row; the dialog is modal, so it opens from the loop
         grid->setCurrentIndex(grid->model()->index(1, 1));
         QTimer::singleShot(0, project, [project] {
-            project->menus().action(QStringLiteral("mainmenxdlb"))->trigger();
+            project->menus().action(ActionId::ChooseCategory)->trigger();
         });
     } else if (app.arguments().contains(QStringLiteral("--filter"))) {
-        project->menus().action(QStringLiteral("mainmengl"))->trigger();
+        project->menus().action(ActionId::Filter)->trigger();
         FilterPanel* panel = project->filterPanel();
         panel->list(0)->item(1)->setCheckState(Qt::Checked);
         panel->list(1)->item(0)->setCheckState(Qt::Checked);
     } else if (find) {
-        project->menus().action(QStringLiteral("mainmenfind"))->trigger();
+        project->menus().action(ActionId::Find)->trigger();
         FindDialog* dialog = project->batchCommands().findDialog();
         dialog->findEdit()->setText(QStringLiteral("风管"));
         dialog->replaceEdit()->setText(QStringLiteral("管道"));
         dialog->move(620, 300);
     } else {
-        project->menus().action(QStringLiteral("mainbatchedit"))->trigger();
+        project->menus().action(ActionId::BatchEdit)->trigger();
         BatchEditDialog& dialog = window.modelessWindows().batchEdit();
         dialog.conditionCheck()->setChecked(true);
         dialog.conditionBox()->setEditText(QStringLiteral("风管"));

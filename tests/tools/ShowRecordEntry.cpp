@@ -2,6 +2,7 @@
 // for looking at it (screenshots under Xvfb):  show_record_entry
 #include "core/calc/QuantityEvaluation.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/MessageBoxPrompter.h"
 #include "gui/common/QtTranslations.h"
 #include "gui/entry/RecordEntryDialog.h"
@@ -36,7 +37,7 @@ int main(int argc, char** argv)
     window.newProject();
     ProjectWindow* project = window.activeProjectWindow();
     project->window()->showMaximized();
-    project->menus().action(QStringLiteral("mainmenadd"))->trigger();
+    project->menus().action(ActionId::AddRecords)->trigger();
     RecordEntryDialog* dialog = window.modelessWindows().existingEntry();
     auto text = [dialog](EntryField f) {
         QWidget* w = dialog->fieldWidget(f);

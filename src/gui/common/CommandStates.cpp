@@ -1,5 +1,7 @@
 #include "gui/common/CommandStates.h"
 
+#include "gui/common/ActionIds.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -31,66 +33,62 @@ const QHash<QString, Rule>& rules()
             for (const QString& name : names)
                 t.insert(name, rule);
         };
+        using namespace ActionId;
         put(Rule::Base,
-            {QStringLiteral("mensave"), QStringLiteral("mainmenopenpass"),
-             QStringLiteral("mainmenprotectpass"), QStringLiteral("sptadd"),
-             QStringLiteral("sptsave"), QStringLiteral("mainmenadd"), QStringLiteral("mainmenlook"),
-             QStringLiteral("popmenadd"), QStringLiteral("treenew"), QStringLiteral("treedel"),
-             QStringLiteral("btnfromexcel")});
-        put(Rule::BaseRows, {QStringLiteral("sptedit"),       QStringLiteral("sptcopy"),
-                             QStringLiteral("sptdel"),        QStringLiteral("sptcolor"),
-                             QStringLiteral("sptjs"),         QStringLiteral("mainmencopy"),
-                             QStringLiteral("mainmencut"),    QStringLiteral("mainmendel"),
-                             QStringLiteral("mainmenedit"),   QStringLiteral("mainbatchedit"),
-                             QStringLiteral("popbatchedit"),  QStringLiteral("mainmengclbs"),
-                             QStringLiteral("mainmencolor"),  QStringLiteral("mainmenjs"),
-                             QStringLiteral("popdeldh"),      QStringLiteral("popmencut"),
-                             QStringLiteral("popmencopy"),    QStringLiteral("popmenedit"),
-                             QStringLiteral("popmendel"),     QStringLiteral("mentreerefresh"),
-                             QStringLiteral("popmengclbs"),   QStringLiteral("popmenrename"),
-                             QStringLiteral("mentreeoption"), QStringLiteral("mainmendelete"),
-                             QStringLiteral("mainmendeldh"),  QStringLiteral("mainmendeldeh"),
-                             QStringLiteral("mainmendeh"),    QStringLiteral("popmendelall"),
-                             QStringLiteral("popdeldeh"),     QStringLiteral("popaddmark"),
-                             QStringLiteral("popdelmark"),    QStringLiteral("BitBtn4"),
-                             QStringLiteral("popautojs"),     QStringLiteral("mainmenxdlb"),
-                             QStringLiteral("popxdlb")});
-        put(Rule::BaseClipboard, {QStringLiteral("sptpaste"), QStringLiteral("mainmenpaste"),
-                                  QStringLiteral("popmenpaste")});
+            {Save, OpenPassword, ProtectPassword, AddRecords, ProjectNotes, ImportButton});
+        put(Rule::BaseRows, {Copy,
+                             Cut,
+                             DeleteRows,
+                             EditRecord,
+                             BatchEdit,
+                             PopupBatchEdit,
+                             QuantityFactor,
+                             ColourMenu,
+                             Calculate,
+                             PopupDeleteCodes,
+                             PopupCut,
+                             PopupCopy,
+                             PopupDeleteRows,
+                             PopupQuantityFactor,
+                             DeleteMenu,
+                             DeleteCodes,
+                             DeleteQuotaNumbers,
+                             QuotaMenu,
+                             PopupDeleteAll,
+                             PopupDeleteQuotaNumbers,
+                             PopupAddDeleteMark,
+                             PopupRemoveDeleteMark,
+                             CalculateButton,
+                             PopupCalculate,
+                             ChooseCategory,
+                             PopupChooseCategory});
+        put(Rule::BaseClipboard, {Paste, PopupPaste});
         put(Rule::OpenRows,
-            {QStringLiteral("sptpx"), QStringLiteral("sptbs"), QStringLiteral("spthz"),
-             QStringLiteral("mainmenselect"), QStringLiteral("mainmenbsjl"),
-             QStringLiteral("mainmenpx"), QStringLiteral("popmensetlb"), QStringLiteral("popmenbs"),
-             QStringLiteral("mainmenylb"),
+            {SelectMenu, CategoryParameters, SortMenu, PopupCategoryCodes, DistributionMenu,
              // finding reads; its dialog refuses to replace in a protected project
-             QStringLiteral("mainmenfind")});
-        put(Rule::Summarize, {QStringLiteral("mainmenhz"), QStringLiteral("mainmenhzmc"),
-                              QStringLiteral("mainmenhzcur"), QStringLiteral("BitBtn7")});
-        put(Rule::Open,
-            {QStringLiteral("mensaveas"), QStringLiteral("menclose"), QStringLiteral("sptgl"),
-             QStringLiteral("mainmengl"), QStringLiteral("mainmenshowall"),
-             QStringLiteral("mainmenfilter"), QStringLiteral("detailpage")});
-        put(Rule::OpenProtected, {QStringLiteral("mainmencancelpass")});
-        put(Rule::AnyWindow,
-            {QStringLiteral("menprnset"), QStringLiteral("menprn"), QStringLiteral("mentoexcel"),
-             QStringLiteral("menfromexcel"), QStringLiteral("mentreeexp"), QStringLiteral("mennav"),
-             QStringLiteral("mensetkey"), QStringLiteral("menoption"),
-             QStringLiteral("popmenoption"), QStringLiteral("popfromexcel"),
-             QStringLiteral("mencascade"), QStringLiteral("mentilehorz"),
-             QStringLiteral("mentilevert"), QStringLiteral("menminimizeall"),
-             QStringLiteral("menarrange")});
-        put(Rule::Summary, {QStringLiteral("mainmengclhz"), QStringLiteral("summarypage")});
-        put(Rule::SummaryWritable, {QStringLiteral("hzbsptdel"), QStringLiteral("hzbsptadd"),
-                                    QStringLiteral("hzbsptgys")});
-        put(Rule::Distribution, {QStringLiteral("mainmengclylb")});
-        put(Rule::Undo, {QStringLiteral("mainmenundo")});
-        put(Rule::Redo, {QStringLiteral("mainmenredo")});
+             Find});
+        put(Rule::Summarize, {SummarizeMenu, SummarizeByName, SummarizeInOrder, SummarizeButton});
+        put(Rule::Open, {SaveAs, Close, Filter, ShowAll, FilterMenu, DetailPage});
+        put(Rule::OpenProtected, {CancelProtection});
+        put(Rule::AnyWindow, {PrintSetup, PrintMenu, ExportMenu, ImportExcel, CategoryTree, Guide,
+                              PasswordMenu, Options, PopupOptions, PopupImportExcel, Cascade,
+                              TileStacked, TileSideBySide, MinimizeAll, ArrangeIcons});
+        put(Rule::Summary, {ShowSummary, SummaryPage});
+        put(Rule::SummaryWritable, {SummaryDelete, SummaryAdd});
+        put(Rule::Distribution, {ShowDistribution});
+        put(Rule::Undo, {Undo});
+        put(Rule::Redo, {Redo});
         return t;
     }();
     return table;
 }
 
 } // namespace
+
+QStringList CommandStates::names()
+{
+    return rules().keys();
+}
 
 std::optional<bool> CommandStates::enabled(const QString& name) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // What the enabling of commands depends on.
@@ -27,6 +28,8 @@ class CommandStates
 public:
     explicit CommandStates(const CommandInputs& inputs) : m_in(inputs) {}
     std::optional<bool> enabled(const QString& name) const;
+    // The commands the table names.
+    static QStringList names();
     const CommandInputs& inputs() const { return m_in; }
 
 private:

@@ -7,6 +7,7 @@
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
 #include "core/storage/Workspace.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/AppIcon.h"
 #include "gui/common/AppSettings.h"
 #include "gui/common/CommandStates.h"
@@ -188,37 +189,37 @@ void MainWindow::connectCommands()
     auto on = [this](const QString& name, auto slot) {
         connect(m_menus->action(name), &QAction::triggered, this, slot);
     };
-    on(QStringLiteral("mennew"), &MainWindow::newProject);
-    on(QStringLiteral("menopen"), &MainWindow::openProjects);
-    on(QStringLiteral("menclose"), &MainWindow::closeActiveProject);
-    on(QStringLiteral("mensave"), &MainWindow::saveProject);
-    on(QStringLiteral("mensaveas"), &MainWindow::saveProjectAs);
-    on(QStringLiteral("menexit"), &QWidget::close);
-    on(QStringLiteral("N18"), &MainWindow::showAbout);
-    on(QStringLiteral("H1"), &MainWindow::showHelp);
-    on(QStringLiteral("R1"), &MainWindow::showReadme);
-    on(QStringLiteral("mencascade"), &MainWindow::cascade);
-    on(QStringLiteral("mentilehorz"), &MainWindow::tileStacked);
-    on(QStringLiteral("mentilevert"), &MainWindow::tileSideBySide);
-    on(QStringLiteral("menminimizeall"), [this] {
+    on(ActionId::New, &MainWindow::newProject);
+    on(ActionId::Open, &MainWindow::openProjects);
+    on(ActionId::Close, &MainWindow::closeActiveProject);
+    on(ActionId::Save, &MainWindow::saveProject);
+    on(ActionId::SaveAs, &MainWindow::saveProjectAs);
+    on(ActionId::Exit, &QWidget::close);
+    on(ActionId::About, &MainWindow::showAbout);
+    on(ActionId::Help, &MainWindow::showHelp);
+    on(ActionId::Readme, &MainWindow::showReadme);
+    on(ActionId::Cascade, &MainWindow::cascade);
+    on(ActionId::TileStacked, &MainWindow::tileStacked);
+    on(ActionId::TileSideBySide, &MainWindow::tileSideBySide);
+    on(ActionId::MinimizeAll, [this] {
         for (QMdiSubWindow* window : m_mdi->subWindowList())
             window->showMinimized();
     });
     // QMdiArea keeps minimised windows in a row of its own; nothing to arrange.
-    on(QStringLiteral("menarrange"), [] {});
-    on(QStringLiteral("menfromexcel"), [this] {
+    on(ActionId::ArrangeIcons, [] {});
+    on(ActionId::ImportExcel, [this] {
         if (ProjectWindow* window = activeProjectWindow())
             window->importFromExcel();
     });
     const auto exportCommand = [this] {
         ExcelExportCommand command(m_prompter, m_workspace.exeFolder());
-        command.setAlwaysChooseFile(m_menus->action(QStringLiteral("EXCELSAVE"))->isChecked());
-        command.setPlain(m_menus->action(QStringLiteral("EXCELPLAIN"))->isChecked());
+        command.setAlwaysChooseFile(m_menus->action(ActionId::ExportChoosesFile)->isChecked());
+        command.setPlain(m_menus->action(ActionId::ExportPlain)->isChecked());
         return command;
     };
-    on(QStringLiteral("EXCELC1"),
+    on(ActionId::ExportDetail,
        [this, exportCommand] { exportCommand().exportDetail(activeProjectWindow()); });
-    on(QStringLiteral("EXCELZ1"), [this, exportCommand] {
+    on(ActionId::ExportSummary, [this, exportCommand] {
         if (ProjectWindow* window = activeProjectWindow())
             exportCommand().exportSummary(window->summaryPage()->grid(), window->project());
     });
@@ -232,7 +233,7 @@ void MainWindow::connectCommands()
     });
     PasswordCommands::connectTo(*m_menus, this, m_prompter, activeDocument,
                                 [this] { updateMenus(); });
-    on(QStringLiteral("menoption"), [this] {
+    on(ActionId::Options, [this] {
         const bool associated = m_setup->switches().registerExtension;
         m_setup->showOptions(activeProjectWindow());
         if (m_setup->switches().registerExtension && !associated)
@@ -241,8 +242,8 @@ void MainWindow::connectCommands()
             window->summaryPage()->setAutoCalculate(m_setup->switches().autoCalculate);
         updateMenus();
     });
-    on(QStringLiteral("mensetlb"), [this] { m_setup->showLibrary(); });
-    on(QStringLiteral("mentreeexp"), [this](bool checked) {
+    on(ActionId::Library, [this] { m_setup->showLibrary(); });
+    on(ActionId::CategoryTree, [this](bool checked) {
         if (ProjectWindow* window = activeProjectWindow())
             window->setCategoryViewShown(checked);
     });
@@ -262,34 +263,38 @@ void MainWindow::buildGuide()
     m_guideDock->setWidget(m_guide);
     addDockWidget(Qt::RightDockWidgetArea, m_guideDock);
     m_guideDock->hide();
-    QAction* nav = m_menus->action(QStringLiteral("mennav"));
+    QAction* nav = m_menus->action(ActionId::Guide);
     nav->setCheckable(true);
     connect(nav, &QAction::triggered, m_guideDock, &QWidget::setVisible);
     connect(nav, &QAction::triggered, this, &MainWindow::updateMenus);
     connect(m_guideDock, &QDockWidget::visibilityChanged, nav,
             [this, nav] { nav->setChecked(!m_guideDock->isHidden()); });
-    const auto frameAction = [this](const char* name) {
-        return [this, name] { m_menus->action(QLatin1String(name))->trigger(); };
+    const auto frameAction = [this](const QString& name) {
+        return [this, name] { m_menus->action(name)->trigger(); };
     };
-    const auto windowAction = [this](const char* name) {
+    const auto windowAction = [this](const QString& name) {
         return [this, name] {
             if (ProjectWindow* window = activeProjectWindow())
-                window->menus().action(QLatin1String(name))->trigger();
+                window->menus().action(name)->trigger();
         };
     };
-    m_guide->addStep(QStringLiteral("open"), QStringLiteral("1 新建/打开"), frameAction("menopen"));
+    m_guide->addStep(QStringLiteral("open"), QStringLiteral("1 新建/打开"),
+                     frameAction(ActionId::Open));
     m_guide->addStep(QStringLiteral("input"), QStringLiteral("2 输入或导入"),
-                     windowAction("mainmenadd"));
-    m_guide->addStep(QStringLiteral("calc"), QStringLiteral("3 计算"), windowAction("mainmenjs"));
+                     windowAction(ActionId::AddRecords));
+    m_guide->addStep(QStringLiteral("calc"), QStringLiteral("3 计算"),
+                     windowAction(ActionId::Calculate));
     m_guide->addStep(QStringLiteral("summary"), QStringLiteral("4 汇总"),
-                     windowAction("mainmenhzmc"));
+                     windowAction(ActionId::SummarizeByName));
     m_guide->addStep(QStringLiteral("list"), QStringLiteral("5 一览表"),
-                     windowAction("mainmenylbwz"));
+                     windowAction(ActionId::DistributionByLocation));
     m_guide->addStep(QStringLiteral("output"), QStringLiteral("6 导出/打印"),
-                     frameAction("EXCELZ1"));
+                     frameAction(ActionId::ExportSummary));
     // Any export or print counts as the last step of the project it was for.
-    for (const char* name : {"EXCELC1", "EXCELZ1", "M1", "N8", "N6", "Y1", "Y2"}) {
-        connect(m_menus->action(QLatin1String(name)), &QAction::triggered, this, [this] {
+    for (const QString& name : {ActionId::ExportDetail, ActionId::ExportSummary,
+                                ActionId::PrintDetail, ActionId::PrintSummary, ActionId::PrintBill,
+                                ActionId::PrintDistribution, ActionId::ExportDistribution}) {
+        connect(m_menus->action(name), &QAction::triggered, this, [this] {
             if (ProjectWindow* window = activeProjectWindow()) {
                 window->setProperty(kOutputDone, true);
                 updateMenus();
@@ -303,22 +308,22 @@ void MainWindow::refreshGuide(ProjectWindow* window)
     if (m_guideDock->isHidden())
         return; // the walk over the rows is for a shown guide only
     Project* project = window ? window->project() : nullptr;
-    const auto enabled = [window](const char* name) {
-        return window && window->menus().action(QLatin1String(name))->isEnabled();
+    const auto enabled = [window](const QString& name) {
+        return window && window->menus().action(name)->isEnabled();
     };
     const bool rows = project && project->detail().isOpen() && project->detail().orderSize() > 0;
     const auto filled = [](const Table& table) { return table.isOpen() && table.viewSize() > 0; };
     m_guide->setStep(QStringLiteral("open"), true, project);
-    m_guide->setStep(QStringLiteral("input"), enabled("mainmenadd"), rows);
-    m_guide->setStep(QStringLiteral("calc"), enabled("mainmenjs"),
+    m_guide->setStep(QStringLiteral("input"), enabled(ActionId::AddRecords), rows);
+    m_guide->setStep(QStringLiteral("calc"), enabled(ActionId::Calculate),
                      rows && window->document() && window->document()->summaryAllowed() &&
                          everyRowCalculated(project->detail()));
-    m_guide->setStep(QStringLiteral("summary"), enabled("mainmenhzmc"),
+    m_guide->setStep(QStringLiteral("summary"), enabled(ActionId::SummarizeByName),
                      project && filled(project->summary()));
-    m_guide->setStep(QStringLiteral("list"), enabled("mainmenylbwz"),
+    m_guide->setStep(QStringLiteral("list"), enabled(ActionId::DistributionByLocation),
                      project && filled(project->distribution()));
     m_guide->setStep(QStringLiteral("output"),
-                     m_menus->action(QStringLiteral("EXCELZ1"))->isEnabled() && project,
+                     m_menus->action(ActionId::ExportSummary)->isEnabled() && project,
                      window && window->property(kOutputDone).toBool());
 }
 
@@ -386,7 +391,7 @@ void MainWindow::showProject(Project* project)
     connect(window, &ProjectWindow::stateChanged, this, &MainWindow::updateMenus);
     window->summaryPage()->setAutoCalculate(m_setup->switches().autoCalculate);
     connect(window, &ProjectWindow::optionsRequested, this,
-            [this] { m_menus->action(QStringLiteral("menoption"))->trigger(); });
+            [this] { m_menus->action(ActionId::Options)->trigger(); });
     connect(window, &ProjectWindow::parametersRequested, this, [this, window] {
         m_setup->showParameters(window);
         updateMenus();
@@ -420,8 +425,7 @@ void MainWindow::subWindowActivated(QMdiSubWindow* sub)
     auto* window = sub ? qobject_cast<ProjectWindow*>(sub->widget()) : nullptr;
     mergeMenus(window);
     // 分类查看 shows whether the active window has its tree out.
-    m_menus->action(QStringLiteral("mentreeexp"))
-        ->setChecked(window && window->categoryViewShown());
+    m_menus->action(ActionId::CategoryTree)->setChecked(window && window->categoryViewShown());
     // The open management window and entry dialog follow the active project.
     m_windows->follow(window);
     updateMenus();
@@ -863,7 +867,7 @@ void MainWindow::importWorkbook(const QString& path)
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_mdi->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        QAction* open = m_menus->action(QStringLiteral("menopen"));
+        QAction* open = m_menus->action(ActionId::Open);
         if (open->isEnabled())
             open->trigger();
         return true;

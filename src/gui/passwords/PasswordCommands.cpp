@@ -5,6 +5,7 @@
 #include "core/storage/Document.h"
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/Project.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/ActionRegistry.h"
 
 #include <QAction>
@@ -13,8 +14,8 @@ void PasswordCommands::connectTo(const ActionRegistry& menus, QObject* frame, Pr
                                  std::function<Document*()> activeDocument,
                                  std::function<void()> changed)
 {
-    auto on = [&](const char* name, std::function<void(Project&)> command) {
-        QObject::connect(menus.action(QLatin1String(name)), &QAction::triggered, frame,
+    auto on = [&](const QString& name, std::function<void(Project&)> command) {
+        QObject::connect(menus.action(name), &QAction::triggered, frame,
                          [activeDocument, command, changed, &prompter] {
                              Document* document = activeDocument();
                              if (!document)
@@ -28,10 +29,10 @@ void PasswordCommands::connectTo(const ActionRegistry& menus, QObject* frame, Pr
                          });
     };
     using DocumentPasswords::Kind;
-    on("mainmenopenpass",
+    on(ActionId::OpenPassword,
        [&prompter](Project& p) { DocumentPasswords::change(p, Kind::Open, prompter); });
-    on("mainmenprotectpass",
+    on(ActionId::ProtectPassword,
        [&prompter](Project& p) { DocumentPasswords::change(p, Kind::Protection, prompter); });
-    on("mainmencancelpass",
+    on(ActionId::CancelProtection,
        [&prompter](Project& p) { DocumentPasswords::cancelProtection(p, prompter); });
 }

@@ -2,6 +2,7 @@
 
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/ActionRegistry.h"
 #include "gui/print/PrintSettingsDialog.h"
 #include "gui/print/ReportPreview.h"
@@ -12,18 +13,20 @@ void PrintCommands::connectTo(const ActionRegistry& menus, QWidget* frame,
                               std::function<Document*()> activeDocument,
                               std::function<void()> previewDistribution)
 {
-    auto on = [&](const char* name, std::function<void(Project&)> command) {
-        QObject::connect(menus.action(QLatin1String(name)), &QAction::triggered, frame,
-                         [activeDocument, command] {
-                             if (Document* document = activeDocument())
-                                 command(document->project());
-                         });
+    auto on = [&](const QString& name, std::function<void(Project&)> command) {
+        QObject::connect(menus.action(name), &QAction::triggered, frame, [activeDocument, command] {
+            if (Document* document = activeDocument())
+                command(document->project());
+        });
     };
-    on("M1", [frame](Project& p) { ReportPreview::show(frame, p, ReportKind::Detail); });
-    on("N8", [frame](Project& p) { ReportPreview::show(frame, p, summaryReportKind(p)); });
-    on("N6", [frame](Project& p) { ReportPreview::show(frame, p, ReportKind::Bill); });
-    on("Y1", [previewDistribution](Project&) { previewDistribution(); });
-    on("menprnset", [frame](Project& p) { editSettings(frame, p); });
+    on(ActionId::PrintDetail,
+       [frame](Project& p) { ReportPreview::show(frame, p, ReportKind::Detail); });
+    on(ActionId::PrintSummary,
+       [frame](Project& p) { ReportPreview::show(frame, p, summaryReportKind(p)); });
+    on(ActionId::PrintBill,
+       [frame](Project& p) { ReportPreview::show(frame, p, ReportKind::Bill); });
+    on(ActionId::PrintDistribution, [previewDistribution](Project&) { previewDistribution(); });
+    on(ActionId::PrintSetup, [frame](Project& p) { editSettings(frame, p); });
 }
 
 void PrintCommands::editSettings(QWidget* parent, Project& project)

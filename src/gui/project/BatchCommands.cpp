@@ -7,6 +7,7 @@
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/entry/CategoryChoiceDialog.h"
 #include "gui/project/DetailGrid.h"
@@ -19,20 +20,20 @@
 BatchCommands::BatchCommands(ProjectView& view, const ProjectMenus& menus, GuiPrompter& prompter)
     : QObject(&view), m_view(view), m_prompter(prompter)
 {
-    auto on = [this, &menus](const char* name, void (BatchCommands::*slot)()) {
-        connect(menus.action(QString::fromLatin1(name)), &QAction::triggered, this, slot);
+    auto on = [this, &menus](const QString& name, void (BatchCommands::*slot)()) {
+        connect(menus.action(name), &QAction::triggered, this, slot);
     };
-    on("mainbatchedit", &BatchCommands::batchEdit);
-    on("popbatchedit", &BatchCommands::batchEdit);
-    on("mainmengclbs", &BatchCommands::multiplier);
-    on("popmengclbs", &BatchCommands::multiplier);
-    on("mainmendeldeh", &BatchCommands::clearQuota);
-    on("popdeldeh", &BatchCommands::clearQuota);
-    on("popaddmark", &BatchCommands::addMarks);
-    on("popdelmark", &BatchCommands::removeMarks);
-    on("mainmenfind", &BatchCommands::find);
-    on("mainmenxdlb", &BatchCommands::chooseCategory);
-    on("popxdlb", &BatchCommands::chooseCategory);
+    on(ActionId::BatchEdit, &BatchCommands::batchEdit);
+    on(ActionId::PopupBatchEdit, &BatchCommands::batchEdit);
+    on(ActionId::QuantityFactor, &BatchCommands::multiplier);
+    on(ActionId::PopupQuantityFactor, &BatchCommands::multiplier);
+    on(ActionId::DeleteQuotaNumbers, &BatchCommands::clearQuota);
+    on(ActionId::PopupDeleteQuotaNumbers, &BatchCommands::clearQuota);
+    on(ActionId::PopupAddDeleteMark, &BatchCommands::addMarks);
+    on(ActionId::PopupRemoveDeleteMark, &BatchCommands::removeMarks);
+    on(ActionId::Find, &BatchCommands::find);
+    on(ActionId::ChooseCategory, &BatchCommands::chooseCategory);
+    on(ActionId::PopupChooseCategory, &BatchCommands::chooseCategory);
 }
 
 FindDialog* BatchCommands::findDialog() const

@@ -12,6 +12,7 @@
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/charts/ChartPage.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/project/BatchCommands.h"
 #include "gui/project/CategoryView.h"
@@ -199,11 +200,11 @@ QWidget* ProjectWindow::buildBottomPanel()
         row->addWidget(b);
         return b;
     };
-    m_importButton = button(QStringLiteral("btnfromexcel"), QStringLiteral("从excel导入(&X)..."));
+    m_importButton = button(ActionId::ImportButton, QStringLiteral("从excel导入(&X)..."));
     // Alt+J is the menu 计算(&J); the button has a letter of its own.
-    m_calculateButton = button(QStringLiteral("BitBtn4"), QStringLiteral("计算(&K)"));
+    m_calculateButton = button(ActionId::CalculateButton, QStringLiteral("计算(&K)"));
     m_calculateButton->setToolTip(QStringLiteral("开始计算 (F9)"));
-    m_summarizeButton = button(QStringLiteral("BitBtn7"), QStringLiteral("汇总(&Z)"));
+    m_summarizeButton = button(ActionId::SummarizeButton, QStringLiteral("汇总(&Z)"));
     connect(m_importButton, &QPushButton::clicked, this, &ProjectWindow::importFromExcel);
     connect(m_calculateButton, &QPushButton::clicked, this, &ProjectWindow::calculate);
     connect(m_summarizeButton, &QPushButton::clicked, this, [this] { summarize(true); });
@@ -215,40 +216,40 @@ void ProjectWindow::connectCommands()
     auto on = [this](const QString& name, auto slot) {
         connect(m_menus->action(name), &QAction::triggered, this, slot);
     };
-    on(QStringLiteral("mainmenselectall"), &ProjectWindow::selectAllRows);
-    on(QStringLiteral("mainmeninvert"), &ProjectWindow::invertSelection);
-    on(QStringLiteral("mainmenundo"), &ProjectWindow::undo);
-    on(QStringLiteral("mainmenredo"), &ProjectWindow::redo);
-    on(QStringLiteral("mainmencopy"), &ProjectWindow::copyRows);
-    on(QStringLiteral("popmencopy"), &ProjectWindow::copyRows);
-    on(QStringLiteral("mainmencut"), &ProjectWindow::cutRows);
-    on(QStringLiteral("popmencut"), &ProjectWindow::cutRows);
-    on(QStringLiteral("mainmenpaste"), &ProjectWindow::pasteRows);
-    on(QStringLiteral("popmenpaste"), &ProjectWindow::pasteRows);
-    on(QStringLiteral("mainmendel"), &ProjectWindow::deleteRows);
-    on(QStringLiteral("popmendel"), &ProjectWindow::deleteRows);
-    on(QStringLiteral("popmendelall"), &ProjectWindow::deleteAllRows);
-    on(QStringLiteral("mainmenadd"), &ProjectWindow::addRecords);
-    on(QStringLiteral("mainmenedit"), &ProjectWindow::editRecord);
-    on(QStringLiteral("mainmenjs"), &ProjectWindow::calculate);
-    on(QStringLiteral("popautojs"), &ProjectWindow::calculate);
-    on(QStringLiteral("mainmenhzmc"), [this] { summarize(true); });
-    on(QStringLiteral("mainmenhzcur"), [this] { summarize(false); });
-    on(QStringLiteral("popfromexcel"), &ProjectWindow::importFromExcel);
-    on(QStringLiteral("mainmengclhz"), [this] { m_summaryPage->showSummary(); });
-    on(QStringLiteral("mainmengclylb"), [this] { m_distributionPage->showList(); });
-    on(QStringLiteral("mainmenbsjl"), &ProjectWindow::showCategoryParameters);
-    on(QStringLiteral("mainmendeldh"), &ProjectWindow::clearCategoryCodes);
-    on(QStringLiteral("popdeldh"), &ProjectWindow::clearCategoryCodes);
-    on(QStringLiteral("popmensetlb"), &ProjectWindow::categoryManagerRequested);
-    on(QStringLiteral("popmenoption"), &ProjectWindow::optionsRequested);
-    on(QStringLiteral("mainmengl"), &ProjectWindow::toggleFilterPanel);
-    on(QStringLiteral("mainmenshowall"), &ProjectWindow::showAllRows);
-    on(QStringLiteral("mainmenpxmc"), [this] { setOrder(DetailSort::byName); });
-    on(QStringLiteral("mainmenpxxt"), [this] { setOrder(DetailSort::bySystem); });
-    on(QStringLiteral("mainmenpxwz"), [this] { setOrder(DetailSort::byLocation); });
-    on(QStringLiteral("mainmenpxinput"), [this] { setOrder(DetailSort::byInput); });
-    on(QStringLiteral("mainmenpxdialog"), &ProjectWindow::showSortDialog);
+    on(ActionId::SelectAll, &ProjectWindow::selectAllRows);
+    on(ActionId::InvertSelection, &ProjectWindow::invertSelection);
+    on(ActionId::Undo, &ProjectWindow::undo);
+    on(ActionId::Redo, &ProjectWindow::redo);
+    on(ActionId::Copy, &ProjectWindow::copyRows);
+    on(ActionId::PopupCopy, &ProjectWindow::copyRows);
+    on(ActionId::Cut, &ProjectWindow::cutRows);
+    on(ActionId::PopupCut, &ProjectWindow::cutRows);
+    on(ActionId::Paste, &ProjectWindow::pasteRows);
+    on(ActionId::PopupPaste, &ProjectWindow::pasteRows);
+    on(ActionId::DeleteRows, &ProjectWindow::deleteRows);
+    on(ActionId::PopupDeleteRows, &ProjectWindow::deleteRows);
+    on(ActionId::PopupDeleteAll, &ProjectWindow::deleteAllRows);
+    on(ActionId::AddRecords, &ProjectWindow::addRecords);
+    on(ActionId::EditRecord, &ProjectWindow::editRecord);
+    on(ActionId::Calculate, &ProjectWindow::calculate);
+    on(ActionId::PopupCalculate, &ProjectWindow::calculate);
+    on(ActionId::SummarizeByName, [this] { summarize(true); });
+    on(ActionId::SummarizeInOrder, [this] { summarize(false); });
+    on(ActionId::PopupImportExcel, &ProjectWindow::importFromExcel);
+    on(ActionId::ShowSummary, [this] { m_summaryPage->showSummary(); });
+    on(ActionId::ShowDistribution, [this] { m_distributionPage->showList(); });
+    on(ActionId::CategoryParameters, &ProjectWindow::showCategoryParameters);
+    on(ActionId::DeleteCodes, &ProjectWindow::clearCategoryCodes);
+    on(ActionId::PopupDeleteCodes, &ProjectWindow::clearCategoryCodes);
+    on(ActionId::PopupCategoryCodes, &ProjectWindow::categoryManagerRequested);
+    on(ActionId::PopupOptions, &ProjectWindow::optionsRequested);
+    on(ActionId::Filter, &ProjectWindow::toggleFilterPanel);
+    on(ActionId::ShowAll, &ProjectWindow::showAllRows);
+    on(ActionId::SortByName, [this] { setOrder(DetailSort::byName); });
+    on(ActionId::SortBySystem, [this] { setOrder(DetailSort::bySystem); });
+    on(ActionId::SortByLocation, [this] { setOrder(DetailSort::byLocation); });
+    on(ActionId::SortByInput, [this] { setOrder(DetailSort::byInput); });
+    on(ActionId::SortDialog, &ProjectWindow::showSortDialog);
     connect(m_filterPanel, &FilterPanel::filterRequested, this, &ProjectWindow::applyFilter);
     connect(m_categoryView, &CategoryView::rowsChosen, this, &ProjectWindow::showCategoryRows);
     connect(m_categoryView, &CategoryView::allChosen, this, &ProjectWindow::showAllRows);
@@ -275,9 +276,7 @@ void ProjectWindow::connectCommands()
         m_detailGrid->setFocus();
     });
     for (const auto& [text, code] : ProjectMenus::colourEntries()) {
-        const QString name = QStringLiteral("mainmencolor") +
-                             (code ? QString::number(code) : QStringLiteral("auto"));
-        on(name, [this, code = code] { setRowColour(code); });
+        on(ActionId::colourEntry(code), [this, code = code] { setRowColour(code); });
     }
     connect(m_detailGrid, &QAbstractItemView::pressed, this, &ProjectWindow::updateCopyCut);
     m_detailGrid->setRowClipboardKeys(true);
@@ -331,18 +330,17 @@ void ProjectWindow::applyStates(const CommandStates& states)
     m_menus->apply(states);
     // The menu names the step; the hint says what undo does.
     const History* history = m_document ? &m_document->history() : nullptr;
-    QAction* undo = m_menus->action(QStringLiteral("mainmenundo"));
+    QAction* undo = m_menus->action(ActionId::Undo);
     undo->setText(history && history->canUndo() ? QStringLiteral("撤销(&U) ") + history->undoText()
                                                 : QStringLiteral("撤销(&U)"));
     undo->setStatusTip(QStringLiteral("撤销上一步修改"));
-    QAction* redo = m_menus->action(QStringLiteral("mainmenredo"));
+    QAction* redo = m_menus->action(ActionId::Redo);
     redo->setText(history && history->canRedo() ? QStringLiteral("重做(&R) ") + history->redoText()
                                                 : QStringLiteral("重做(&R)"));
     for (QPushButton* b : {m_importButton, m_calculateButton, m_summarizeButton})
         b->setEnabled(states.enabled(b->objectName()).value_or(true));
-    m_pages->setTabEnabled(DetailPage, states.enabled(QStringLiteral("detailpage")).value_or(true));
-    m_pages->setTabEnabled(SummaryPage,
-                           states.enabled(QStringLiteral("summarypage")).value_or(true));
+    m_pages->setTabEnabled(DetailPage, states.enabled(ActionId::DetailPage).value_or(true));
+    m_pages->setTabEnabled(SummaryPage, states.enabled(ActionId::SummaryPage).value_or(true));
     m_detailGrid->setReadOnly(states.inputs().isProtected);
     m_summaryGrid->setReadOnly(states.inputs().isProtected);
     m_summaryPage->applyStates(states);
@@ -374,8 +372,8 @@ QString ProjectWindow::statusText() const
 void ProjectWindow::updateCopyCut()
 {
     const bool on = m_detailGrid->hasSelectedRows() && m_project && !m_project->isProtected;
-    for (const QString& name : {QStringLiteral("mainmencopy"), QStringLiteral("mainmencut"),
-                                QStringLiteral("popmencopy"), QStringLiteral("popmencut")})
+    for (const QString& name :
+         {ActionId::Copy, ActionId::Cut, ActionId::PopupCopy, ActionId::PopupCut})
         m_menus->action(name)->setEnabled(on);
 }
 

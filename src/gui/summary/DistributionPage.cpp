@@ -5,6 +5,7 @@
 #include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/print/ReportPreview.h"
 #include "gui/project/DetailGrid.h"
@@ -115,29 +116,30 @@ void DistributionPage::connectCommands()
 {
     struct Command
     {
-        const char* name;
+        QString name;
         DistributionGrouping grouping;
         bool sorted;
     };
-    for (const Command& c : {Command{"mainmenylbwz", DistributionGrouping::Location, true},
-                             Command{"mainmenylbxt", DistributionGrouping::System, true},
-                             Command{"mainmenylbwzns", DistributionGrouping::Location, false},
-                             Command{"mainmenylbxtns", DistributionGrouping::System, false}}) {
-        connect(m_menus.action(QLatin1String(c.name)), &QAction::triggered, this,
+    for (const Command& c :
+         {Command{ActionId::DistributionByLocation, DistributionGrouping::Location, true},
+          Command{ActionId::DistributionBySystem, DistributionGrouping::System, true},
+          Command{ActionId::DistributionByLocationUnsorted, DistributionGrouping::Location, false},
+          Command{ActionId::DistributionBySystemUnsorted, DistributionGrouping::System, false}}) {
+        connect(m_menus.action(c.name), &QAction::triggered, this,
                 [this, c] { generate(c.grouping, c.sorted); });
     }
     connect(&m_pages, &QTabWidget::currentChanged, this, &DistributionPage::pageChanged);
 
-    m_context = m_actions.addMenu(nullptr, QStringLiteral("ylbpopmenu"), QString());
-    connect(m_actions.add(m_context, QStringLiteral("ylbsptadd"), QStringLiteral("增加")),
+    m_context = m_actions.addMenu(nullptr, ActionId::DistributionContextMenu, QString());
+    connect(m_actions.add(m_context, ActionId::DistributionAdd, QStringLiteral("增加")),
             &QAction::triggered, this, &DistributionPage::appendRow);
     QAction* print =
-        m_actions.add(m_context, QStringLiteral("ylbsptprint"), QStringLiteral("打印预览..."));
+        m_actions.add(m_context, ActionId::DistributionPreview, QStringLiteral("打印预览..."));
     connect(print, &QAction::triggered, this, &DistributionPage::preview);
-    connect(m_actions.add(m_context, QStringLiteral("ylbsptreturn"), QStringLiteral("返回")),
+    connect(m_actions.add(m_context, ActionId::DistributionReturn, QStringLiteral("返回")),
             &QAction::triggered, this, [this] { m_view.showDetailPage(); });
     // The preview is reachable from 计算 as well.
-    connect(m_menus.add(m_menus.calcMenu(), QStringLiteral("mainmenylbprint"),
+    connect(m_menus.add(m_menus.calcMenu(), ActionId::PreviewDistribution,
                         QStringLiteral("预览一览表...")),
             &QAction::triggered, this, &DistributionPage::preview);
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -186,7 +188,7 @@ void DistributionPage::showList()
     if (m_prompter.ask(Prompter::Icon::Information, QStringLiteral("生成一览表表"), question,
                        Prompter::YesButton | Prompter::NoButton) != Prompter::Answer::Yes)
         return;
-    QAction* bySortedLocation = m_menus.action(QStringLiteral("mainmenylbwz"));
+    QAction* bySortedLocation = m_menus.action(ActionId::DistributionByLocation);
     if (bySortedLocation && bySortedLocation->isEnabled())
         generate(DistributionGrouping::Location, true);
 }

@@ -5,6 +5,7 @@
 #include "core/calc/ProgressTracking.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
+#include "gui/common/ActionIds.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/excel/ExcelExportCommand.h"
 #include "gui/print/ReportPreview.h"
@@ -22,8 +23,9 @@
 
 namespace {
 
-const QStringList kProgressActions = {QStringLiteral("hzbsptzzl"), QStringLiteral("hzbsptzdq"),
-                                      QStringLiteral("hzbsptzwc")};
+const QStringList kProgressActions = {ActionId::SummaryCurrentToTotal,
+                                      ActionId::SummaryTotalToCurrent,
+                                      ActionId::SummaryCurrentToCompleted};
 
 } // namespace
 
@@ -59,39 +61,39 @@ SummaryPage::SummaryPage(ProjectView& view, ProjectMenus& menus, QTabWidget& pag
 
 void SummaryPage::buildActions()
 {
-    m_context = m_actions.addMenu(nullptr, QStringLiteral("hzbpopmenu"), QString());
-    auto add = [this](const char* name, const QString& text, const QString& hint, auto slot) {
-        QAction* action = m_actions.add(m_context, QLatin1String(name), text);
+    m_context = m_actions.addMenu(nullptr, ActionId::SummaryContextMenu, QString());
+    auto add = [this](const QString& name, const QString& text, const QString& hint, auto slot) {
+        QAction* action = m_actions.add(m_context, name, text);
         action->setToolTip(hint);
         action->setStatusTip(hint);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    add("hzbsptadd", QStringLiteral("增加"), QStringLiteral("增加"), &SummaryPage::addRow);
-    add("hzbsptdel", QStringLiteral("删除..."), QStringLiteral("删除当前记录"),
+    add(ActionId::SummaryAdd, QStringLiteral("增加"), QStringLiteral("增加"), &SummaryPage::addRow);
+    add(ActionId::SummaryDelete, QStringLiteral("删除..."), QStringLiteral("删除当前记录"),
         &SummaryPage::deleteRows);
     m_actions.addSeparator(m_context);
     QList<QAction*> progress = {
-        add("hzbsptzzl", QStringLiteral("至总量"), QStringLiteral("置当前量为总数量"),
-            &SummaryPage::currentToTotal),
-        add("hzbsptzdq", QStringLiteral("置总数量为当前量"), QStringLiteral("置总数量为当前量"),
-            &SummaryPage::totalToCurrent),
-        add("hzbsptzwc", QStringLiteral("至完成"), QStringLiteral("置当前量为已完量"),
-            &SummaryPage::currentToCompleted)};
+        add(ActionId::SummaryCurrentToTotal, QStringLiteral("至总量"),
+            QStringLiteral("置当前量为总数量"), &SummaryPage::currentToTotal),
+        add(ActionId::SummaryTotalToCurrent, QStringLiteral("置总数量为当前量"),
+            QStringLiteral("置总数量为当前量"), &SummaryPage::totalToCurrent),
+        add(ActionId::SummaryCurrentToCompleted, QStringLiteral("至完成"),
+            QStringLiteral("置当前量为已完量"), &SummaryPage::currentToCompleted)};
     m_actions.addSeparator(m_context);
-    add("hzbsptprint", QStringLiteral("预览..."), QStringLiteral("打印预览"),
+    add(ActionId::SummaryPreview, QStringLiteral("预览..."), QStringLiteral("打印预览"),
         &SummaryPage::preview);
-    add("hzbsptexcel", QStringLiteral("输出"), QStringLiteral("输出到Excel"),
+    add(ActionId::SummaryOutput, QStringLiteral("输出"), QStringLiteral("输出到Excel"),
         &SummaryPage::exportToExcel);
     m_actions.addSeparator(m_context);
-    add("hzbsptreturn", QStringLiteral("返回"), QStringLiteral("返回到工程量明细表"),
+    add(ActionId::SummaryReturn, QStringLiteral("返回"), QStringLiteral("返回到工程量明细表"),
         [this] { m_view.showDetailPage(); });
     // Preview and output, and the progress operations, are reachable from 计算 as well.
     QMenu* calc = m_menus.calcMenu();
     calc->addSeparator();
-    connect(m_menus.add(calc, QStringLiteral("mainmenhzprint"), QStringLiteral("预览汇总表...")),
+    connect(m_menus.add(calc, ActionId::PreviewSummary, QStringLiteral("预览汇总表...")),
             &QAction::triggered, this, &SummaryPage::preview);
-    connect(m_menus.add(calc, QStringLiteral("mainmenhzexcel"), QStringLiteral("输出汇总表")),
+    connect(m_menus.add(calc, ActionId::OutputSummary, QStringLiteral("输出汇总表")),
             &QAction::triggered, this, &SummaryPage::exportToExcel);
     m_progressSeparator = calc->addSeparator();
     m_progressSeparator->setObjectName(QStringLiteral("hzbprogresssep"));

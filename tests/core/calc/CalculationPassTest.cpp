@@ -18,25 +18,6 @@ const QString kCaption = QStringLiteral("正在计算工程量,请稍候...");
 const QString kSizeMessage =
     QStringLiteral("”不符合风管类材料输入要求。一条边为圆形风管，二条边为方形风管，三条边为静压箱");
 
-// Records the progress window; presses "取消(&C)" at the chosen step.
-class RecordingProgress : public Progress
-{
-public:
-    void start(const QString& caption, int total) override
-    {
-        captions.append(caption);
-        totals.append(total);
-    }
-    bool step() override { return ++steps == cancelAtStep; }
-    void finish() override { ++finished; }
-
-    QStringList captions;
-    QList<int> totals;
-    int steps = 0;
-    int finished = 0;
-    int cancelAtStep = -1;
-};
-
 // Results a row holds after a pass.
 struct Results
 {
@@ -88,7 +69,7 @@ protected:
     }
 
     ScriptedPrompter prompter;
-    RecordingProgress progress;
+    ScriptedProgress progress;
 };
 
 QVariant label(int insulation)
@@ -267,7 +248,7 @@ TEST_F(CalculationPassTest, ProgressWindowOnlyForMoreThanFiveRows)
         SCOPED_TRACE(count);
         while (project->detail().viewSize() < count)
             addRow({QStringLiteral("1000*630"), QStringLiteral("10")});
-        progress = RecordingProgress();
+        progress = ScriptedProgress();
         EXPECT_EQ(run(), CalculationResult::Completed);
         EXPECT_EQ(progress.totals, count > 5 ? QList<int>{count} : QList<int>{});
         EXPECT_EQ(progress.steps, count > 5 ? count : 0);

@@ -277,20 +277,6 @@ TEST_F(DistributionTest, EachColumnHoldsWhatASummaryOfItsLocationAloneHolds)
     }
 }
 
-// Cancels at the given step of the progress window.
-class CancellingProgress : public Progress
-{
-public:
-    explicit CancellingProgress(int cancelAt) : m_cancelAt(cancelAt) {}
-    void start(const QString&, int) override {}
-    bool step() override { return ++m_steps == m_cancelAt; }
-    void finish() override {}
-
-private:
-    int m_cancelAt;
-    int m_steps = 0;
-};
-
 // A column pass that stops leaves the detail table filtered to its group; the
 // filter must stay sound after the generation is gone (run under ASan in CI).
 TEST_F(DistributionTest, AStoppedColumnPassLeavesASoundFilterOnItsGroup)
@@ -306,7 +292,8 @@ TEST_F(DistributionTest, AStoppedColumnPassLeavesASoundFilterOnItsGroup)
         for (int i = 0; i < firstRows; ++i)
             place({QStringLiteral("风管"), 0.75, 1, first});
         place({QStringLiteral("弯头"), 0.75, 1, second});
-        CancellingProgress cancelling(cancel ? 10 : 0);
+        ScriptedProgress cancelling;
+        cancelling.cancelAtStep = cancel ? 10 : 0;
         if (!cancel) {
             project->setOption(QStringLiteral("fgzlall"), true);
             for (auto answer : {Prompter::Answer::Yes, Prompter::Answer::Yes, Prompter::Answer::Yes,

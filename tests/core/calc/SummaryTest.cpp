@@ -507,30 +507,14 @@ TEST_F(SummaryTest, ProgressModeKeepsTotalAndCompletedQuantitiesAndReplacesTheCu
     EXPECT_EQ(project->param(QStringLiteral("hzbbfscapstr")), QStringLiteral("工程量汇总表"));
 }
 
-class CancellingProgress : public Progress
-{
-public:
-    void start(const QString& caption, int total) override
-    {
-        captions.append(caption);
-        totals.append(total);
-    }
-    bool step() override { return ++steps == cancelAt; }
-    void finish() override { ++finished; }
-    QStringList captions;
-    QList<int> totals;
-    int steps = 0;
-    int cancelAt = 3;
-    int finished = 0;
-};
-
 TEST_F(SummaryTest, CancelKeepsTheLinesSoFarWithoutStatistics)
 {
     options({"fgmjall"});
     for (int i = 1; i <= 6; ++i)
         add({QStringLiteral("管") + QString::number(i), QStringLiteral("1000*630"),
              QStringLiteral("1"), QStringLiteral("7-3"), 0.75, double(i)});
-    CancellingProgress cancelling;
+    ScriptedProgress cancelling;
+    cancelling.cancelAtStep = 3;
     EXPECT_EQ(RunSummaryCommand(documentOf(*project), kDuct, SummaryOrder::ByName, QString(),
                                 prompter, cancelling),
               SummaryResult::Stopped);

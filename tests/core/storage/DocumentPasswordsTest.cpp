@@ -4,75 +4,15 @@
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Templates.h"
 #include "core/storage/Workspace.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Records every box as "[title] text"; answers the password prompts and the
-// password dialog from a script, and fails on a prompt nobody scripted.
-class PasswordPrompter : public Prompter, public PasswordPrompts
-{
-public:
-    QStringList shown;
-    std::deque<std::optional<QString>> secrets;
-    std::deque<std::optional<PasswordEntry>> entries;
-    QList<bool> oldEnabled; // per dialog
-    QStringList dialogNotes;
-    std::optional<QString> saveTarget;
-
-    void message(Icon, const QString& title, const QString& text) override
-    {
-        shown.append(QLatin1Char('[') + title + QStringLiteral("] ") + text);
-    }
-    Answer ask(Icon icon, const QString& title, const QString& text, int,
-               std::optional<Answer> = std::nullopt) override
-    {
-        message(icon, title, text);
-        ADD_FAILURE() << "unexpected question " << text.toStdString();
-        return Answer::Cancel;
-    }
-    std::optional<QString> chooseSaveFile(const QString&, const QString&, const QString&) override
-    {
-        return std::exchange(saveTarget, std::nullopt);
-    }
-    std::optional<QString> inputSecret(const QString& title, const QString& prompt) override
-    {
-        shown.append(QStringLiteral("<") + title + QStringLiteral("> ") + prompt);
-        if (secrets.empty()) {
-            ADD_FAILURE() << "unexpected prompt " << prompt.toStdString();
-            return std::nullopt;
-        }
-        const bool cancelled = !secrets.front().has_value();
-        const QString text = secrets.front().value_or(QString());
-        secrets.pop_front();
-        if (cancelled)
-            return std::nullopt;
-        return text;
-    }
-    std::optional<PasswordEntry> askPasswords(const QString& caption, const QString& note,
-                                              bool enabled) override
-    {
-        shown.append(QStringLiteral("{") + caption + QStringLiteral("}"));
-        dialogNotes.append(note);
-        oldEnabled.append(enabled);
-        if (entries.empty()) {
-            ADD_FAILURE() << "unexpected password dialog";
-            return std::nullopt;
-        }
-        const bool cancelled = !entries.front().has_value();
-        const PasswordEntry entry = entries.front().value_or(PasswordEntry());
-        entries.pop_front();
-        if (cancelled)
-            return std::nullopt;
-        return entry;
-    }
-};
 
 PasswordEntry typed(const QString& old, const QString& fresh, const QString& repeat)
 {
@@ -91,7 +31,7 @@ protected:
         file = folder.file(QStringLiteral("图纸.Vlt"));
         Project* project = workspace->newProject();
         ASSERT_NE(project, nullptr);
-        prompter.saveTarget = file;
+        prompter.chooseNext(file);
         ASSERT_TRUE(workspace->saveProjectAs(*project));
         workspace->discardProject(*project);
     }
@@ -108,14 +48,14 @@ protected:
                      const QString& old = QString())
     {
         if (!old.isEmpty() && kind == DocumentPasswords::Kind::Open)
-            prompter.secrets.push_back(old);
+            prompter.secretNext(old);
         Project* project = workspace->openProjectFile(file);
         ASSERT_NE(project, nullptr);
-        prompter.entries.push_back(typed(old, password, password));
+        prompter.passwordsNext(typed(old, password, password));
         ASSERT_TRUE(DocumentPasswords::change(*project, kind, prompter));
         ASSERT_TRUE(workspace->saveProject(*project));
         workspace->discardProject(*project);
-        prompter.shown.clear();
+        prompter.messages.clear();
     }
 
     QByteArray fileBytes() const
@@ -125,7 +65,7 @@ protected:
     }
 
     TestFolder folder;
-    PasswordPrompter prompter;
+    ScriptedPrompter prompter;
     std::unique_ptr<Workspace> workspace;
     QString file;
 };
@@ -158,26 +98,26 @@ TEST_F(DocumentPasswordsTest, OpenPasswordIsAskedAndMustMatchExactly)
     EXPECT_FALSE(fileBytes().contains("Abc123"));
     EXPECT_TRUE(fileBytes().contains("$argon2id$"));
 
-    const QString warning = QStringLiteral("[打开文件] ") + QDir::toNativeSeparators(file) +
+    const QString warning = QStringLiteral("[打开文件]") + QDir::toNativeSeparators(file) +
                             QStringLiteral(" 文件密码输入错误!");
     const QString prompt = QStringLiteral("<打开权限密码> 此文档有密码保护,请输入密码:");
     for (const QString& wrong :
          {QStringLiteral("abc123"), QStringLiteral("ABC123"), QStringLiteral("Abc12"), QString()}) {
-        prompter.shown.clear();
-        prompter.secrets.push_back(wrong);
+        prompter.messages.clear();
+        prompter.secretNext(wrong);
         EXPECT_EQ(workspace->openProjectFile(file), nullptr) << wrong.toStdString();
-        EXPECT_EQ(prompter.shown, (QStringList{prompt, warning}));
+        EXPECT_EQ(prompter.messages, (QStringList{prompt, warning}));
         EXPECT_TRUE(workingCopies().isEmpty());
     }
 
     // Cancelling refuses silently.
-    prompter.shown.clear();
-    prompter.secrets.push_back(std::nullopt);
+    prompter.messages.clear();
+    prompter.secretNext(std::nullopt);
     EXPECT_EQ(workspace->openProjectFile(file), nullptr);
-    EXPECT_EQ(prompter.shown, QStringList{prompt});
+    EXPECT_EQ(prompter.messages, QStringList{prompt});
     EXPECT_TRUE(workingCopies().isEmpty());
 
-    prompter.secrets.push_back(QStringLiteral("Abc123"));
+    prompter.secretNext(QStringLiteral("Abc123"));
     Project* project = workspace->openProjectFile(file);
     ASSERT_NE(project, nullptr);
     EXPECT_FALSE(project->isProtected);
@@ -189,14 +129,14 @@ TEST_F(DocumentPasswordsTest, ProtectionPasswordOpensProtectedUntilCancelled)
     // Setting it leaves the open project editable until it is opened again.
     Project* project = workspace->openProjectFile(file);
     ASSERT_NE(project, nullptr);
-    prompter.entries.push_back(typed(QString(), QStringLiteral("Pw"), QStringLiteral("Pw")));
+    prompter.passwordsNext(typed(QString(), QStringLiteral("Pw"), QStringLiteral("Pw")));
     ASSERT_TRUE(DocumentPasswords::change(*project, Kind::Protection, prompter));
-    EXPECT_EQ(prompter.shown,
+    EXPECT_EQ(prompter.messages,
               (QStringList{QStringLiteral("{文档保护密码设置}"),
-                           QStringLiteral("[密码修改] 密码修改成功！保存修改后下次打开时生效。")}));
-    EXPECT_EQ(prompter.dialogNotes,
+                           QStringLiteral("[密码修改]密码修改成功！保存修改后下次打开时生效。")}));
+    EXPECT_EQ(prompter.passwordNotes,
               QStringList{QStringLiteral("文档保护密码设置，密码区分大小写。")});
-    EXPECT_EQ(prompter.oldEnabled, QList<bool>{false});
+    EXPECT_EQ(prompter.oldPasswordEnabled, QList<bool>{false});
     EXPECT_TRUE(project->isModified());
     EXPECT_FALSE(project->isProtected);
     ASSERT_TRUE(workspace->saveProject(*project));
@@ -209,24 +149,26 @@ TEST_F(DocumentPasswordsTest, ProtectionPasswordOpensProtectedUntilCancelled)
     EXPECT_EQ(project->caption, QStringLiteral("图纸.Vlt（保护）"));
 
     // 取消文档保护: a wrong answer, a cancel, then the right one.
-    prompter.shown.clear();
-    prompter.secrets = {QStringLiteral("pw"), std::nullopt, QStringLiteral("Pw")};
+    prompter.messages.clear();
+    prompter.secretNext(QStringLiteral("pw"));
+    prompter.secretNext(std::nullopt);
+    prompter.secretNext(QStringLiteral("Pw"));
     EXPECT_FALSE(DocumentPasswords::cancelProtection(*project, prompter));
     EXPECT_FALSE(DocumentPasswords::cancelProtection(*project, prompter));
     EXPECT_TRUE(project->isProtected);
     EXPECT_TRUE(DocumentPasswords::cancelProtection(*project, prompter));
     const QString ask = QStringLiteral("<保护权限密码> 请输入保护权限密码:");
-    EXPECT_EQ(prompter.shown,
-              (QStringList{ask, QStringLiteral("[] 保护权限密码输入错误!"), ask, ask}));
+    EXPECT_EQ(prompter.messages,
+              (QStringList{ask, QStringLiteral("保护权限密码输入错误!"), ask, ask}));
     EXPECT_FALSE(project->isProtected);
     EXPECT_TRUE(project->isModified());
     EXPECT_EQ(project->caption, QStringLiteral("图纸.Vlt"));
     EXPECT_EQ(DocumentPasswords::stored(project->params(), Kind::Protection), QString());
 
     // Without a protection password there is nothing to cancel.
-    prompter.shown.clear();
+    prompter.messages.clear();
     EXPECT_FALSE(DocumentPasswords::cancelProtection(*project, prompter));
-    EXPECT_EQ(prompter.shown, QStringList{QStringLiteral("[] 此文档没有设置文档保护密码!")});
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("此文档没有设置文档保护密码!")});
     ASSERT_TRUE(workspace->saveProject(*project));
     workspace->discardProject(*project);
     project = workspace->openProjectFile(file);
@@ -239,7 +181,7 @@ TEST_F(DocumentPasswordsTest, DialogOutcomes)
     setPassword(Kind::Protection, QStringLiteral("Old"));
     Project* project = workspace->openProjectFile(file);
     ASSERT_NE(project, nullptr);
-    const QString success = QStringLiteral("[密码修改] 密码修改成功！保存修改后下次打开时生效。");
+    const QString success = QStringLiteral("[密码修改]密码修改成功！保存修改后下次打开时生效。");
     struct Case
     {
         const char* what;
@@ -255,11 +197,11 @@ TEST_F(DocumentPasswordsTest, DialogOutcomes)
          false},
         {"wrong old",
          typed(QStringLiteral("old"), QStringLiteral("N"), QStringLiteral("N")),
-         {QStringLiteral("[密码输入] 旧密码输入错误!")},
+         {QStringLiteral("[密码输入]旧密码输入错误!")},
          false},
         {"repeat differs",
          typed(QStringLiteral("Old"), QStringLiteral("N"), QStringLiteral("M")),
-         {QStringLiteral("[密码输入] 新密码输入错误!")},
+         {QStringLiteral("[密码输入]新密码输入错误!")},
          false},
         {"same as old",
          typed(QStringLiteral("Old"), QStringLiteral("Old"), QStringLiteral("Old")),
@@ -271,25 +213,25 @@ TEST_F(DocumentPasswordsTest, DialogOutcomes)
          true},
     };
     for (const Case& c : cases) {
-        prompter.shown.clear();
+        prompter.messages.clear();
         project->markSaved();
         const QString before = DocumentPasswords::stored(project->params(), Kind::Protection);
-        prompter.entries.push_back(c.entry);
+        prompter.passwordsNext(c.entry);
         EXPECT_EQ(DocumentPasswords::change(*project, Kind::Protection, prompter), c.written)
             << c.what;
         QStringList expected{QStringLiteral("{文档保护密码设置}")};
         expected += c.shown;
-        EXPECT_EQ(prompter.shown, expected) << c.what;
+        EXPECT_EQ(prompter.messages, expected) << c.what;
         EXPECT_EQ(project->isModified(), c.written) << c.what;
         const QString after = DocumentPasswords::stored(project->params(), Kind::Protection);
         EXPECT_EQ(after != before, c.written) << c.what;
     }
     EXPECT_TRUE(DocumentPasswords::matches(
         DocumentPasswords::stored(project->params(), Kind::Protection), QStringLiteral("New")));
-    EXPECT_EQ(prompter.oldEnabled.last(), true);
+    EXPECT_EQ(prompter.oldPasswordEnabled.last(), true);
 
     // An empty new password removes it; `intro` never holds a password.
-    prompter.entries.push_back(typed(QStringLiteral("New"), QString(), QString()));
+    prompter.passwordsNext(typed(QStringLiteral("New"), QString(), QString()));
     EXPECT_TRUE(DocumentPasswords::change(*project, Kind::Protection, prompter));
     EXPECT_EQ(DocumentPasswords::stored(project->params(), Kind::Protection), QString());
     Table& params = project->params();
@@ -301,7 +243,7 @@ TEST_F(DocumentPasswordsTest, FirstUseAddsTheRowEvenWhenCancelled)
 {
     Project* project = workspace->openProjectFile(file);
     ASSERT_NE(project, nullptr);
-    prompter.entries.push_back(std::nullopt);
+    prompter.passwordsNext(std::nullopt);
     EXPECT_FALSE(DocumentPasswords::change(*project, Kind::Open, prompter));
     Table& params = project->params();
     ASSERT_TRUE(params.locate(QStringLiteral("name"), QStringLiteral("openpwd")));
@@ -317,22 +259,22 @@ TEST_F(DocumentPasswordsTest, SaveAsKeepsBothPasswordsInTheCopy)
 {
     setPassword(Kind::Protection, QStringLiteral("P"));
     setPassword(Kind::Open, QStringLiteral("O"));
-    prompter.secrets.push_back(QStringLiteral("O"));
+    prompter.secretNext(QStringLiteral("O"));
     Project* project = workspace->openProjectFile(file);
     ASSERT_NE(project, nullptr);
     ASSERT_TRUE(project->isProtected);
     const QString copy = folder.file(QStringLiteral("副本.Vlt"));
-    prompter.saveTarget = copy;
+    prompter.chooseNext(copy);
     ASSERT_TRUE(workspace->saveProjectAs(*project));
     EXPECT_EQ(project->caption, QStringLiteral("副本.Vlt"));
     EXPECT_TRUE(project->isProtected);
     // 取消文档保护 then leaves the caption as it is.
-    prompter.secrets.push_back(QStringLiteral("P"));
+    prompter.secretNext(QStringLiteral("P"));
     EXPECT_TRUE(DocumentPasswords::cancelProtection(*project, prompter));
     EXPECT_EQ(project->caption, QStringLiteral("副本.Vlt"));
     workspace->discardProject(*project);
 
-    prompter.secrets.push_back(QStringLiteral("O"));
+    prompter.secretNext(QStringLiteral("O"));
     project = workspace->openProjectFile(copy);
     ASSERT_NE(project, nullptr);
     EXPECT_TRUE(project->isProtected);
