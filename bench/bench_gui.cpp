@@ -12,9 +12,9 @@
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/ProgressWindow.h"
 #include "gui/main/MainWindow.h"
+#include "gui/project/CalculationActions.h"
 #include "gui/project/FilterPanel.h"
 #include "gui/project/ProjectWindow.h"
-#include "gui/summary/CalculationCommand.h"
 #include "gui/summary/DistributionPage.h"
 
 #include <QApplication>

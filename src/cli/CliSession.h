@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/Commands.h"
 #include "cli/StderrPrompter.h"
+#include "cli/Verbs.h"
 #include "core/storage/Workspace.h"
 
 #include <optional>

@@ -1,9 +1,8 @@
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
+#include "cli/Verbs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,7 +13,7 @@ namespace {
 struct NamedCommand
 {
     const char* name;
-    CliCommand run;
+    CliVerb run;
     const char* usage;
 };
 
@@ -76,15 +75,12 @@ int usage(CliIo& io)
 int main(int argc, char** argv)
 {
     // Printing draws text with fonts, which needs Qt Gui; on the offscreen
-    // platform it needs no screen. Charts are drawn by Qt Charts, whose items
-    // need the widgets' application.
+    // platform it needs no screen. Charts (also the summary report's last
+    // page) are drawn by Qt Charts, whose items need the widgets' application.
     std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && std::strcmp(argv[1], "chart") == 0) {
+    if (argc > 1 && (std::strcmp(argv[1], "chart") == 0 || std::strcmp(argv[1], "print") == 0)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
-    } else if (argc > 1 && std::strcmp(argv[1], "print") == 0) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

@@ -5,7 +5,7 @@
 #include "core/storage/Document.h"
 #include "gui/common/ActionIds.h"
 #include "gui/entry/CategoryChoiceDialog.h"
-#include "gui/project/BatchCommands.h"
+#include "gui/project/BatchActions.h"
 #include "gui/project/BatchEditDialog.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/FilterPanel.h"
@@ -380,7 +380,7 @@ void TestBatchEdit::findAndReplaceInTheGrid()
     grid->setFocus();
     grid->setCurrentIndex(model->index(0, name));
     QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
-    FindDialog* find = window->batchCommands().findDialog();
+    FindDialog* find = window->batchActions().findDialog();
     QVERIFY(find && find->isVisible());
 
     find->findEdit()->setText(QStringLiteral("fg"));

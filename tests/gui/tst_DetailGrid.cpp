@@ -99,10 +99,10 @@ void TestDetailGrid::makeWindow()
     m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
     m_window->resize(900, 500);
     connect(m_window.get(), &ProjectWindow::stateChanged, m_window.get(), [this] {
-        CommandInputs in = m_window->commandInputs();
-        m_window->applyStates(CommandStates(in));
+        ActionInputs in = m_window->actionInputs();
+        m_window->applyStates(ActionStates(in));
     });
-    m_window->applyStates(CommandStates(m_window->commandInputs()));
+    m_window->applyStates(ActionStates(m_window->actionInputs()));
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));

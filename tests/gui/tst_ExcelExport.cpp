@@ -10,7 +10,7 @@
 #include "core/storage/Database.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
-#include "gui/excel/ExcelExportCommand.h"
+#include "gui/excel/ExcelExportActions.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectWindow.h"
 #include "gui/project/TableModel.h"
@@ -152,7 +152,7 @@ void TestExcelExport::exportDetail(bool opens, bool alwaysChooseFile, bool plain
         m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
         m_window->show();
     }
-    ExcelExportCommand command(*m_gui.prompter, m_gui.folder->path());
+    ExcelExportActions command(*m_gui.prompter, m_gui.folder->path());
     command.setOpener([this, opens](const QUrl& url) {
         m_opened.append(url);
         return opens;
@@ -361,7 +361,7 @@ void TestExcelExport::tooLongForXlsOffersXlsx()
 
 void TestExcelExport::withoutWindowNothingHappens()
 {
-    ExcelExportCommand command(*m_gui.prompter, m_gui.folder->path());
+    ExcelExportActions command(*m_gui.prompter, m_gui.folder->path());
     command.setOpener([this](const QUrl& url) {
         m_opened.append(url);
         return false;

@@ -7,7 +7,7 @@
 #include "core/storage/ProjectFile.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/ActionIds.h"
-#include "gui/common/CommandStates.h"
+#include "gui/common/ActionStates.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/SingleInstance.h"
@@ -396,7 +396,7 @@ void TestMainWindow::everyCommandRuleNamesACommandOfTheFrame()
     for (const QPushButton* button : m_gui.window->findChildren<QPushButton*>())
         commands.insert(button->objectName());
     QStringList unknown;
-    for (const QString& name : CommandStates::names()) {
+    for (const QString& name : ActionStates::names()) {
         if (!commands.contains(name))
             unknown.append(name);
     }

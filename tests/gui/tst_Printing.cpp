@@ -6,7 +6,7 @@
 #include "gui/common/ActionIds.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
-#include "gui/print/PrintCommands.h"
+#include "gui/print/PrintActions.h"
 #include "gui/print/PrintSettingsDialog.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
@@ -82,6 +82,7 @@ private slots:
     void settingsDialogStoresWithoutMarkingModified();
     void ctrlPPreviewsTheDetailListAndKeepsTheRow();
     void summaryPreviewAndOutputAreReachable();
+    void summaryPreviewEndsWithTheChartWhenAsked();
     void aLongTextShowsWhatItsBoxHolds();
 
 private:
@@ -160,8 +161,12 @@ void TestPrinting::settingsDialogStoresWithoutMarkingModified()
             dialog->findChild<QLineEdit*>(QStringLiteral("edbianzhiren"))
                 ->setText(QStringLiteral("王五"));
             dialog->findChild<QSpinBox*>(QStringLiteral("edfontsize"))->stepUp();
+            auto* chart = dialog->findChild<QCheckBox*>(QStringLiteral("prnthzchart"));
+            QVERIFY(!chart->isChecked());
+            chart->setChecked(true);
         },
         true));
+    QCOMPARE(p.param(QStringLiteral("prnthzchart")), QStringLiteral("1"));
     QCOMPARE(p.param(QStringLiteral("prngcname")), QStringLiteral("一号楼"));
     QCOMPARE(p.param(QStringLiteral("bianzhiren")), QStringLiteral("王五"));
     QCOMPARE(p.param(QStringLiteral("prntfontsize")), QStringLiteral("10"));
@@ -226,6 +231,30 @@ void TestPrinting::summaryPreviewAndOutputAreReachable()
     QVERIFY(withDialog<QPrintPreviewDialog>(
         [&] { window->menus().action(ActionId::PreviewDistribution)->trigger(); }, readTitle));
     QVERIFY(title.startsWith(QStringLiteral("工程量分布一览表－－")));
+}
+
+// The print settings' chart page follows the summary report's pages in the
+// preview, and only when asked for.
+void TestPrinting::summaryPreviewEndsWithTheChartWhenAsked()
+{
+    ProjectWindow* window = m_gui.window->activeProjectWindow();
+    GuiFixture<>::addRows(project()->detail(),
+                          {{{"Mc", "空调风管"}, {"Gg", "1000*630"}, {"Slmx", "10"}}});
+    window->menus().action(ActionId::Calculate)->trigger();
+    auto previewPages = [&] {
+        int pages = -1;
+        const bool shown = withDialog<QPrintPreviewDialog>(
+            [this] { m_gui.window->menus().action(ActionId::PrintSummary)->trigger(); },
+            [&](QPrintPreviewDialog* preview) {
+                if (auto* widget = preview->findChild<QPrintPreviewWidget*>())
+                    pages = widget->pageCount();
+            });
+        return shown ? pages : -1;
+    };
+    const int reportPages = previewPages();
+    QVERIFY(reportPages > 0);
+    project()->setParam(QStringLiteral("prnthzchart"), QStringLiteral("1"));
+    QCOMPARE(previewPages(), reportPages + 1);
 }
 
 QTEST_MAIN(TestPrinting)

@@ -14,16 +14,16 @@
 #include "gui/categories/ParameterDialog.h"
 #include "gui/common/ActionIds.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/excel/ExcelExportCommand.h"
+#include "gui/excel/ExcelExportActions.h"
 #include "gui/main/FrameMenus.h"
 #include "gui/main/MainWindow.h"
+#include "gui/project/CalculationActions.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
 #include "gui/project/TableModel.h"
 #include "gui/settings/OptionsDialog.h"
 #include "gui/settings/SetupDialogs.h"
-#include "gui/summary/CalculationCommand.h"
 #include "gui/summary/SummaryModel.h"
 #include "gui/summary/SummaryPage.h"
 #include "support/TestFolder.h"
@@ -291,7 +291,7 @@ void TestSetupDialogs::columnListShowsColumnsInTheGridAndTheExport()
     const int system = grid->tableModel()->columnOfField(QStringLiteral("Xt"));
     QVERIFY(grid->isColumnHidden(location));
     const int wzField = m_project->detail().requireField(QStringLiteral("Wz"));
-    QVERIFY(!ExcelExportCommand::exportFields(*grid).contains(wzField));
+    QVERIFY(!ExcelExportActions::exportFields(*grid).contains(wzField));
     openOptions([location, system](OptionsDialog* dialog) {
         QListWidget* list = dialog->columnList();
         QCOMPARE(list->item(location)->text(), QStringLiteral("所在位置"));
@@ -305,14 +305,14 @@ void TestSetupDialogs::columnListShowsColumnsInTheGridAndTheExport()
     });
     QVERIFY(!grid->isColumnHidden(location));
     QVERIFY(!grid->isColumnHidden(system));
-    QVERIFY(ExcelExportCommand::exportFields(*grid).contains(wzField));
+    QVERIFY(ExcelExportActions::exportFields(*grid).contains(wzField));
     openOptions([location](OptionsDialog* dialog) {
         QCOMPARE(dialog->columnList()->item(location)->checkState(), Qt::Checked);
         dialog->columnList()->item(location)->setCheckState(Qt::Unchecked);
         click(dialog, "btnok");
     });
     QVERIFY(grid->isColumnHidden(location));
-    QVERIFY(!ExcelExportCommand::exportFields(*grid).contains(wzField));
+    QVERIFY(!ExcelExportActions::exportFields(*grid).contains(wzField));
 }
 
 void TestSetupDialogs::statisticOptionAddsItsLinesToTheSummary()

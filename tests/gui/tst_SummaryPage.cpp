@@ -14,7 +14,7 @@
 #include "gui/summary/SummaryModel.h"
 #include "gui/summary/SummaryPage.h"
 
-#include "gui/summary/CalculationCommand.h"
+#include "gui/project/CalculationActions.h"
 #include <QAction>
 #include <QFont>
 #include <QLabel>
@@ -107,8 +107,8 @@ void TestSummaryPage::makeWindow()
     m_window = std::make_unique<ProjectWindow>(*m_project, *m_gui.workspace, *m_gui.prompter);
     m_window->resize(900, 500);
     connect(m_window.get(), &ProjectWindow::stateChanged, m_window.get(),
-            [this] { m_window->applyStates(CommandStates(m_window->commandInputs())); });
-    m_window->applyStates(CommandStates(m_window->commandInputs()));
+            [this] { m_window->applyStates(ActionStates(m_window->actionInputs())); });
+    m_window->applyStates(ActionStates(m_window->actionInputs()));
     summaryPage()->setAutoCalculate(false);
     m_window->show();
     m_window->activateWindow();

@@ -11,7 +11,7 @@
 #include "gui/common/QtTranslations.h"
 #include "gui/main/MainWindow.h"
 #include "gui/main/ModelessWindows.h"
-#include "gui/project/BatchCommands.h"
+#include "gui/project/BatchActions.h"
 #include "gui/project/BatchEditDialog.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/FilterPanel.h"
@@ -94,7 +94,7 @@ int main(int argc, char** argv)
         panel->list(1)->item(0)->setCheckState(Qt::Checked);
     } else if (find) {
         project->menus().action(ActionId::Find)->trigger();
-        FindDialog* dialog = project->batchCommands().findDialog();
+        FindDialog* dialog = project->batchActions().findDialog();
         dialog->findEdit()->setText(QStringLiteral("风管"));
         dialog->replaceEdit()->setText(QStringLiteral("管道"));
         dialog->move(620, 300);

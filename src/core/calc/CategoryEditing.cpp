@@ -4,6 +4,7 @@
 #include "core/calc/ExpressionEvaluator.h"
 #include "core/calc/RowContext.h"
 #include "core/calc/SizeSpec.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Database.h"
 #include "core/storage/Table.h"
 
@@ -11,7 +12,7 @@ namespace CategoryEditing {
 
 namespace {
 
-const QString kCodeField = QStringLiteral("Dh");
+const QString kCodeField = columnName(CategoryColumn::Code); // tphd spells it alike
 
 struct ClassDefaults
 {
@@ -82,21 +83,26 @@ QList<QPair<QString, QVariant>> materialClassFields(const QString& materialClass
     if (index < 0)
         return {};
     const ClassDefaults& defaults = kClassDefaults[index];
-    return {{QStringLiteral("Gdlb"), materialClass},
-            {QStringLiteral("Gdlbxh"), int(index + 1)},
-            {QStringLiteral("jsgs"), QVariant()},
-            {QStringLiteral("Dependgs"), textOrNull(defaults.matchFormula)},
-            {QStringLiteral("Dependtip"), textOrNull(defaults.matchTip)},
-            {QStringLiteral("Hzgggs"), textOrNull(defaults.summarySpec)},
-            {QStringLiteral("Hzslgs"), textOrNull(defaults.summaryQty)}};
+    return {{columnName(CategoryColumn::MaterialKind), materialClass},
+            {columnName(CategoryColumn::MaterialOrder), int(index + 1)},
+            {columnName(CategoryColumn::Formula), QVariant()},
+            {columnName(CategoryColumn::DependFormula), textOrNull(defaults.matchFormula)},
+            {columnName(CategoryColumn::DependTip), textOrNull(defaults.matchTip)},
+            {columnName(CategoryColumn::SizeFormula), textOrNull(defaults.summarySpec)},
+            {columnName(CategoryColumn::QuantityFormula), textOrNull(defaults.summaryQty)}};
 }
 
 QStringList visibleMatchFields(int materialNumber, const QString& matchFormula)
 {
-    const QStringList range = {QStringLiteral("Ggs"), QStringLiteral("Fwx"), QStringLiteral("Fwd")};
-    const QStringList supports = {QStringLiteral("Zjsl"), QStringLiteral("Zjzl")};
-    const QStringList insulation = {QStringLiteral("Bwhd"), QStringLiteral("Md")};
-    const QStringList pipe = {QStringLiteral("Wj"), QStringLiteral("Bh")};
+    const QStringList range = {columnName(MatchItemColumn::SizeNumber),
+                               columnName(MatchItemColumn::RangeFrom),
+                               columnName(MatchItemColumn::RangeTo)};
+    const QStringList supports = {columnName(MatchItemColumn::SupportCount),
+                                  columnName(MatchItemColumn::SupportWeight)};
+    const QStringList insulation = {columnName(MatchItemColumn::InsulationDepth),
+                                    columnName(MatchItemColumn::Density)};
+    const QStringList pipe = {columnName(MatchItemColumn::OuterDiameter),
+                              columnName(MatchItemColumn::WallThickness)};
     QStringList shown;
     switch (materialNumber) {
     case 1:
@@ -112,16 +118,18 @@ QStringList visibleMatchFields(int materialNumber, const QString& matchFormula)
         if (matchFormula.trimmed().isEmpty())
             shown = supports;
         else if (matchFormula.trimmed().compare(QStringLiteral("[GG]"), Qt::CaseInsensitive) == 0)
-            shown = QStringList{QStringLiteral("Ggt")} + supports;
+            shown = QStringList{columnName(MatchItemColumn::SizeText)} + supports;
         else
             shown = range + supports;
     }
     // In grid order.
     static const QStringList order = {
-        QStringLiteral("Ggs"),  QStringLiteral("Ggt"),  QStringLiteral("Fwx"),
-        QStringLiteral("Fwd"),  QStringLiteral("Deh"),  QStringLiteral("Wj"),
-        QStringLiteral("Bh"),   QStringLiteral("Bwhd"), QStringLiteral("Md"),
-        QStringLiteral("Zjsl"), QStringLiteral("Zjzl"), QStringLiteral("Extgs")};
+        columnName(MatchItemColumn::SizeNumber),    columnName(MatchItemColumn::SizeText),
+        columnName(MatchItemColumn::RangeFrom),     columnName(MatchItemColumn::RangeTo),
+        columnName(MatchItemColumn::QuotaCode),     columnName(MatchItemColumn::OuterDiameter),
+        columnName(MatchItemColumn::WallThickness), columnName(MatchItemColumn::InsulationDepth),
+        columnName(MatchItemColumn::Density),       columnName(MatchItemColumn::SupportCount),
+        columnName(MatchItemColumn::SupportWeight), columnName(MatchItemColumn::ExtensionFormula)};
     QStringList ordered;
     for (const QString& field : order) {
         if (shown.contains(field))
@@ -155,8 +163,8 @@ QString disciplineGroup(const QString& zy)
 QList<CategoryGroup> showAllGroups(Table& categories, bool byDiscipline)
 {
     showAllCategories(categories);
-    const int mc = categories.requireField(QStringLiteral("Mc"));
-    const int zy = categories.requireField(QStringLiteral("Zy"));
+    const int mc = categories.field(CategoryColumn::Name);
+    const int zy = categories.field(CategoryColumn::Trade);
     QList<CategoryGroup> groups;
     for (int i = 0; i < categories.viewSize(); ++i) {
         const Row& row = categories.viewRow(i);
@@ -173,8 +181,8 @@ QList<CategoryGroup> showAllGroups(Table& categories, bool byDiscipline)
 
 void showGroup(Table& categories, const CategoryGroup& group)
 {
-    const int mc = categories.requireField(QStringLiteral("Mc"));
-    const int zy = categories.requireField(QStringLiteral("Zy"));
+    const int mc = categories.field(CategoryColumn::Name);
+    const int zy = categories.field(CategoryColumn::Trade);
     categories.setFilterPredicate([=](const Table&, const Row& row) {
         if (!group.discipline.isEmpty() &&
             disciplineGroup(row.values[zy].toString()) != group.discipline)
@@ -329,7 +337,7 @@ QList<qint64> shownRows(const Table& detail)
 
 int tagRows(Table& detail, const QString& code, const QList<qint64>& rows)
 {
-    const int field = detail.requireField(QStringLiteral("Isjs"));
+    const int field = detail.field(DetailColumn::Code);
     const QVariant value = code.isEmpty() ? QVariant() : QVariant(code);
     ChangeSet changes;
     changes.updates.reserve(rows.size());

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kCodeField = QStringLiteral("Dh");
+const QString kCodeField = columnName(CategoryColumn::Code);
 const QString kStepText = QStringLiteral("修改参数设置");
 
 // Drops the row a table refused and reads the table again, so that the view

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/calc/CategoryEditing.h"
+#include "core/storage/Columns.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,12 @@ public:
     QString text(const QString& name) const { return field(name).toString(); }
     // An empty text is held as null, as the table stores it.
     void setField(const QString& name, const QVariant& value);
+    QVariant field(CategoryColumn column) const { return field(QString(columnName(column))); }
+    QString text(CategoryColumn column) const { return field(column).toString(); }
+    void setField(CategoryColumn column, const QVariant& value)
+    {
+        setField(QString(columnName(column)), value);
+    }
     // The class with its matching and summary formulas and an empty `jsgs`.
     void setMaterialClass(const QString& materialClass);
 

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/calc/CategorySession.h"
+#include "core/storage/Columns.h"
 #include "gui/categories/FormulaList.h"
 
 #include <QComboBox>
@@ -59,9 +60,9 @@ CalcMatchDialog::CalcMatchDialog(CategorySession& session, bool editable, QWidge
     grid->setColumnStretch(1, 1);
     resize(460, 0);
 
-    FormulaList::select(*m_calculation, session.text(QStringLiteral("jsgs")));
-    FormulaList::select(*m_matching, session.text(QStringLiteral("Dependgs")));
-    m_tip->setText(session.text(QStringLiteral("Dependtip")));
+    FormulaList::select(*m_calculation, session.text(CategoryColumn::Formula));
+    FormulaList::select(*m_matching, session.text(CategoryColumn::DependFormula));
+    m_tip->setText(session.text(CategoryColumn::DependTip));
     connect(m_matching, &QComboBox::activated, this, [this](int index) {
         m_tip->setText(FormulaList::labelOf(m_matching->itemText(index)));
     });
@@ -77,10 +78,10 @@ void CalcMatchDialog::accept()
     }
     try {
         if (const auto formula = FormulaList::selected(*m_calculation))
-            m_session.setField(QStringLiteral("jsgs"), *formula);
+            m_session.setField(CategoryColumn::Formula, *formula);
         if (const auto formula = FormulaList::selected(*m_matching))
-            m_session.setField(QStringLiteral("Dependgs"), *formula);
-        m_session.setField(QStringLiteral("Dependtip"), m_tip->text().trimmed());
+            m_session.setField(CategoryColumn::DependFormula, *formula);
+        m_session.setField(CategoryColumn::DependTip, m_tip->text().trimmed());
         m_session.commit();
     } catch (const Failure&) {
         m_session.rollBack(); // a refused row drops the change

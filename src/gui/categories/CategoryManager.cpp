@@ -5,6 +5,7 @@
 #include "core/calc/CategorySession.h"
 #include "core/editing/RowCommands.h"
 #include "core/storage/CategoryLibrary.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "gui/categories/CategoryTree.h"
@@ -150,11 +151,12 @@ void CategoryManager::bindProject()
 {
     Project& project = *m_view->project();
     delete m_model;
-    m_model = new TableModel(project.categories(),
-                             {{QStringLiteral("Dh"), QStringLiteral("编码代号"), 90, true},
-                              {QStringLiteral("Mc"), QStringLiteral("名称"), 150, true},
-                              {QStringLiteral("Gdlb"), QStringLiteral("材料类别"), 70, true}},
-                             this);
+    m_model = new TableModel(
+        project.categories(),
+        {{columnName(CategoryColumn::Code), QStringLiteral("编码代号"), 90, true},
+         {columnName(CategoryColumn::Name), QStringLiteral("名称"), 150, true},
+         {columnName(CategoryColumn::MaterialKind), QStringLiteral("材料类别"), 70, true}},
+        this);
     m_grid->setTableModel(m_model);
     m_grid->setReadOnly(true);
     m_tree->rebuild(project.categories());
@@ -181,8 +183,8 @@ void CategoryManager::updateCurrent()
     Project* project = m_view ? m_view->project() : nullptr;
     const QString code = currentCode();
     if (project && session(*project).hasCategory())
-        m_label->setText(session(*project).text(QStringLiteral("Mc")) + QLatin1Char('\n') +
-                         session(*project).text(QStringLiteral("Gdlb")));
+        m_label->setText(session(*project).text(CategoryColumn::Name) + QLatin1Char('\n') +
+                         session(*project).text(CategoryColumn::MaterialKind));
     else
         m_label->clear();
     const bool any = !code.isEmpty();
@@ -198,7 +200,7 @@ void CategoryManager::updateCurrent()
 void CategoryManager::selectCode(const QString& code)
 {
     Table& categories = m_view->project()->categories();
-    if (categories.locate(QStringLiteral("Dh"), code))
+    if (categories.locate(columnName(CategoryColumn::Code), code))
         m_grid->setCurrentIndex(m_model->index(categories.currentIndex(), 0));
     m_grid->setFocus();
     updateCurrent();
@@ -217,7 +219,7 @@ int CategoryManager::tagRows()
     const QString code = currentCode();
     if (!project || code.isEmpty() || project->isProtected)
         return 0;
-    const QString name = session(*project).text(QStringLiteral("Mc"));
+    const QString name = session(*project).text(CategoryColumn::Name);
     m_view->detailGrid()->setFocus();
     Table& detail = project->detail();
     const QList<qint64> selected = m_view->selectedBookmarks();

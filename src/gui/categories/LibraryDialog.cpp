@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/calc/CategorySession.h"
 #include "core/storage/CategoryLibrary.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Table.h"
 #include "gui/categories/CategoryTree.h"
 #include "gui/categories/ParameterDialog.h"
@@ -104,11 +105,12 @@ void LibraryDialog::bindGrid()
 {
     if (m_model)
         return;
-    m_model = new TableModel(m_library.categories(),
-                             {{QStringLiteral("Dh"), QStringLiteral("编码代号"), 100, true},
-                              {QStringLiteral("Mc"), QStringLiteral("名称"), 180, true},
-                              {QStringLiteral("Gdlb"), QStringLiteral("材料类别"), 90, true}},
-                             this);
+    m_model = new TableModel(
+        m_library.categories(),
+        {{columnName(CategoryColumn::Code), QStringLiteral("编码代号"), 100, true},
+         {columnName(CategoryColumn::Name), QStringLiteral("名称"), 180, true},
+         {columnName(CategoryColumn::MaterialKind), QStringLiteral("材料类别"), 90, true}},
+        this);
     m_grid->setTableModel(m_model);
     m_grid->setReadOnly(true);
 }

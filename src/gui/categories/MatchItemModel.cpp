@@ -1,6 +1,7 @@
 #include "gui/categories/MatchItemModel.h"
 
 #include "core/calc/CategoryEditing.h"
+#include "core/storage/Columns.h"
 
 MatchItemModel::MatchItemModel(Table& matchItems, QObject* parent)
     : TableModel(matchItems, matchColumns(), parent), m_specCaption(QStringLiteral("参照值"))
@@ -10,18 +11,18 @@ MatchItemModel::MatchItemModel(Table& matchItems, QObject* parent)
 QList<GridColumn> MatchItemModel::matchColumns()
 {
     return {
-        {QStringLiteral("Ggs"), QStringLiteral("规格"), 70, true},
-        {QStringLiteral("Ggt"), QStringLiteral("规格"), 90, true},
-        {QStringLiteral("Fwx"), QStringLiteral("范围小"), 70, true},
-        {QStringLiteral("Fwd"), QStringLiteral("范围大"), 70, true},
-        {QStringLiteral("Deh"), QStringLiteral("定额号"), 80, true},
-        {QStringLiteral("Wj"), QStringLiteral("外径"), 60, true},
-        {QStringLiteral("Bh"), QStringLiteral("壁厚"), 60, true},
-        {QStringLiteral("Bwhd"), QStringLiteral("保温厚(mm)"), 80, true},
-        {QStringLiteral("Md"), QStringLiteral("密度(g/cm3)"), 85, true},
-        {QStringLiteral("Zjsl"), QStringLiteral("支架数(/m)"), 80, true},
-        {QStringLiteral("Zjzl"), QStringLiteral("支架重(Kg/个)"), 95, true},
-        {QStringLiteral("Extgs"), QStringLiteral("扩展公式"), 120, true},
+        {columnName(MatchItemColumn::SizeNumber), QStringLiteral("规格"), 70, true},
+        {columnName(MatchItemColumn::SizeText), QStringLiteral("规格"), 90, true},
+        {columnName(MatchItemColumn::RangeFrom), QStringLiteral("范围小"), 70, true},
+        {columnName(MatchItemColumn::RangeTo), QStringLiteral("范围大"), 70, true},
+        {columnName(MatchItemColumn::QuotaCode), QStringLiteral("定额号"), 80, true},
+        {columnName(MatchItemColumn::OuterDiameter), QStringLiteral("外径"), 60, true},
+        {columnName(MatchItemColumn::WallThickness), QStringLiteral("壁厚"), 60, true},
+        {columnName(MatchItemColumn::InsulationDepth), QStringLiteral("保温厚(mm)"), 80, true},
+        {columnName(MatchItemColumn::Density), QStringLiteral("密度(g/cm3)"), 85, true},
+        {columnName(MatchItemColumn::SupportCount), QStringLiteral("支架数(/m)"), 80, true},
+        {columnName(MatchItemColumn::SupportWeight), QStringLiteral("支架重(Kg/个)"), 95, true},
+        {columnName(MatchItemColumn::ExtensionFormula), QStringLiteral("扩展公式"), 120, true},
     };
 }
 

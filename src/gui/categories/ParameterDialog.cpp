@@ -3,6 +3,7 @@
 #include "core/Failure.h"
 #include "core/calc/CategoryEditing.h"
 #include "core/calc/CategorySession.h"
+#include "core/storage/Columns.h"
 #include "core/storage/Table.h"
 #include "gui/categories/CalcMatchDialog.h"
 #include "gui/categories/DataNotesDialog.h"
@@ -171,7 +172,7 @@ ParameterDialog::ParameterDialog(GuiPrompter& prompter, QWidget* parent)
     connect(m_extension, &QLineEdit::editingFinished, this, &ParameterDialog::extensionEntered);
     connect(m_name, &QLineEdit::editingFinished, this, [this] {
         if (m_session && m_newCategory && !m_name->isReadOnly())
-            m_session->setField(QStringLiteral("Mc"), m_name->text().trimmed());
+            m_session->setField(CategoryColumn::Name, m_name->text().trimmed());
     });
     connect(m_material, &QComboBox::activated, this, [this](int index) {
         if (!m_session || index < 0)
@@ -182,7 +183,7 @@ ParameterDialog::ParameterDialog(GuiPrompter& prompter, QWidget* parent)
     connect(m_discipline, &QComboBox::activated, this, [this](int index) {
         if (!m_session || index < 0)
             return;
-        m_session->setField(QStringLiteral("Zy"), disciplines()[index]);
+        m_session->setField(CategoryColumn::Trade, disciplines()[index]);
         if (m_disciplineChosen)
             m_disciplineChosen(disciplines()[index]);
     });
@@ -277,7 +278,7 @@ void ParameterDialog::refreshFromCategory()
     m_calcMatch->setEnabled(other);
     m_summaryMode->setEnabled(other);
     m_model->setSizeCaption(sizeCaption(text("Dependtip")));
-    const int number = m_session->field(QStringLiteral("Gdlbxh")).toInt();
+    const int number = m_session->field(CategoryColumn::MaterialOrder).toInt();
     const QStringList shown = visibleMatchFields(number, text("Dependgs"));
     const auto& columns = m_model->columns();
     for (int c = 0; c < columns.size(); ++c)
@@ -309,7 +310,7 @@ void ParameterDialog::extensionEntered()
     if (!m_session || !m_session->hasCategory() || !m_extension->isEnabled())
         return;
     const QString formula = m_extension->text().trimmed();
-    if (formula == m_session->text(QStringLiteral("Extgs")))
+    if (formula == m_session->text(CategoryColumn::ExtensionFormula))
         return;
     const QString message = checkFormula(formula);
     if (!message.isEmpty()) {
@@ -317,7 +318,7 @@ void ParameterDialog::extensionEntered()
         m_extension->setFocus();
         return;
     }
-    m_session->setField(QStringLiteral("Extgs"), formula);
+    m_session->setField(CategoryColumn::ExtensionFormula, formula);
 }
 
 void ParameterDialog::addItem()

@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/calc/CategorySession.h"
+#include "core/storage/Columns.h"
 #include "gui/categories/FormulaList.h"
 
 #include <QComboBox>
@@ -56,8 +57,8 @@ SummaryModeDialog::SummaryModeDialog(CategorySession& session, bool editable, QW
     grid->addWidget(buttons, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);
 
-    FormulaList::select(*m_size, session.text(QStringLiteral("Hzgggs")));
-    FormulaList::select(*m_quantity, session.text(QStringLiteral("Hzslgs")));
+    FormulaList::select(*m_size, session.text(CategoryColumn::SizeFormula));
+    FormulaList::select(*m_quantity, session.text(CategoryColumn::QuantityFormula));
     for (QComboBox* box : {name, m_size, m_quantity})
         box->setEnabled(editable);
 }
@@ -67,9 +68,9 @@ void SummaryModeDialog::accept()
     if (m_size->isEnabled()) {
         try {
             if (const auto formula = FormulaList::selected(*m_size))
-                m_session.setField(QStringLiteral("Hzgggs"), *formula);
+                m_session.setField(CategoryColumn::SizeFormula, *formula);
             if (const auto formula = FormulaList::selected(*m_quantity))
-                m_session.setField(QStringLiteral("Hzslgs"), *formula);
+                m_session.setField(CategoryColumn::QuantityFormula, *formula);
             m_session.commit();
         } catch (const Failure&) {
             m_session.rollBack();

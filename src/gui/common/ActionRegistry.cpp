@@ -1,6 +1,6 @@
 #include "gui/common/ActionRegistry.h"
 
-#include "gui/common/CommandStates.h"
+#include "gui/common/ActionStates.h"
 
 #include <QAction>
 #include <QMenu>
@@ -51,7 +51,7 @@ void ActionRegistry::addSeparator(QMenu* menu)
     menu->addSeparator();
 }
 
-void ActionRegistry::apply(const CommandStates& states)
+void ActionRegistry::apply(const ActionStates& states)
 {
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it)
         it.value()->setEnabled(states.enabled(it.key()).value_or(true));

@@ -6,7 +6,7 @@
 #include <QSet>
 #include <QString>
 
-class CommandStates;
+class ActionStates;
 class QAction;
 class QMenu;
 class QWidget;
@@ -32,7 +32,7 @@ public:
 
     // Enables every command by the rules; commands the rules do not name are
     // enabled, and everything inside a disabled menu is disabled.
-    void apply(const CommandStates& states);
+    void apply(const ActionStates& states);
 
 private:
     void registerAction(const QString& name, QAction* action, bool shown);

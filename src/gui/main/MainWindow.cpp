@@ -8,13 +8,13 @@
 #include "core/storage/Table.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/ActionIds.h"
+#include "gui/common/ActionStates.h"
 #include "gui/common/AppIcon.h"
 #include "gui/common/AppSettings.h"
-#include "gui/common/CommandStates.h"
 #include "gui/common/GuiPrompter.h"
 #include "gui/common/UrlOpener.h"
 #include "gui/common/WindowMemory.h"
-#include "gui/excel/ExcelExportCommand.h"
+#include "gui/excel/ExcelExportActions.h"
 #include "gui/excel/ImportDialog.h"
 #include "gui/main/AboutDialog.h"
 #include "gui/main/FileAssociation.h"
@@ -23,8 +23,8 @@
 #include "gui/main/GuidePanel.h"
 #include "gui/main/ModelessWindows.h"
 #include "gui/main/WindowArrangement.h"
-#include "gui/passwords/PasswordCommands.h"
-#include "gui/print/PrintCommands.h"
+#include "gui/passwords/PasswordActions.h"
+#include "gui/print/PrintActions.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectWindow.h"
@@ -132,7 +132,7 @@ MainWindow::MainWindow(Workspace& workspace, GuiPrompter& prompter, QWidget* par
     m_windows =
         new ModelessWindows(*m_setup, m_prompter, this, [this] { return activeProjectView(); });
     buildStatusBar();
-    connectCommands();
+    connectActions();
     buildGuide();
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &MainWindow::subWindowActivated);
     connect(&m_workspace, &Workspace::recentFilesChanged, this, &MainWindow::rebuildRecentMenu);
@@ -184,7 +184,7 @@ void MainWindow::showNotice(const QString& text)
     m_panels[0]->setText(text);
 }
 
-void MainWindow::connectCommands()
+void MainWindow::connectActions()
 {
     auto on = [this](const QString& name, auto slot) {
         connect(m_menus->action(name), &QAction::triggered, this, slot);
@@ -212,7 +212,7 @@ void MainWindow::connectCommands()
             window->importFromExcel();
     });
     const auto exportCommand = [this] {
-        ExcelExportCommand command(m_prompter, m_workspace.exeFolder());
+        ExcelExportActions command(m_prompter, m_workspace.exeFolder());
         command.setAlwaysChooseFile(m_menus->action(ActionId::ExportChoosesFile)->isChecked());
         command.setPlain(m_menus->action(ActionId::ExportPlain)->isChecked());
         return command;
@@ -227,12 +227,12 @@ void MainWindow::connectCommands()
         ProjectWindow* window = activeProjectWindow();
         return window ? window->document() : nullptr;
     };
-    PrintCommands::connectTo(*m_menus, this, activeDocument, [this] {
+    PrintActions::connectTo(*m_menus, this, activeDocument, [this] {
         if (ProjectWindow* window = activeProjectWindow())
             window->distributionPage()->preview();
     });
-    PasswordCommands::connectTo(*m_menus, this, m_prompter, activeDocument,
-                                [this] { updateMenus(); });
+    PasswordActions::connectTo(*m_menus, this, m_prompter, activeDocument,
+                               [this] { updateMenus(); });
     on(ActionId::Options, [this] {
         const bool associated = m_setup->switches().registerExtension;
         m_setup->showOptions(activeProjectWindow());
@@ -469,10 +469,10 @@ void MainWindow::updateMenus()
         window = nullptr; // closing
     if (!window)
         mergeMenus(nullptr);
-    CommandInputs inputs = window ? window->commandInputs() : CommandInputs();
+    ActionInputs inputs = window ? window->actionInputs() : ActionInputs();
     inputs.clipboardHasRows = m_clipboardHasRows;
     inputs.clipboardHasText = m_clipboardHasText;
-    const CommandStates states(inputs);
+    const ActionStates states(inputs);
     m_menus->apply(states);
     m_menus->fileMenu()->menuAction()->setEnabled(!inputs.busy);
     m_menus->mergePoint()->setEnabled(!inputs.busy);

@@ -88,7 +88,7 @@ private:
     void readClipboard();
     void buildGuide();
     void refreshGuide(ProjectWindow* window);
-    void connectCommands();
+    void connectActions();
     void showProject(Project* project);
     QMdiSubWindow* subWindowOf(Project* project) const;
     void subWindowActivated(QMdiSubWindow* window);

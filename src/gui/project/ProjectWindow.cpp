@@ -25,7 +25,6 @@
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ResultsNotice.h"
 #include "gui/project/SortDialog.h"
-#include "gui/summary/CalculationCommand.h"
 #include "gui/summary/DistributionPage.h"
 #include "gui/summary/SummaryModel.h"
 #include "gui/summary/SummaryPage.h"
@@ -95,7 +94,7 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     // the grid's hint, shown in the frame's first status panel
     m_detailGrid->setStatusTip(QStringLiteral("按 Ctrl+J 或双击表格输入工程量"));
     m_detailGrid->viewport()->setStatusTip(m_detailGrid->statusTip());
-    m_calculation = new CalculationCommand(*this, prompter);
+    m_calculation = new CalculationActions(*this, prompter);
     m_summaryPage =
         new ::SummaryPage(*this, *m_menus, *m_pages, project, prompter, *m_calculation, m_pages);
     m_summaryModel = m_summaryPage->model();
@@ -126,9 +125,9 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     });
     connect(&workspace, &Workspace::projectClosing, this, &ProjectWindow::detachProject);
     connect(m_pages, &QTabWidget::currentChanged, this, &ProjectWindow::stateChanged);
-    connectCommands();
-    m_batch = new BatchCommands(*this, *m_menus, prompter);
-    connect(m_batch, &BatchCommands::batchEditRequested, this, &ProjectWindow::batchEditRequested);
+    connectActions();
+    m_batch = new BatchActions(*this, *m_menus, prompter);
+    connect(m_batch, &BatchActions::batchEditRequested, this, &ProjectWindow::batchEditRequested);
     rebuildPickLists();
 }
 
@@ -211,7 +210,7 @@ QWidget* ProjectWindow::buildBottomPanel()
     return panel;
 }
 
-void ProjectWindow::connectCommands()
+void ProjectWindow::connectActions()
 {
     auto on = [this](const QString& name, auto slot) {
         connect(m_menus->action(name), &QAction::triggered, this, slot);
@@ -304,9 +303,9 @@ int ProjectWindow::rowCount() const
     return detail.viewSize() - (appending ? 1 : 0);
 }
 
-CommandInputs ProjectWindow::commandInputs() const
+ActionInputs ProjectWindow::actionInputs() const
 {
-    CommandInputs in;
+    ActionInputs in;
     in.hasWindow = true;
     if (!m_project)
         return in;
@@ -324,7 +323,7 @@ CommandInputs ProjectWindow::commandInputs() const
     return in;
 }
 
-void ProjectWindow::applyStates(const CommandStates& states)
+void ProjectWindow::applyStates(const ActionStates& states)
 {
     m_lastRowCount = rowCount();
     m_menus->apply(states);

@@ -2,17 +2,17 @@
 
 #include "core/editing/PickLists.h"
 #include "core/storage/Document.h"
-#include "gui/common/CommandStates.h"
+#include "gui/common/ActionStates.h"
 #include "gui/project/ProjectView.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class BatchCommands;
+class BatchActions;
 class CategoryView;
 class ChartPage;
-class CalculationCommand;
+class CalculationActions;
 class RowClipboard;
 class DetailGrid;
 class DetailModel;
@@ -61,10 +61,10 @@ public:
     void setEntryNames(const QStringList& names) override { m_pickLists.entryNames = names; }
     QList<qint64> selectedBookmarks() const override;
     int rowCount() const override;
-    CalculationCommand& calculation() const { return *m_calculation; }
+    CalculationActions& calculation() const { return *m_calculation; }
     ::SummaryPage* summaryPage() const { return m_summaryPage; }
-    CommandInputs commandInputs() const;
-    void applyStates(const CommandStates& states);
+    ActionInputs actionInputs() const;
+    void applyStates(const ActionStates& states);
     QString statusText() const;
     FilterPanel* filterPanel() const { return m_filterPanel; }
     CategoryView* categoryView() const { return m_categoryView; }
@@ -74,7 +74,7 @@ public:
     ::ChartPage* chartPage() const { return m_chartPage; }
     void runRowCommand(const std::function<void()>& command, bool waitCursor = true) override;
     void switchProgressMode(bool on) override;
-    BatchCommands& batchCommands() const { return *m_batch; }
+    BatchActions& batchActions() const { return *m_batch; }
 
 public slots:
     void rebuildPickLists() override;
@@ -139,7 +139,7 @@ protected:
 private:
     QWidget* buildBottomPanel();
     DetailGrid* addTablePage(TableModel* model, const QString& title);
-    void connectCommands();
+    void connectActions();
     void connectModel(TableModel* model);
     void detachProject(Project* closing);
     void markModified();
@@ -167,8 +167,8 @@ private:
     SortDialog* m_sortDialog = nullptr;
     QString m_filterDescription;
     DetailGrid* m_summaryGrid = nullptr;
-    CalculationCommand* m_calculation = nullptr;
-    BatchCommands* m_batch = nullptr;
+    CalculationActions* m_calculation = nullptr;
+    BatchActions* m_batch = nullptr;
     ::SummaryPage* m_summaryPage = nullptr;
     ::DistributionPage* m_distributionPage = nullptr;
     ::ChartPage* m_chartPage = nullptr;

@@ -61,7 +61,7 @@ DistributionPage::DistributionPage(ProjectView& view, ProjectMenus& menus, QTabW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_grid);
     rebuildModel();
-    connectCommands();
+    connectActions();
 }
 
 QList<GridColumn> DistributionPage::listColumns(const Table& list, int charWidth)
@@ -112,19 +112,19 @@ void DistributionPage::detach()
     m_project = nullptr;
 }
 
-void DistributionPage::connectCommands()
+void DistributionPage::connectActions()
 {
-    struct Command
+    struct Choice
     {
         QString name;
         DistributionGrouping grouping;
         bool sorted;
     };
-    for (const Command& c :
-         {Command{ActionId::DistributionByLocation, DistributionGrouping::Location, true},
-          Command{ActionId::DistributionBySystem, DistributionGrouping::System, true},
-          Command{ActionId::DistributionByLocationUnsorted, DistributionGrouping::Location, false},
-          Command{ActionId::DistributionBySystemUnsorted, DistributionGrouping::System, false}}) {
+    for (const Choice& c :
+         {Choice{ActionId::DistributionByLocation, DistributionGrouping::Location, true},
+          Choice{ActionId::DistributionBySystem, DistributionGrouping::System, true},
+          Choice{ActionId::DistributionByLocationUnsorted, DistributionGrouping::Location, false},
+          Choice{ActionId::DistributionBySystemUnsorted, DistributionGrouping::System, false}}) {
         connect(m_menus.action(c.name), &QAction::triggered, this,
                 [this, c] { generate(c.grouping, c.sorted); });
     }

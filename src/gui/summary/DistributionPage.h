@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-class CommandStates;
+class ActionStates;
 class DetailGrid;
 struct GridColumn;
 class GuiPrompter;
@@ -46,7 +46,7 @@ public slots:
     void preview();
 
 private:
-    void connectCommands();
+    void connectActions();
     void rebuildModel();
     void pageChanged(int index);
 

@@ -7,12 +7,12 @@
 #include "core/storage/Project.h"
 #include "gui/common/ActionIds.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/excel/ExcelExportCommand.h"
+#include "gui/excel/ExcelExportActions.h"
 #include "gui/print/ReportPreview.h"
+#include "gui/project/CalculationActions.h"
 #include "gui/project/DetailGrid.h"
 #include "gui/project/ProjectMenus.h"
 #include "gui/project/ProjectView.h"
-#include "gui/summary/CalculationCommand.h"
 #include "gui/summary/SummaryModel.h"
 
 #include <QAction>
@@ -30,7 +30,7 @@ const QStringList kProgressActions = {ActionId::SummaryCurrentToTotal,
 } // namespace
 
 SummaryPage::SummaryPage(ProjectView& view, ProjectMenus& menus, QTabWidget& pages,
-                         Project& project, GuiPrompter& prompter, CalculationCommand& calculation,
+                         Project& project, GuiPrompter& prompter, CalculationActions& calculation,
                          QWidget* parent)
     : QWidget(parent), m_view(view), m_menus(menus), m_pages(pages), m_project(project),
       m_prompter(prompter), m_calculation(calculation),
@@ -54,7 +54,7 @@ SummaryPage::SummaryPage(ProjectView& view, ProjectMenus& menus, QTabWidget& pag
     layout->addWidget(m_grid, 1);
     buildActions();
     connect(&pages, &QTabWidget::currentChanged, this, &SummaryPage::pageChanged);
-    connect(&calculation, &CalculationCommand::summarized, this, &SummaryPage::showAfterSummary);
+    connect(&calculation, &CalculationActions::summarized, this, &SummaryPage::showAfterSummary);
     connect(m_grid, &QAbstractItemView::pressed, &view, &ProjectView::stateChanged);
     applyMode();
 }
@@ -142,7 +142,7 @@ void SummaryPage::refreshCaption()
     m_caption->setText(captionText());
 }
 
-void SummaryPage::applyStates(const CommandStates& states)
+void SummaryPage::applyStates(const ActionStates& states)
 {
     m_actions.apply(states);
 }

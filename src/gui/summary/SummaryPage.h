@@ -5,8 +5,8 @@
 #include <QWidget>
 #include <vector>
 
-class CalculationCommand;
-class CommandStates;
+class CalculationActions;
+class ActionStates;
 class DetailGrid;
 class GuiPrompter;
 class Project;
@@ -26,7 +26,7 @@ class SummaryPage : public QWidget
 public:
     // The page adds its commands to the menus and lives among the pages.
     SummaryPage(ProjectView& view, ProjectMenus& menus, QTabWidget& pages, Project& project,
-                GuiPrompter& prompter, CalculationCommand& calculation, QWidget* parent = nullptr);
+                GuiPrompter& prompter, CalculationActions& calculation, QWidget* parent = nullptr);
 
     SummaryModel* model() const { return m_model; }
     DetailGrid* grid() const { return m_grid; }
@@ -37,7 +37,7 @@ public:
 
     // The application switch "自动计算、汇总" (on unless changed).
     void setAutoCalculate(bool on) { m_autoCalculate = on; }
-    void applyStates(const CommandStates& states);
+    void applyStates(const ActionStates& states);
 
 public slots:
     // "工程量汇总表(&M)": shows the page, or offers to summarise first.
@@ -70,7 +70,7 @@ private:
     QTabWidget& m_pages;
     Project& m_project;
     GuiPrompter& m_prompter;
-    CalculationCommand& m_calculation;
+    CalculationActions& m_calculation;
     ActionRegistry m_actions;
     SummaryModel* m_model = nullptr;
     DetailGrid* m_grid = nullptr;

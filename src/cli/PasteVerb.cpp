@@ -1,7 +1,7 @@
 // Rows copied from a spreadsheet, saved as tab-separated text, pasted into a
 // project as the program's paste takes them.
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
+#include "cli/Verbs.h"
 #include "core/Failure.h"
 #include "core/MessageText.h"
 #include "core/excel/TablePaste.h"

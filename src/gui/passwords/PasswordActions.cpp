@@ -1,4 +1,4 @@
-#include "gui/passwords/PasswordCommands.h"
+#include "gui/passwords/PasswordActions.h"
 
 #include "core/Failure.h"
 #include "core/Interaction.h"
@@ -10,9 +10,9 @@
 
 #include <QAction>
 
-void PasswordCommands::connectTo(const ActionRegistry& menus, QObject* frame, Prompter& prompter,
-                                 std::function<Document*()> activeDocument,
-                                 std::function<void()> changed)
+void PasswordActions::connectTo(const ActionRegistry& menus, QObject* frame, Prompter& prompter,
+                                std::function<Document*()> activeDocument,
+                                std::function<void()> changed)
 {
     auto on = [&](const QString& name, std::function<void(Project&)> command) {
         QObject::connect(menus.action(name), &QAction::triggered, frame,

@@ -1,4 +1,4 @@
-#include "gui/print/PrintCommands.h"
+#include "gui/print/PrintActions.h"
 
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
@@ -9,9 +9,9 @@
 
 #include <QAction>
 
-void PrintCommands::connectTo(const ActionRegistry& menus, QWidget* frame,
-                              std::function<Document*()> activeDocument,
-                              std::function<void()> previewDistribution)
+void PrintActions::connectTo(const ActionRegistry& menus, QWidget* frame,
+                             std::function<Document*()> activeDocument,
+                             std::function<void()> previewDistribution)
 {
     auto on = [&](const QString& name, std::function<void(Project&)> command) {
         QObject::connect(menus.action(name), &QAction::triggered, frame, [activeDocument, command] {
@@ -21,15 +21,18 @@ void PrintCommands::connectTo(const ActionRegistry& menus, QWidget* frame,
     };
     on(ActionId::PrintDetail,
        [frame](Project& p) { ReportPreview::show(frame, p, ReportKind::Detail); });
-    on(ActionId::PrintSummary,
-       [frame](Project& p) { ReportPreview::show(frame, p, summaryReportKind(p)); });
+    QObject::connect(menus.action(ActionId::PrintSummary), &QAction::triggered, frame,
+                     [activeDocument, frame] {
+                         if (Document* document = activeDocument())
+                             ReportPreview::showSummary(frame, *document);
+                     });
     on(ActionId::PrintBill,
        [frame](Project& p) { ReportPreview::show(frame, p, ReportKind::Bill); });
     on(ActionId::PrintDistribution, [previewDistribution](Project&) { previewDistribution(); });
     on(ActionId::PrintSetup, [frame](Project& p) { editSettings(frame, p); });
 }
 
-void PrintCommands::editSettings(QWidget* parent, Project& project)
+void PrintActions::editSettings(QWidget* parent, Project& project)
 {
     const PrintSettings current = PrintSettings::fromProject(project);
     PrintSettingsDialog dialog(parent);

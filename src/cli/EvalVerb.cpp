@@ -1,5 +1,5 @@
-#include "cli/Commands.h"
 #include "cli/StderrPrompter.h"
+#include "cli/Verbs.h"
 
 #include "core/Failure.h"
 #include "core/calc/ExpressionEvaluator.h"

@@ -14,7 +14,7 @@ struct CliIo
 };
 
 // Each subcommand takes the arguments after its name and returns the exit status.
-using CliCommand = int (*)(const QStringList& args, CliIo& io);
+using CliVerb = int (*)(const QStringList& args, CliIo& io);
 
 int runEval(const QStringList& args, CliIo& io);
 int runNew(const QStringList& args, CliIo& io);

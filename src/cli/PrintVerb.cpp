@@ -1,7 +1,9 @@
 // Prints a report of a project to a PDF file, without a screen.
+#include "charts/ChartFigure.h"
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
+#include "cli/Verbs.h"
 #include "core/Failure.h"
+#include "core/calc/CategoryMatching.h"
 #include "core/reports/ReportLayout.h"
 #include "core/storage/Project.h"
 #include "print/ReportRenderer.h"
@@ -36,11 +38,18 @@ int runPrint(const QStringList& args, CliIo& io)
             kind = ReportKind::Distribution;
         else
             throw Failure(usage);
-        const ReportLayout layout = ReportLayout::forProject(kind, *project);
+        ReportLayout layout = ReportLayout::forProject(kind, *project);
+        // The summary ends with the thickness chart where the print settings say so.
+        ReportRenderer::TrailingPage chart;
+        if (report == QLatin1String("summary"))
+            chart = ChartFigure::summaryChartPage(*project, ActiveCategoryCode(0));
+        layout.setPagesAfter(chart ? 1 : 0);
+        const int pages = layout.pageCount() + (chart ? 1 : 0);
         QString error;
-        if (!ReportRenderer::writePdf(layout, QFileInfo(args[2]).absoluteFilePath(), &error))
+        if (!ReportRenderer::writePdf(layout, QFileInfo(args[2]).absoluteFilePath(), &error, {},
+                                      std::move(chart)))
             throw Failure(error);
-        io.out << layout.pageCount() << '\n';
+        io.out << pages << '\n';
     } catch (const Failure& failure) {
         status = reportFailure(io, failure.message());
     }

@@ -1,6 +1,6 @@
 // Sets, changes or removes a project's open or protection password.
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
+#include "cli/Verbs.h"
 #include "core/Failure.h"
 #include "core/storage/DocumentPasswords.h"
 #include "core/storage/Project.h"

@@ -10,11 +10,11 @@ class ProjectView;
 
 // The project view's commands that change one column of many rows, and
 // its find dialog: menu and context-menu entries bound to the editing core.
-class BatchCommands : public QObject
+class BatchActions : public QObject
 {
     Q_OBJECT
 public:
-    BatchCommands(ProjectView& view, const ProjectMenus& menus, GuiPrompter& prompter);
+    BatchActions(ProjectView& view, const ProjectMenus& menus, GuiPrompter& prompter);
 
     void batchEdit();               // "批量修改(&B)..."
     void multiplier();              // "工程量倍数(&S)..."

@@ -1,6 +1,6 @@
 // veltrano-cli calc: the calculation pass over a project file.
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
+#include "cli/Verbs.h"
 #include "core/calc/CalculationPass.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/NameCategories.h"

@@ -9,7 +9,7 @@ class QWidget;
 
 // The frame's print commands of 工程 › 打印预览 and 打印设置(&P)... on the
 // active project document; the distribution list's preview is its page's own.
-namespace PrintCommands {
+namespace PrintActions {
 
 void connectTo(const ActionRegistry& menus, QWidget* frame,
                std::function<Document*()> activeDocument,
@@ -19,4 +19,4 @@ void connectTo(const ActionRegistry& menus, QWidget* frame,
 // next save, and the project is not marked modified.
 void editSettings(QWidget* parent, Project& project);
 
-} // namespace PrintCommands
+} // namespace PrintActions

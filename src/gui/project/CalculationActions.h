@@ -2,18 +2,18 @@
 
 #include <QObject>
 
-class CommandStates;
+class ActionStates;
 class GuiPrompter;
 class ProjectView;
 
 // "计算" and "汇总" of a project view: runs the calculation pass and the
 // summary over the window's project, and keeps "汇总" disabled until a pass
 // has completed.
-class CalculationCommand : public QObject
+class CalculationActions : public QObject
 {
     Q_OBJECT
 public:
-    CalculationCommand(ProjectView& view, GuiPrompter& prompter);
+    CalculationActions(ProjectView& view, GuiPrompter& prompter);
 
     // True when every row was computed. The commands first show the detail
     // page; the summary page's automatic run stays where it is.

@@ -1,6 +1,6 @@
 // Commands on a project's categories and the user's category template library.
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
+#include "cli/Verbs.h"
 #include "core/Failure.h"
 #include "core/calc/CategoryEditing.h"
 #include "core/storage/CategoryLibrary.h"

@@ -1,7 +1,7 @@
 // Commands that create, fill, set up and show project files.
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
 #include "cli/FilterOptions.h"
+#include "cli/Verbs.h"
 #include "core/Failure.h"
 #include "core/MessageText.h"
 #include "core/calc/CategoryMatching.h"

@@ -1,8 +1,8 @@
 // Draws a quantity chart of a project into a PNG, SVG or PDF file, without a screen.
 #include "charts/ChartFigure.h"
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
 #include "cli/FilterOptions.h"
+#include "cli/Verbs.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/ChartData.h"
 #include "core/reports/PrintSettings.h"

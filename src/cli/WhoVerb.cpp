@@ -1,5 +1,5 @@
 // who: the holder of a file's lock, as every program that opens it sees it.
-#include "cli/Commands.h"
+#include "cli/Verbs.h"
 #include "core/storage/DocumentLock.h"
 #include "core/storage/ProjectFile.h"
 

@@ -1,7 +1,7 @@
 // Commands that exchange tables with Excel workbooks.
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
 #include "cli/FilterOptions.h"
+#include "cli/Verbs.h"
 #include "core/Failure.h"
 #include "core/MessageText.h"
 #include "core/excel/ExcelExport.h"

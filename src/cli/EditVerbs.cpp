@@ -1,6 +1,6 @@
 // Commands that change detail rows in bulk: delete, copy, replace, multiplier.
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
+#include "cli/Verbs.h"
 #include "core/Failure.h"
 #include "core/editing/BatchChanges.h"
 #include "core/editing/RowClipboard.h"

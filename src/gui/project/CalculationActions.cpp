@@ -1,4 +1,4 @@
-#include "gui/summary/CalculationCommand.h"
+#include "gui/project/CalculationActions.h"
 
 #include "core/calc/CalculationPass.h"
 #include "core/calc/CategoryMatching.h"
@@ -24,18 +24,18 @@ public:
 
 } // namespace
 
-CalculationCommand::CalculationCommand(ProjectView& view, GuiPrompter& prompter)
+CalculationActions::CalculationActions(ProjectView& view, GuiPrompter& prompter)
     : QObject(&view), m_view(view), m_prompter(prompter)
 {
 }
 
-QString CalculationCommand::categoryCode() const
+QString CalculationActions::categoryCode() const
 {
     const Document* document = m_view.document();
     return ActiveCategoryCode(document ? document->ductCategory() : 0);
 }
 
-bool CalculationCommand::summaryEnabled() const
+bool CalculationActions::summaryEnabled() const
 {
     const Document* document = m_view.document();
     return document && document->summaryAllowed();
@@ -43,7 +43,7 @@ bool CalculationCommand::summaryEnabled() const
 
 // The pass holds the document busy while its progress window lets input
 // through; the command states then keep the user out of the other commands.
-bool CalculationCommand::calculate(bool showDetail)
+bool CalculationActions::calculate(bool showDetail)
 {
     Document* document = m_view.document();
     if (!document || m_view.rowCount() == 0 || document->isBusy())
@@ -60,7 +60,7 @@ bool CalculationCommand::calculate(bool showDetail)
     return result == CalculationResult::Completed;
 }
 
-bool CalculationCommand::summarize(bool byName, bool showDetail)
+bool CalculationActions::summarize(bool byName, bool showDetail)
 {
     Document* document = m_view.document();
     if (!document || !document->summaryAllowed() || m_view.rowCount() == 0 || document->isBusy())
@@ -82,7 +82,7 @@ bool CalculationCommand::summarize(bool byName, bool showDetail)
     return true;
 }
 
-void CalculationCommand::disableSummary()
+void CalculationActions::disableSummary()
 {
     if (Document* document = m_view.document())
         document->setSummaryAllowed(false);

@@ -1,4 +1,4 @@
-#include "gui/excel/ExcelExportCommand.h"
+#include "gui/excel/ExcelExportActions.h"
 
 #include "core/excel/ExcelExport.h"
 #include "core/excel/ExportFile.h"
@@ -27,14 +27,14 @@ const QString kInformationTitle = QStringLiteral("提示");
 
 } // namespace
 
-ExcelExportCommand::ExcelExportCommand(GuiPrompter& prompter, const QString& exeFolder)
+ExcelExportActions::ExcelExportActions(GuiPrompter& prompter, const QString& exeFolder)
     : m_prompter(prompter),
       m_exeFolder(exeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : exeFolder),
       m_open([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
 }
 
-QList<int> ExcelExportCommand::exportFields(const QTableView& grid)
+QList<int> ExcelExportActions::exportFields(const QTableView& grid)
 {
     const auto* model = qobject_cast<const TableModel*>(grid.model());
     if (!model)
@@ -50,7 +50,7 @@ QList<int> ExcelExportCommand::exportFields(const QTableView& grid)
     return fields;
 }
 
-QList<int> ExcelExportCommand::exportWidths(const QTableView& grid)
+QList<int> ExcelExportActions::exportWidths(const QTableView& grid)
 {
     const auto* model = qobject_cast<const TableModel*>(grid.model());
     if (!model)
@@ -65,7 +65,7 @@ QList<int> ExcelExportCommand::exportWidths(const QTableView& grid)
     return widths;
 }
 
-void ExcelExportCommand::exportGrid(const QTableView& grid, Project& project, Table& table,
+void ExcelExportActions::exportGrid(const QTableView& grid, Project& project, Table& table,
                                     const QString& title)
 {
     if (!table.isOpen())
@@ -84,14 +84,14 @@ void ExcelExportCommand::exportGrid(const QTableView& grid, Project& project, Ta
         m_prompter.inform(kInformationTitle, outputWorkbookMissingText());
 }
 
-void ExcelExportCommand::exportDetail(ProjectView* view)
+void ExcelExportActions::exportDetail(ProjectView* view)
 {
     if (view && view->project())
         exportGrid(*view->detailGrid(), *view->project(), view->project()->detail(),
                    QStringLiteral("导出明细表"));
 }
 
-void ExcelExportCommand::exportSummary(const QTableView* grid, Project* project)
+void ExcelExportActions::exportSummary(const QTableView* grid, Project* project)
 {
     if (grid && project)
         exportGrid(*grid, *project, project->summary(), QStringLiteral("导出汇总表"));
@@ -99,7 +99,7 @@ void ExcelExportCommand::exportSummary(const QTableView* grid, Project* project)
 
 // The workbook stays behind in the temporary folder for the program that
 // shows it; the user saves it where he likes.
-bool ExcelExportCommand::openInSpreadsheet(const QList<int>& fields, Table& table,
+bool ExcelExportActions::openInSpreadsheet(const QList<int>& fields, Table& table,
                                            const ExportOptions& options)
 {
     QTemporaryFile file(QDir(QDir::tempPath()).filePath(QStringLiteral("veltrano-XXXXXX.xlsx")));
@@ -117,7 +117,7 @@ bool ExcelExportCommand::openInSpreadsheet(const QList<int>& fields, Table& tabl
     return false;
 }
 
-bool ExcelExportCommand::saveToChosenFile(const QList<int>& fields, Table& table,
+bool ExcelExportActions::saveToChosenFile(const QList<int>& fields, Table& table,
                                           const ExportOptions& options, const QString& title)
 {
     const QString suggested =
@@ -141,7 +141,7 @@ bool ExcelExportCommand::saveToChosenFile(const QList<int>& fields, Table& table
     return true;
 }
 
-QString ExcelExportCommand::fittingPath(const QString& path, const Table& table,
+QString ExcelExportActions::fittingPath(const QString& path, const Table& table,
                                         const ExportOptions& options)
 {
     const QString refused = exportLimitText(table, exportFormatFor(path), options);
@@ -160,7 +160,7 @@ QString ExcelExportCommand::fittingPath(const QString& path, const Table& table,
     return answer == Prompter::Answer::Yes ? xlsx : QString();
 }
 
-void ExcelExportCommand::writeOutputWorkbook(const QList<int>& fields, Table& table)
+void ExcelExportActions::writeOutputWorkbook(const QList<int>& fields, Table& table)
 {
     ExportOptions options;
     options.style = ExportStyle::AllText;

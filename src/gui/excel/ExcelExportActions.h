@@ -18,14 +18,14 @@ class Table;
 // the user asked to choose the file, a save dialog offers .xlsx and .xls;
 // only when that is cancelled does the table go into the "Output.xls" beside
 // the executable.
-class ExcelExportCommand
+class ExcelExportActions
 {
 public:
     // Opens a file in the desktop's program for it; false when none starts.
     using Opener = std::function<bool(const QUrl& url)>;
 
     // exeFolder empty: the folder of the running executable.
-    explicit ExcelExportCommand(GuiPrompter& prompter, const QString& exeFolder = QString());
+    explicit ExcelExportActions(GuiPrompter& prompter, const QString& exeFolder = QString());
 
     void setOpener(Opener opener) { m_open = std::move(opener); }
     // Goes to the save dialog straight away, without trying the spreadsheet program.

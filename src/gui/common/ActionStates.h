@@ -5,7 +5,7 @@
 #include <optional>
 
 // What the enabling of commands depends on.
-struct CommandInputs
+struct ActionInputs
 {
     bool hasWindow = false;        // a project window is active
     bool open = false;             // its detail table is open
@@ -23,15 +23,15 @@ struct CommandInputs
 
 // The rule table of UpdateMenus: for a command's name, whether it is enabled.
 // Commands the table does not name keep their own state (nullopt).
-class CommandStates
+class ActionStates
 {
 public:
-    explicit CommandStates(const CommandInputs& inputs) : m_in(inputs) {}
+    explicit ActionStates(const ActionInputs& inputs) : m_in(inputs) {}
     std::optional<bool> enabled(const QString& name) const;
     // The commands the table names.
     static QStringList names();
-    const CommandInputs& inputs() const { return m_in; }
+    const ActionInputs& inputs() const { return m_in; }
 
 private:
-    CommandInputs m_in;
+    ActionInputs m_in;
 };

@@ -1,4 +1,4 @@
-#include "gui/common/CommandStates.h"
+#include "gui/common/ActionStates.h"
 
 #include "gui/common/ActionIds.h"
 
@@ -85,12 +85,12 @@ const QHash<QString, Rule>& rules()
 
 } // namespace
 
-QStringList CommandStates::names()
+QStringList ActionStates::names()
 {
     return rules().keys();
 }
 
-std::optional<bool> CommandStates::enabled(const QString& name) const
+std::optional<bool> ActionStates::enabled(const QString& name) const
 {
     const auto it = rules().constFind(name);
     if (it == rules().constEnd())

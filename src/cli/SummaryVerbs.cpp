@@ -1,7 +1,7 @@
 // Commands that summarise a project and build its distribution list.
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
 #include "cli/FilterOptions.h"
+#include "cli/Verbs.h"
 #include "core/Failure.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/Distribution.h"

@@ -1,4 +1,4 @@
-#include "gui/project/BatchCommands.h"
+#include "gui/project/BatchActions.h"
 
 #include "core/editing/BatchChanges.h"
 #include "core/editing/PickLists.h"
@@ -17,38 +17,38 @@
 
 #include <QAction>
 
-BatchCommands::BatchCommands(ProjectView& view, const ProjectMenus& menus, GuiPrompter& prompter)
+BatchActions::BatchActions(ProjectView& view, const ProjectMenus& menus, GuiPrompter& prompter)
     : QObject(&view), m_view(view), m_prompter(prompter)
 {
-    auto on = [this, &menus](const QString& name, void (BatchCommands::*slot)()) {
+    auto on = [this, &menus](const QString& name, void (BatchActions::*slot)()) {
         connect(menus.action(name), &QAction::triggered, this, slot);
     };
-    on(ActionId::BatchEdit, &BatchCommands::batchEdit);
-    on(ActionId::PopupBatchEdit, &BatchCommands::batchEdit);
-    on(ActionId::QuantityFactor, &BatchCommands::multiplier);
-    on(ActionId::PopupQuantityFactor, &BatchCommands::multiplier);
-    on(ActionId::DeleteQuotaNumbers, &BatchCommands::clearQuota);
-    on(ActionId::PopupDeleteQuotaNumbers, &BatchCommands::clearQuota);
-    on(ActionId::PopupAddDeleteMark, &BatchCommands::addMarks);
-    on(ActionId::PopupRemoveDeleteMark, &BatchCommands::removeMarks);
-    on(ActionId::Find, &BatchCommands::find);
-    on(ActionId::ChooseCategory, &BatchCommands::chooseCategory);
-    on(ActionId::PopupChooseCategory, &BatchCommands::chooseCategory);
+    on(ActionId::BatchEdit, &BatchActions::batchEdit);
+    on(ActionId::PopupBatchEdit, &BatchActions::batchEdit);
+    on(ActionId::QuantityFactor, &BatchActions::multiplier);
+    on(ActionId::PopupQuantityFactor, &BatchActions::multiplier);
+    on(ActionId::DeleteQuotaNumbers, &BatchActions::clearQuota);
+    on(ActionId::PopupDeleteQuotaNumbers, &BatchActions::clearQuota);
+    on(ActionId::PopupAddDeleteMark, &BatchActions::addMarks);
+    on(ActionId::PopupRemoveDeleteMark, &BatchActions::removeMarks);
+    on(ActionId::Find, &BatchActions::find);
+    on(ActionId::ChooseCategory, &BatchActions::chooseCategory);
+    on(ActionId::PopupChooseCategory, &BatchActions::chooseCategory);
 }
 
-FindDialog* BatchCommands::findDialog() const
+FindDialog* BatchActions::findDialog() const
 {
     return m_find;
 }
 
-void BatchCommands::batchEdit()
+void BatchActions::batchEdit()
 {
     if (!m_view.project() || m_view.project()->isProtected)
         return;
     emit batchEditRequested();
 }
 
-void BatchCommands::multiplier()
+void BatchActions::multiplier()
 {
     if (!m_view.project() || m_view.project()->isProtected || m_view.rowCount() == 0)
         return;
@@ -59,7 +59,7 @@ void BatchCommands::multiplier()
         [&] { BatchChanges::runMultiplier(*m_view.document(), m_prompter, selected); }, false);
 }
 
-void BatchCommands::clearColumn(const QString& field)
+void BatchActions::clearColumn(const QString& field)
 {
     if (!m_view.project() || m_view.project()->isProtected || m_view.rowCount() == 0)
         return;
@@ -72,12 +72,12 @@ void BatchCommands::clearColumn(const QString& field)
     });
 }
 
-void BatchCommands::clearQuota()
+void BatchActions::clearQuota()
 {
     clearColumn(columnName(DetailColumn::QuotaCode));
 }
 
-void BatchCommands::addMarks()
+void BatchActions::addMarks()
 {
     const QList<qint64> selected = m_view.selectedBookmarks();
     if (!m_view.project() || m_view.project()->isProtected || selected.isEmpty())
@@ -87,7 +87,7 @@ void BatchCommands::addMarks()
         [&] { m_view.document()->record(BatchChanges::addDeletionMarks(detail, selected)); });
 }
 
-void BatchCommands::removeMarks()
+void BatchActions::removeMarks()
 {
     const QList<qint64> selected = m_view.selectedBookmarks();
     if (!m_view.project() || m_view.project()->isProtected || selected.isEmpty())
@@ -99,7 +99,7 @@ void BatchCommands::removeMarks()
 
 // The category choice dialog for the current row, its name box offering the
 // window's names.
-void BatchCommands::chooseCategory()
+void BatchActions::chooseCategory()
 {
     if (!m_view.project() || m_view.project()->isProtected || m_view.rowCount() == 0)
         return;
@@ -125,7 +125,7 @@ void BatchCommands::chooseCategory()
         m_view.addPickValue(columnName(DetailColumn::Name), choice.name());
 }
 
-void BatchCommands::find()
+void BatchActions::find()
 {
     if (!m_view.project())
         return;

@@ -9,9 +9,9 @@ class QObject;
 
 // 设置 › 文档密码设置: 打开权限..., 文档保护... and 取消文档保护... on the
 // active project document; `changed` runs after each (UpdateMenus).
-namespace PasswordCommands {
+namespace PasswordActions {
 
 void connectTo(const ActionRegistry& menus, QObject* frame, Prompter& prompter,
                std::function<Document*()> activeDocument, std::function<void()> changed);
 
-} // namespace PasswordCommands
+} // namespace PasswordActions

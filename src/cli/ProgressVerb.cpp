@@ -1,7 +1,7 @@
 // veltrano-cli progress: the progress-tracking mode ("形象进度管理") and the
 // operations of the summary page, on the progress summary table.
 #include "cli/CliSession.h"
-#include "cli/Commands.h"
+#include "cli/Verbs.h"
 #include "core/Failure.h"
 #include "core/calc/CategoryMatching.h"
 #include "core/calc/ProgressTracking.h"
