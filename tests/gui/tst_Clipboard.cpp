@@ -208,6 +208,21 @@ void TestClipboard::foreignColumnsAreMappedInADialog()
     QCOMPARE(m_gui.column(window, "Slmx").mid(3), (QStringList{"12", "4"}));
     m_gui.action(window, ActionId::Undo)->trigger();
     QCOMPARE(names(window).size(), 3);
+
+    // Rows of the same kind start with the mapping used last time.
+    putText(QStringLiteral("B-1\t送风管\t800*400\t6\n"));
+    m_gui.whenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<PasteMappingDialog*>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->roleList(0)->currentIndex(), int(ColumnRole::None));
+        QCOMPARE(dialog->roleList(1)->currentIndex(), int(ColumnRole::Name));
+        QCOMPARE(dialog->roleList(3)->currentIndex(), int(ColumnRole::Quantity));
+        QVERIFY(dialog->pasteButton()->isEnabled());
+        QTest::mouseClick(dialog->pasteButton(), Qt::LeftButton);
+    });
+    m_gui.action(window, ActionId::Paste)->trigger();
+    QCOMPARE(names(window).mid(3), QStringList{"送风管"});
+    QCOMPARE(m_gui.column(window, "Gg").mid(3), QStringList{"800*400"});
 }
 
 void TestClipboard::cancelledMappingPastesNothing()

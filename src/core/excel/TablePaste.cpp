@@ -145,6 +145,15 @@ PasteMapping suggestedMapping(const TabularText::Rows& rows)
     return mapping;
 }
 
+QString layoutOf(const TabularText::Rows& rows)
+{
+    const PasteMapping suggested = suggestedMapping(rows);
+    QString layout = QString::number(suggested.roles.size());
+    if (suggested.headingLine)
+        layout += QLatin1Char('\t') + rows[0].join(QLatin1Char('\t'));
+    return layout;
+}
+
 bool isComplete(const PasteMapping& mapping)
 {
     const auto mapped = std::count_if(mapping.roles.begin(), mapping.roles.end(),

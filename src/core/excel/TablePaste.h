@@ -33,6 +33,9 @@ std::optional<PasteMapping> mappingFromHeadings(const TabularText::Rows& rows);
 // and the first line taken for headings when it names one, or when its cells
 // are all words above a line with numbers.
 PasteMapping suggestedMapping(const TabularText::Rows& rows);
+// What makes pasted rows of one kind: their width and, when the first line
+// heads them, its texts; the mapping last used is remembered under it.
+QString layoutOf(const TabularText::Rows& rows);
 // A name and a quantity column, and no more mapped columns than can be read.
 bool isComplete(const PasteMapping& mapping);
 

@@ -14,11 +14,37 @@ QString& settingsFile()
 }
 
 // Heading texts hold characters QSettings keys cannot: the key is their digest.
-QString importKey(const QString& layout)
+QString mappingKey(const QString& group, const QString& layout)
 {
-    return QStringLiteral("ImportMappings/") +
+    return group + QLatin1Char('/') +
            QString::fromLatin1(
                QCryptographicHash::hash(layout.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+QString importKey(const QString& layout)
+{
+    return mappingKey(QStringLiteral("ImportMappings"), layout);
+}
+
+QString pasteKey(const QString& layout)
+{
+    return mappingKey(QStringLiteral("PasteMappings"), layout);
+}
+
+QList<int> storedNumbers(const QString& key)
+{
+    QList<int> numbers;
+    for (const QString& entry : AppSettings::open()->value(key).toStringList())
+        numbers.append(entry.toInt());
+    return numbers;
+}
+
+void storeNumbers(const QString& key, const QList<int>& numbers)
+{
+    QStringList stored;
+    for (int number : numbers)
+        stored.append(QString::number(number));
+    AppSettings::open()->setValue(key, stored);
 }
 
 QString geometryKey(const QWidget& window)
@@ -63,19 +89,36 @@ void AppSettings::rememberFolder(const QString& kind, const QString& path)
 
 QList<int> AppSettings::importRoles(const QString& layout)
 {
-    QList<int> entries;
-    const QStringList stored = open()->value(importKey(layout)).toStringList();
-    for (const QString& entry : stored)
-        entries.append(entry.toInt());
-    return entries;
+    return storedNumbers(importKey(layout));
 }
 
 void AppSettings::rememberImportRoles(const QString& layout, const QList<int>& entries)
 {
-    QStringList stored;
-    for (int entry : entries)
-        stored.append(QString::number(entry));
-    open()->setValue(importKey(layout), stored);
+    storeNumbers(importKey(layout), entries);
+}
+
+// Stored as the heading flag followed by the role of each column.
+std::optional<PasteMapping> AppSettings::pasteMapping(const QString& layout)
+{
+    const QList<int> stored = storedNumbers(pasteKey(layout));
+    if (stored.isEmpty())
+        return std::nullopt;
+    PasteMapping mapping;
+    mapping.headingLine = stored[0] != 0;
+    for (int role : stored.mid(1)) {
+        if (role < int(ColumnRole::None) || role > int(ColumnRole::Remark))
+            return std::nullopt;
+        mapping.roles.append(ColumnRole(role));
+    }
+    return mapping;
+}
+
+void AppSettings::rememberPasteMapping(const QString& layout, const PasteMapping& mapping)
+{
+    QList<int> stored{mapping.headingLine ? 1 : 0};
+    for (ColumnRole role : mapping.roles)
+        stored.append(int(role));
+    storeNumbers(pasteKey(layout), stored);
 }
 
 void AppSettings::saveGeometry(const QWidget& window)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/excel/TablePaste.h"
+
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QSettings;
 class QWidget;
@@ -26,6 +29,10 @@ void rememberFolder(const QString& kind, const QString& path);
 // layout (sheetLayout); empty when none were.
 QList<int> importRoles(const QString& layout);
 void rememberImportRoles(const QString& layout, const QList<int>& entries);
+// The mapping last used for pasted rows of this layout (TablePaste::layoutOf);
+// nothing when none was.
+std::optional<PasteMapping> pasteMapping(const QString& layout);
+void rememberPasteMapping(const QString& layout, const PasteMapping& mapping);
 
 // Size and position of a window (and a main window's bars and docks), by its
 // object name.

@@ -13,8 +13,10 @@
 #include "core/storage/Workspace.h"
 #include "gui/charts/ChartPage.h"
 #include "gui/common/ActionIds.h"
+#include "gui/common/AppSettings.h"
 #include "gui/common/GuiPrompter.h"
-#include "gui/project/BatchCommands.h"
+#include "gui/project/BatchActions.h"
+#include "gui/project/CalculationActions.h"
 #include "gui/project/CategoryView.h"
 #include "gui/project/ClipboardRows.h"
 #include "gui/project/DetailGrid.h"
@@ -527,10 +529,17 @@ void ProjectWindow::pasteText(const QString& text)
         return;
     std::optional<PasteMapping> mapping = TablePaste::mappingFromHeadings(rows);
     if (!mapping) {
-        PasteMappingDialog dialog(rows, TablePaste::suggestedMapping(rows), this);
+        // Rows of a layout pasted before start with the mapping used then.
+        const QString layout = TablePaste::layoutOf(rows);
+        const std::optional<PasteMapping> remembered = AppSettings::pasteMapping(layout);
+        const bool fits = remembered && remembered->roles.size() ==
+                                            TablePaste::suggestedMapping(rows).roles.size();
+        PasteMappingDialog dialog(rows, fits ? *remembered : TablePaste::suggestedMapping(rows),
+                                  this);
         if (dialog.exec() != QDialog::Accepted || !m_project)
             return;
         mapping = dialog.mapping();
+        AppSettings::rememberPasteMapping(layout, *mapping);
     }
     showDetailPage();
     m_detailGrid->clearSelection();
