@@ -53,6 +53,9 @@ private slots:
     void sideBySideTilingPutsWindowsInARow();
     void tilingLeavesTheRowOfMinimisedWindows();
     void cascadeCommandStepsEveryWindow();
+    void windowsStayInsideWhenTheAreaShrinks_data();
+    void windowsStayInsideWhenTheAreaShrinks();
+    void showingTheGuideKeepsWindowsVisible();
 
 private:
     void openProjects(int count);
@@ -203,6 +206,47 @@ void TestWindowArrangement::cascadeCommandStepsEveryWindow()
     const QList<QRect> rects = geometries(*m_gui.window);
     QCOMPARE(rects, WindowArrangement::cascadeRects(area(), 3));
     QCOMPARE(rects.last().bottomRight(), area().bottomRight());
+}
+
+void TestWindowArrangement::windowsStayInsideWhenTheAreaShrinks_data()
+{
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("kept");
+    QTest::newRow("inside stays") << QRect(10, 10, 400, 300) << QRect(0, 0, 800, 600)
+                                  << QRect(10, 10, 400, 300);
+    QTest::newRow("moves left") << QRect(300, 10, 400, 300) << QRect(0, 0, 600, 600)
+                                << QRect(200, 10, 400, 300);
+    QTest::newRow("shrinks to the width")
+        << QRect(0, 0, 900, 300) << QRect(0, 0, 600, 600) << QRect(0, 0, 600, 300);
+    QTest::newRow("moves up and shrinks")
+        << QRect(50, 200, 400, 500) << QRect(0, 0, 800, 450) << QRect(50, 0, 400, 450);
+    QTest::newRow("never below the least size")
+        << QRect(0, 0, 600, 400) << QRect(0, 0, 200, 100)
+        << QRect(0, 0, WindowArrangement::kMinimumWidth, WindowArrangement::kMinimumHeight);
+}
+
+void TestWindowArrangement::windowsStayInsideWhenTheAreaShrinks()
+{
+    QFETCH(QRect, window);
+    QFETCH(QRect, area);
+    QFETCH(QRect, kept);
+    QCOMPARE(WindowArrangement::keptInside(window, area), kept);
+}
+
+// The guide docks at the right of the frame; windows tiled before it showed
+// stay wholly in the narrower area instead of running under it.
+void TestWindowArrangement::showingTheGuideKeepsWindowsVisible()
+{
+    openProjects(2);
+    m_gui.window->menus().action(ActionId::TileSideBySide)->trigger();
+    const int before = area().width();
+    m_gui.window->menus().action(ActionId::Guide)->trigger();
+    QTRY_VERIFY(area().width() < before);
+    for (const QRect& rect : geometries(*m_gui.window))
+        QVERIFY2(area().contains(rect),
+                 qPrintable(QStringLiteral("%1 outside %2")
+                                .arg(QDebug::toString(rect), QDebug::toString(area()))));
 }
 
 QTEST_MAIN(TestWindowArrangement)

@@ -46,6 +46,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
@@ -602,6 +603,16 @@ void MainWindow::tileSideBySide()
     tile(&WindowArrangement::sideBySideRects);
 }
 
+void MainWindow::keepWindowsInside(const QRect& oldArea)
+{
+    const QRect area = m_mdi->viewport()->rect();
+    for (QMdiSubWindow* window : m_mdi->subWindowList()) {
+        if (window->isMinimized() || window->isMaximized() || !oldArea.contains(window->geometry()))
+            continue;
+        window->setGeometry(WindowArrangement::keptInside(window->geometry(), area));
+    }
+}
+
 // Minimised windows keep their row at the bottom of the area; the others share
 // the rest, maximised ones brought back to normal first.
 void MainWindow::tile(QList<QRect> (*arrange)(const QRect&, int))
@@ -863,9 +874,12 @@ void MainWindow::importWorkbook(const QString& path)
     window->importFromExcel();
 }
 
-// A double click on the empty frame acts as 打开.
+// A double click on the empty frame acts as 打开. When the area shrinks,
+// windows that were wholly visible stay so.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_mdi->viewport() && event->type() == QEvent::Resize)
+        keepWindowsInside(QRect(QPoint(), static_cast<QResizeEvent*>(event)->oldSize()));
     if (watched == m_mdi->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         QAction* open = m_menus->action(ActionId::Open);
         if (open->isEnabled())

@@ -102,6 +102,7 @@ private:
     void removeMissingRecentFiles();
     void associateProjectFiles();
     void tile(QList<QRect> (*arrange)(const QRect&, int));
+    void keepWindowsInside(const QRect& oldArea);
     void openGuide(const QString& section);
     void openWithDesktop(const QUrl& url);
 

@@ -93,4 +93,16 @@ QList<QRect> sideBySideRects(const QRect& area, int count)
     return tile(area, count, false);
 }
 
+QRect keptInside(const QRect& window, const QRect& area)
+{
+    QRect rect(window.topLeft(),
+               QSize(std::min(window.width(), std::max(area.width(), kMinimumWidth)),
+                     std::min(window.height(), std::max(area.height(), kMinimumHeight))));
+    rect.moveRight(std::min(rect.right(), area.right()));
+    rect.moveBottom(std::min(rect.bottom(), area.bottom()));
+    rect.moveLeft(std::max(rect.left(), area.left()));
+    rect.moveTop(std::max(rect.top(), area.top()));
+    return rect;
+}
+
 } // namespace WindowArrangement

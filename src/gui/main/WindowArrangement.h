@@ -32,4 +32,9 @@ QList<QRect> stackedRects(const QRect& area, int count);
 // than three windows, rows of side-by-side windows.
 QList<QRect> sideBySideRects(const QRect& area, int count);
 
+// A window that was inside the area before the area shrank (a dock shown,
+// the frame made smaller): moved back in, and made smaller where it no
+// longer fits, but never below the least size.
+QRect keptInside(const QRect& window, const QRect& area);
+
 } // namespace WindowArrangement
