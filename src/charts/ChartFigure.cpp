@@ -302,9 +302,16 @@ void ChartFigure::preparePage(QPagedPaintDevice& device)
 }
 
 void ChartFigure::paintReportPage(QPainter& painter, const ChartData& data,
-                                  const PrintSettings& settings)
+                                  const PrintSettings& settings, int pageNumber)
 {
     const QPaintDevice& device = *painter.device();
+    // Paper that stayed upright (the print preview cannot turn it between
+    // pages) gets the landscape page turned onto it.
+    const QTransform before = painter.transform();
+    if (device.width() < device.height()) {
+        painter.translate(0, device.height()); // the page's top along the paper's left edge
+        painter.rotate(-90);
+    }
     const double width = kPaperWidth - kLeft - kRight;
     painter.save();
     painter.setPen(Qt::black);
@@ -330,6 +337,22 @@ void ChartFigure::paintReportPage(QPainter& painter, const ChartData& data,
         drawLine(painter, tenths(device, kLeft + half + 200, footerTop, half - 200, kFooterLine),
                  organisation, 9, false, Qt::AlignRight);
     drawLine(painter, tenths(device, kLeft, footerTop + kFooterLine, width, kFooterLine),
-             QStringLiteral("第 1 页  共 1 页"), 9, false, Qt::AlignHCenter);
+             QStringLiteral("第 %1 页  共 %1 页").arg(pageNumber), 9, false, Qt::AlignHCenter);
     painter.restore();
+    painter.setTransform(before);
+}
+
+ReportRenderer::TrailingPage ChartFigure::summaryChartPage(Project& project,
+                                                           const QString& categoryCode)
+{
+    const PrintSettings settings = PrintSettings::fromProject(project);
+    if (!settings.appendThicknessChart)
+        return {};
+    ChartData data = BuildChart(project, categoryCode, ChartKind::Thickness);
+    if (data.isEmpty())
+        return {};
+    return {&ChartFigure::preparePage,
+            [data = std::move(data), settings](QPainter& painter, int pageNumber) {
+                paintReportPage(painter, data, settings, pageNumber);
+            }};
 }

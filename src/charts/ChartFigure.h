@@ -1,11 +1,14 @@
 #pragma once
 
+#include "print/ReportRenderer.h"
+
 #include "core/calc/ChartData.h"
 
 #include <QRectF>
 #include <QSize>
 #include <QString>
 
+class Project;
 class QChart;
 class QPagedPaintDevice;
 class QPainter;
@@ -41,7 +44,12 @@ void preparePage(QPagedPaintDevice& device);
 
 // The chart as a report page: the chart's title, the project line, the chart,
 // the compiler line with the date and the page footer, as the summary report
-// places them.
-void paintReportPage(QPainter& painter, const ChartData& data, const PrintSettings& settings);
+// places them. The page is the last of `pageNumber` pages.
+void paintReportPage(QPainter& painter, const ChartData& data, const PrintSettings& settings,
+                     int pageNumber = 1);
+
+// The summary report's last page when the project's print settings ask for
+// the thickness chart and it has bars; no page otherwise.
+ReportRenderer::TrailingPage summaryChartPage(Project& project, const QString& categoryCode);
 
 } // namespace ChartFigure

@@ -67,7 +67,18 @@ bool ReportRenderer::render(QPagedPaintDevice& device, int from, int to,
         if (pageDone)
             pageDone(number);
     }
-    return painter.end();
+    if (m_trailing && to == count) {
+        // Only PDF output (files and printers) can turn the paper between
+        // pages; the print preview keeps it and the page is drawn turned.
+        if (m_trailing.prepare && painter.paintEngine()->type() == QPaintEngine::Pdf)
+            m_trailing.prepare(device);
+        device.newPage();
+        m_trailing.paint(painter, count + 1);
+    }
+    const bool ended = painter.end();
+    if (m_trailing)
+        preparePage(device); // the next rendering starts on the report's paper again
+    return ended;
 }
 
 void ReportRenderer::measureOn(QPaintDevice& device)
@@ -332,9 +343,9 @@ bool writePdfFile(ReportRenderer& renderer, const QString& title, const QString&
 } // namespace
 
 bool ReportRenderer::writePdf(const ReportLayout& layout, const QString& path, QString* error,
-                              const std::function<void(int)>& pageDone)
+                              const std::function<void(int)>& pageDone, TrailingPage trailing)
 {
-    ReportRenderer renderer(layout);
+    ReportRenderer renderer(layout, std::move(trailing));
     OutputFile output(path);
     if (output.isOpen() &&
         writePdfFile(renderer, layout.title(), output.temporaryPath(), pageDone) && output.commit())

@@ -21,14 +21,28 @@ class QPaintDevice;
 class ReportRenderer
 {
 public:
-    explicit ReportRenderer(const ReportLayout& layout) : m_layout(layout) {}
+    // A page drawn after the report's last one (a chart): `prepare` sets the
+    // device up for it, orientation included; `paint` draws it as page
+    // `pageNumber`, the last. The layout counts it (setPagesAfter).
+    struct TrailingPage
+    {
+        std::function<void(QPagedPaintDevice&)> prepare;
+        std::function<void(QPainter&, int pageNumber)> paint;
+        explicit operator bool() const { return bool(paint); }
+    };
+
+    explicit ReportRenderer(const ReportLayout& layout, TrailingPage trailing = {})
+        : m_layout(layout), m_trailing(std::move(trailing))
+    {
+    }
 
     // Sets the device to A4 in the report's orientation without margins, so
     // that the painter's origin is the paper's corner.
     void preparePage(QPagedPaintDevice& device) const;
     // Draws pages `from`..`to` (1-based, inclusive; 0 = to the last), a new
-    // page between them; `pageDone` hears of every finished page. False when
-    // the device cannot be painted on.
+    // page between them, and the trailing page after the last; `pageDone`
+    // hears of every finished report page. False when the device cannot be
+    // painted on.
     bool render(QPagedPaintDevice& device, int from = 1, int to = 0,
                 const std::function<void(int)>& pageDone = {});
     // Draws one page with the painter; its origin is the paper's corner.
@@ -50,7 +64,7 @@ public:
 
     // Writes the whole report to a PDF file; false with a message on failure.
     static bool writePdf(const ReportLayout& layout, const QString& path, QString* error = nullptr,
-                         const std::function<void(int)>& pageDone = {});
+                         const std::function<void(int)>& pageDone = {}, TrailingPage trailing = {});
 
     // The font of the printed reports: 宋体 where it exists, else a CJK font
     // whose text extracts from a PDF as written.
@@ -89,6 +103,7 @@ private:
     QRectF tenthsRect(const QRectF& rect) const;
 
     const ReportLayout& m_layout;
+    TrailingPage m_trailing;
     double m_scaleX = 1; // device pixels per tenth of a millimetre
     double m_scaleY = 1;
     QPaintDevice* m_device = nullptr;

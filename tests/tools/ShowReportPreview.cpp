@@ -2,6 +2,7 @@
 // (screenshots under Xvfb):  show_report_preview FILE detail|summary|bill|distribution
 #include "core/calc/QuantityEvaluation.h"
 #include "core/reports/ReportLayout.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Workspace.h"
 #include "gui/common/MessageBoxPrompter.h"
@@ -9,7 +10,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPrintPreviewWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -31,7 +34,18 @@ int main(int argc, char** argv)
                             : name == QLatin1String("bill")         ? ReportKind::Bill
                             : name == QLatin1String("distribution") ? ReportKind::Distribution
                                                                     : summaryReportKind(*project);
-    ReportPreview::show(nullptr, *project, kind);
+    // All pages side by side, so that a chart after the summary shows too.
+    QTimer::singleShot(1000, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            if (auto* pages = modal->findChild<QPrintPreviewWidget*>())
+                pages->setViewMode(QPrintPreviewWidget::AllPagesView);
+    });
+    if (name == QLatin1String("summary")) {
+        Document document(*project);
+        ReportPreview::showSummary(nullptr, document);
+    } else {
+        ReportPreview::show(nullptr, *project, kind);
+    }
     workspace.discardProject(*project);
     return 0;
 }

@@ -27,6 +27,7 @@ PrintSettings PrintSettings::fromProject(const Project& project)
         boundedNumber(project.param(QStringLiteral("prntfontsize")), 9, kMinFontSize, kMaxFontSize);
     s.rowHeight = boundedNumber(project.param(QStringLiteral("prntrowsize")), 28, kMinRowHeight,
                                 kMaxRowHeight);
+    s.appendThicknessChart = project.param(QStringLiteral("prnthzchart")) == QLatin1String("1");
     const bool progress = project.option(QStringLiteral("isbfs"));
     s.summaryCaption =
         project.param(progress ? QStringLiteral("hzbbfscapstr") : QStringLiteral("hzbcapstr"));
@@ -42,6 +43,8 @@ void PrintSettings::storeIn(Project& project) const
     project.setParam(QStringLiteral("prngsname"), organisation);
     project.setParam(QStringLiteral("isprngs"),
                      printOrganisation ? QStringLiteral("1") : QStringLiteral("0"));
+    project.setParam(QStringLiteral("prnthzchart"),
+                     appendThicknessChart ? QStringLiteral("1") : QStringLiteral("0"));
     project.setParam(QStringLiteral("prntfontsize"), QString::number(fontSize));
     project.setParam(QStringLiteral("prntrowsize"), QString::number(rowHeight));
 }

@@ -8,15 +8,16 @@ class Project;
 // their variables.
 struct PrintSettings
 {
-    QString projectName;           // prngcname
-    QString compiler;              // bianzhiren
-    QString compileDate;           // bianzhidate
-    QString organisation;          // prngsname
-    bool printOrganisation = true; // isprngs
-    int fontSize = 9;              // prntfontsize, points
-    int rowHeight = 28;            // prntrowsize, screen pixels
-    QString summaryCaption;        // hzbcapstr, or hzbbfscapstr in progress mode
-    QString distributionCaption;   // ylbcapstr
+    QString projectName;               // prngcname
+    QString compiler;                  // bianzhiren
+    QString compileDate;               // bianzhidate
+    QString organisation;              // prngsname
+    bool printOrganisation = true;     // isprngs
+    bool appendThicknessChart = false; // prnthzchart: the summary report ends with the chart
+    int fontSize = 9;                  // prntfontsize, points
+    int rowHeight = 28;                // prntrowsize, screen pixels
+    QString summaryCaption;            // hzbcapstr, or hzbbfscapstr in progress mode
+    QString distributionCaption;       // ylbcapstr
 
     static constexpr int kMinFontSize = 6;
     static constexpr int kMaxFontSize = 15;

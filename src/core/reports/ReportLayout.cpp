@@ -271,8 +271,8 @@ QString ReportLayout::headerLine() const
 QString ReportLayout::footerText(int pageNumber) const
 {
     if (m_kind == ReportKind::Distribution)
-        return QStringLiteral("%1/%2 页").arg(pageNumber).arg(pageCount());
-    return QStringLiteral("第 %1 页  共 %2 页").arg(pageNumber).arg(pageCount());
+        return QStringLiteral("%1/%2 页").arg(pageNumber).arg(pageCount() + m_pagesAfter);
+    return QStringLiteral("第 %1 页  共 %2 页").arg(pageNumber).arg(pageCount() + m_pagesAfter);
 }
 
 QSizeF ReportLayout::paperSize() const

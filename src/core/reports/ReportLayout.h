@@ -109,6 +109,9 @@ public:
     QSizeF paperSize() const; // tenths of a millimetre, as oriented
     int rowsPerPage() const { return m_rowsPerPage; }
     int pageCount() const;
+    // Pages printed after the report's own (a chart), counted in the totals
+    // of the page footers.
+    void setPagesAfter(int pages) { m_pagesAfter = pages; }
     ReportPage page(int index) const; // 0-based
     const QList<ReportColumn>& columns() const { return m_columns; }
 
@@ -129,6 +132,7 @@ private:
     double footerHeight() const;
 
     ReportKind m_kind;
+    int m_pagesAfter = 0;
     PrintSettings m_settings;
     QList<ReportColumn> m_columns;
     QList<double> m_left; // left edge of each column

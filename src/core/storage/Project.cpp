@@ -59,7 +59,7 @@ QStringList Project::savedParams()
             QStringLiteral("bianzhiren"),   QStringLiteral("bianzhidate"),
             QStringLiteral("isprngs"),      QStringLiteral("filever"),
             QStringLiteral("mxbindex"),     QStringLiteral("hzbindex"),
-            QStringLiteral("ylbindex")};
+            QStringLiteral("ylbindex"),     QStringLiteral("prnthzchart")};
 }
 
 QString Project::summaryTableName(bool progressMode)

@@ -61,6 +61,9 @@ PrintSettingsDialog::PrintSettingsDialog(QWidget* parent) : QDialog(parent)
     grid->addWidget(new QLabel(QStringLiteral("4.编制单位"), this), 4, 0);
     grid->addWidget(m_organisation, 4, 1, 1, 2);
     grid->addWidget(m_printOrganisation, 4, 3);
+    m_appendChart = new QCheckBox(QStringLiteral("5.汇总表最后一页附厚度图表(&T)"), this);
+    m_appendChart->setObjectName(QStringLiteral("prnthzchart"));
+    grid->addWidget(m_appendChart, 5, 0, 1, 4);
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("确定((&O)"), QDialogButtonBox::AcceptRole);
@@ -71,7 +74,7 @@ PrintSettingsDialog::PrintSettingsDialog(QWidget* parent) : QDialog(parent)
     cancel->setObjectName(QStringLiteral("btncancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    grid->addWidget(buttons, 5, 0, 1, 4);
+    grid->addWidget(buttons, 6, 0, 1, 4);
     setFixedSize(sizeHint());
 }
 
@@ -84,6 +87,7 @@ void PrintSettingsDialog::setSettings(const PrintSettings& settings)
     m_rowHeight->setValue(settings.rowHeight);
     m_organisation->setText(settings.organisation);
     m_printOrganisation->setChecked(settings.printOrganisation);
+    m_appendChart->setChecked(settings.appendThicknessChart);
 }
 
 PrintSettings PrintSettingsDialog::settings(PrintSettings base) const
@@ -95,5 +99,6 @@ PrintSettings PrintSettingsDialog::settings(PrintSettings base) const
     base.rowHeight = m_rowHeight->value();
     base.organisation = m_organisation->text();
     base.printOrganisation = m_printOrganisation->isChecked();
+    base.appendThicknessChart = m_appendChart->isChecked();
     return base;
 }

@@ -28,4 +28,5 @@ private:
     QSpinBox* m_rowHeight = nullptr;
     QLineEdit* m_organisation = nullptr;
     QCheckBox* m_printOrganisation = nullptr;
+    QCheckBox* m_appendChart = nullptr;
 };

@@ -1,5 +1,8 @@
 #include "gui/print/ReportPreview.h"
 
+#include "charts/ChartFigure.h"
+#include "core/calc/CategoryMatching.h"
+#include "core/storage/Document.h"
 #include "core/storage/Project.h"
 #include "core/storage/Table.h"
 #include "gui/project/TableModel.h"
@@ -25,21 +28,20 @@ Table& tableOf(Project& project, ReportKind kind)
     }
 }
 
-} // namespace
-
-void ReportPreview::show(QWidget* parent, Project& project, ReportKind kind,
-                         QList<ReportColumn> columns)
+void showPreview(QWidget* parent, Project& project, ReportKind kind, QList<ReportColumn> columns,
+                 ReportRenderer::TrailingPage trailing)
 {
     Table& table = tableOf(project, kind);
     const Table::Bookmark current = table.isOpen() ? table.bookmark() : Table::NoBookmark;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     {
         ViewSuspension suspension(table);
-        const ReportLayout layout = ReportLayout::forProject(kind, project, std::move(columns));
+        ReportLayout layout = ReportLayout::forProject(kind, project, std::move(columns));
+        layout.setPagesAfter(trailing ? 1 : 0);
         QPrinter printer(QPrinter::HighResolution);
         printer.setFullPage(true);
         printer.setDocName(layout.title());
-        ReportRenderer renderer(layout);
+        ReportRenderer renderer(layout, std::move(trailing));
         renderer.preparePage(printer);
         QPrintPreviewDialog preview(&printer, parent);
         preview.setObjectName(QStringLiteral("reportpreview"));
@@ -63,6 +65,22 @@ void ReportPreview::show(QWidget* parent, Project& project, ReportKind kind,
         table.first();
     else if (table.isOpen() && current != Table::NoBookmark)
         table.gotoBookmark(current);
+}
+
+} // namespace
+
+void ReportPreview::show(QWidget* parent, Project& project, ReportKind kind,
+                         QList<ReportColumn> columns)
+{
+    showPreview(parent, project, kind, std::move(columns), {});
+}
+
+void ReportPreview::showSummary(QWidget* parent, Document& document)
+{
+    Project& project = document.project();
+    showPreview(
+        parent, project, summaryReportKind(project), {},
+        ChartFigure::summaryChartPage(project, ActiveCategoryCode(document.ductCategory())));
 }
 
 QList<ReportColumn> ReportPreview::gridColumns(const QTableView& grid)

@@ -2,6 +2,7 @@
 
 #include "core/reports/ReportLayout.h"
 
+class Document;
 class Project;
 class QTableView;
 class QWidget;
@@ -13,6 +14,10 @@ namespace ReportPreview {
 // Shows the preview modally. `columns` are the distribution list's printed
 // columns (its grid's); the other reports print their template's columns.
 void show(QWidget* parent, Project& project, ReportKind kind, QList<ReportColumn> columns = {});
+
+// The summary report's preview (normal or progress), ending with the
+// thickness chart when the print settings ask for it.
+void showSummary(QWidget* parent, Document& document);
 
 // The shown columns of a grid over the distribution list, in their display
 // order and with their widths, as the grid report prints them.

@@ -293,12 +293,13 @@ void SummaryPage::currentToCompleted()
 
 void SummaryPage::preview()
 {
-    ReportPreview::show(window(), m_project, summaryReportKind(m_project));
+    if (Document* document = m_view.document())
+        ReportPreview::showSummary(window(), *document);
 }
 
 void SummaryPage::exportToExcel()
 {
-    ExcelExportCommand(m_prompter).exportSummary(m_grid, &m_project);
+    ExcelExportActions(m_prompter).exportSummary(m_grid, &m_project);
 }
 
 // ---- progress mode ---------------------------------------------------------------

@@ -170,6 +170,45 @@ TEST_F(PrintCommand, SummaryAndBillHoldEveryLineAndTheTotals)
     }
 }
 
+// The print settings' 汇总表最后一页附厚度图表 adds one landscape chart page.
+TEST_F(PrintCommand, SummaryEndsWithTheThicknessChartWhenAsked)
+{
+    ASSERT_EQ(cli.run({QStringLiteral("calc"), file}), 0) << cli.errors.toStdString();
+    ASSERT_EQ(cli.run({QStringLiteral("summary"), file}), 0) << cli.errors.toStdString();
+    const QString plain = folder.file(QStringLiteral("plain.pdf"));
+    ASSERT_EQ(cli.run({QStringLiteral("print"), file, QStringLiteral("summary"), plain}), 0);
+    const int reportPages = cli.output.trimmed().toInt();
+    ASSERT_GT(reportPages, 0);
+
+    ASSERT_TRUE(ProjectFile::restoreEngineHeader(file));
+    {
+        Database db(file);
+        db.exec(QStringLiteral("DELETE FROM prjparam WHERE name = 'prnthzchart'"));
+        db.exec(QStringLiteral("INSERT INTO prjparam (name, data) VALUES ('prnthzchart', '1')"));
+    }
+    ASSERT_TRUE(ProjectFile::writeSignature(file));
+    const QString pdf = folder.file(QStringLiteral("chart.pdf"));
+    ASSERT_EQ(cli.run({QStringLiteral("print"), file, QStringLiteral("summary"), pdf}), 0)
+        << cli.errors.toStdString();
+    const int last = reportPages + 1;
+    EXPECT_EQ(cli.output.trimmed(), QString::number(last));
+    EXPECT_EQ(pdfInfo(pdf, QStringLiteral("Pages")), QString::number(last));
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), last);
+    EXPECT_TRUE(pages.first().contains(QStringLiteral("工程量汇总表")));
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("工程名称: 办公楼")));
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("δ"))) << pages.last().toStdString();
+    // Every footer counts the chart's page.
+    for (int i = 0; i < last; ++i)
+        EXPECT_TRUE(hasPageFooter(pages[i], i + 1, last)) << i;
+    ASSERT_EQ(cli.runProgram(QStringLiteral("pdfinfo"),
+                             {QStringLiteral("-f"), QString::number(last), QStringLiteral("-l"),
+                              QString::number(last), pdf}),
+              0);
+    EXPECT_TRUE(cli.output.contains(QRegularExpression(QStringLiteral("size:\\s+842 x 595"))))
+        << cli.output.toStdString();
+}
+
 TEST_F(PrintCommand, DistributionListPrintsLandscapeWithItsColumns)
 {
     ASSERT_EQ(cli.run({QStringLiteral("calc"), file}), 0) << cli.errors.toStdString();
