@@ -54,7 +54,7 @@ public:
     {
         std::printf("[%s] %s\n", qPrintable(title), qPrintable(text));
     }
-    Answer ask(const QString& title, const QString& text, int) override
+    Answer ask(Icon, const QString& title, const QString& text, int, std::optional<Answer>) override
     {
         std::printf("? [%s] %s -> yes\n", qPrintable(title), qPrintable(text));
         return Answer::Yes;
@@ -133,6 +133,13 @@ int main(int argc, char** argv)
 
     project->calculate();
     save(&window, QStringLiteral("calculated"));
+
+    // 分类查看 and 操作导航 beside the grid.
+    window.menus().action(ActionId::CategoryTree)->trigger();
+    window.menus().action(ActionId::Guide)->trigger();
+    save(&window, QStringLiteral("guide"));
+    window.menus().action(ActionId::Guide)->trigger();
+    window.menus().action(ActionId::CategoryTree)->trigger();
 
     project->summarize(true);
     save(&window, QStringLiteral("summary"));
