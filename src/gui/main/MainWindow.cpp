@@ -268,8 +268,9 @@ void MainWindow::buildGuide()
     nav->setCheckable(true);
     connect(nav, &QAction::triggered, m_guideDock, &QWidget::setVisible);
     connect(nav, &QAction::triggered, this, &MainWindow::updateMenus);
+    // The dock also hides while the frame is destroyed: no member is reached then.
     connect(m_guideDock, &QDockWidget::visibilityChanged, nav,
-            [this, nav] { nav->setChecked(!m_guideDock->isHidden()); });
+            [dock = m_guideDock, nav] { nav->setChecked(!dock->isHidden()); });
     const auto frameAction = [this](const QString& name) {
         return [this, name] { m_menus->action(name)->trigger(); };
     };
