@@ -496,6 +496,31 @@ void Table::showAppended(int count)
         setCurrent(shown);
 }
 
+// ---- whole-table writes --------------------------------------------------
+
+void Table::clear()
+{
+    requireOpen();
+    checkBrowse();
+    m_writer.removeAll();
+    changed();
+    m_rows.clear();
+    resetStore();
+    setCurrent(-1);
+    notifyReset();
+}
+
+void Table::fillColumn(int column, const QVariant& value)
+{
+    requireOpen();
+    checkBrowse();
+    const QVariant stored = m_columns.coerce(column, value);
+    const Bookmark mark = bookmark();
+    m_writer.setColumn(column, stored);
+    changed();
+    showReordered(mark);
+}
+
 // ---- field access --------------------------------------------------------
 
 QVariant Table::value(int column) const

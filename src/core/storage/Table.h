@@ -131,6 +131,11 @@ public:
     // (columns outside [first, last] empty), to be inserted elsewhere with
     // new keys.
     PackedRows packRows(const QList<qint64>& rowids, int first = 0, int last = -1) const;
+    // Writes to every row at once, outside the recorders' undo: deletes them
+    // all, or gives one column the same value in each. The current row stays
+    // where it can; views get one reset.
+    void clear();
+    void fillColumn(int column, const QVariant& value);
 
     // Bookmarks (the row's key; valid until the row is deleted)
     Bookmark bookmark() const;

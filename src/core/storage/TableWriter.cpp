@@ -134,6 +134,36 @@ void TableWriter::remove(const Row& row)
         recorder->rowDeleted(row.rowid, row.values);
 }
 
+// ---- every row -----------------------------------------------------------------
+
+void TableWriter::removeAll()
+{
+    m_db->exec(QStringLiteral("DELETE FROM %1").arg(quotedName(m_name)));
+    for (int i = 0; i < m_rows.orderSize() && !m_recorders.empty(); ++i) {
+        const Row& row = m_rows.orderRow(i);
+        for (ChangeRecorder* recorder : m_recorders)
+            recorder->rowDeleted(row.rowid, row.values);
+    }
+}
+
+void TableWriter::setColumn(int column, const QVariant& value)
+{
+    std::unique_ptr<Statement> update =
+        m_db->prepare(QStringLiteral("UPDATE %1 SET %2=?")
+                          .arg(quotedName(m_name), quotedName(m_columns[column].name)));
+    update->bind(1, value);
+    update->step();
+    for (int i = 0; i < m_rows.orderSize(); ++i) {
+        const quint32 slot = m_rows.orderRow(i).values.slot();
+        const QVariant before = m_store.value(slot, column);
+        if (!ChangeRecorder::differs(before, value))
+            continue;
+        for (ChangeRecorder* recorder : m_recorders)
+            recorder->rowUpdated(m_rows.orderRow(i).rowid, {column}, {before});
+        m_store.setValue(slot, column, value);
+    }
+}
+
 // ---- change sets ---------------------------------------------------------------
 
 TableWriter::Applied TableWriter::apply(const ChangeSet& changes, bool keepInverse)

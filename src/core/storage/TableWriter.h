@@ -40,6 +40,11 @@ public:
     void update(const Row& row, const QList<QVariant>& values);
     void remove(const Row& row);
 
+    // Every row of the table: all of them, or one column of each. The rows
+    // held in memory must be dropped or read again after.
+    void removeAll();
+    void setColumn(int column, const QVariant& value);
+
     // What a change set did to the rows held, for the views to follow.
     struct Applied
     {
