@@ -142,7 +142,7 @@ Project* Workspace::projectOpenAt(const QString& path) const
 {
     const QString file = canonicalSpelling(path);
     for (const auto& project : m_projects) {
-        if (canonicalSpelling(project->sourcePath) == file)
+        if (canonicalSpelling(project->container().sourcePath) == file)
             return project.get();
     }
     return nullptr;
@@ -209,9 +209,9 @@ Project* Workspace::openStored(const QString& source, const QString& caption)
         return nullptr;
     Project* project = openWorking(source, copy, caption, isProtected || passwordProtected);
     if (project) {
-        project->sourceLock = std::move(sourceLock);
-        project->documentLock = std::move(documentLock);
-        project->sourceIdentity = identity;
+        project->container().sourceLock = std::move(sourceLock);
+        project->container().documentLock = std::move(documentLock);
+        project->container().sourceIdentity = identity;
     }
     return project;
 }
@@ -305,12 +305,12 @@ Project* Workspace::openWorking(const QString& source, WorkingCopy& copy, const 
     project->setCaption(caption);
     if (caption.indexOf(QStringLiteral("（安全恢复）"), 1) > 0)
         project->markModified();
-    project->sourcePath = source;
-    project->workingPath = copy.path;
-    project->workingLock = std::move(copy.lock);
+    project->container().sourcePath = source;
+    project->container().workingPath = copy.path;
+    project->container().workingLock = std::move(copy.lock);
     if (isProtected) {
-        project->isProtected = true;
-        project->caption = caption + QStringLiteral("（保护）");
+        project->container().isProtected = true;
+        project->container().caption = caption + QStringLiteral("（保护）");
     }
     if (!isTemplateOrWorking(source))
         addRecentFile(source);
@@ -329,17 +329,18 @@ bool Workspace::closeProject(Project& project)
 {
     if (!commitPendingEdits(project))
         return false;
-    if (!project.isProtected && project.isModified()) {
-        const auto answer = m_prompter.ask(
-            Prompter::Icon::Question, QStringLiteral("关闭文件"),
-            QStringLiteral("是否保存对 ") + project.caption + QStringLiteral(" 的修改？"),
-            Prompter::YesButton | Prompter::NoButton | Prompter::CancelButton);
+    if (!project.container().isProtected && project.isModified()) {
+        const auto answer =
+            m_prompter.ask(Prompter::Icon::Question, QStringLiteral("关闭文件"),
+                           QStringLiteral("是否保存对 ") + project.container().caption +
+                               QStringLiteral(" 的修改？"),
+                           Prompter::YesButton | Prompter::NoButton | Prompter::CancelButton);
         if (answer == Prompter::Answer::Cancel)
             return false;
         if (answer == Prompter::Answer::Yes) {
             try {
                 project.savePendingEdits();
-                if (isTemplateOrWorking(project.sourcePath)) {
+                if (isTemplateOrWorking(project.container().sourcePath)) {
                     if (!saveProjectAsImpl(project))
                         return false;
                 } else if (!writeToSource(project, true)) {
@@ -380,11 +381,11 @@ void Workspace::discardProject(Project& project)
 void Workspace::destroy(Project& project)
 {
     emit projectClosing(&project);
-    const QString working = project.workingPath;
+    const QString working = project.container().workingPath;
     // The copy is removed while its lock is still held, so that no other
     // program's recovery takes it in between; the locks go last.
-    std::unique_ptr<FileLock> workingLock = std::move(project.workingLock);
-    std::unique_ptr<FileLock> sourceLock = std::move(project.sourceLock);
+    std::unique_ptr<FileLock> workingLock = std::move(project.container().workingLock);
+    std::unique_ptr<FileLock> sourceLock = std::move(project.container().sourceLock);
     for (size_t i = 0; i < m_projects.size(); ++i) {
         if (m_projects[i].get() == &project) {
             m_documents.erase(m_documents.begin() + qsizetype(i));

@@ -250,11 +250,11 @@ QString Workspace::titleMarkOf(const QString& copy)
 
 void Workspace::markTitleOfCopy(const Project& project) const
 {
-    if (m_front != Front::Desktop || project.sourcePath != templatePath())
+    if (m_front != Front::Desktop || project.container().sourcePath != templatePath())
         return;
-    QFile mark(titleMarkOf(project.workingPath));
+    QFile mark(titleMarkOf(project.container().workingPath));
     if (mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        mark.write(project.caption.toUtf8());
+        mark.write(project.container().caption.toUtf8());
 }
 
 // The kept title of a recovered untitled copy; the untitled counter moves past it.

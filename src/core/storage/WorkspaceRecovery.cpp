@@ -95,7 +95,7 @@ std::vector<Workspace::Leftover> Workspace::leftoverCopies()
         const QString path = file.absoluteFilePath();
         bool inUse = false;
         for (const auto& project : m_projects)
-            inUse |= project->workingPath == path;
+            inUse |= project->container().workingPath == path;
         if (inUse)
             continue;
         // A copy whose lock is held belongs to a program that is still running.

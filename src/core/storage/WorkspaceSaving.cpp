@@ -31,24 +31,26 @@ bool Workspace::writeBack(Project& project, const QString& target, bool compact)
 // has changed it since it was opened or last saved.
 bool Workspace::writeToSource(Project& project, bool compact)
 {
-    const QString shown = QDir::toNativeSeparators(project.sourcePath);
-    if (!project.sourceLock) {
+    const QString shown = QDir::toNativeSeparators(project.container().sourcePath);
+    if (!project.container().sourceLock) {
         bool heldElsewhere = false;
-        project.sourceLock = lockSource(project.sourcePath, &heldElsewhere);
-        if (!project.sourceLock) {
+        project.container().sourceLock = lockSource(project.container().sourcePath, &heldElsewhere);
+        if (!project.container().sourceLock) {
             m_prompter.error(QString(), heldElsewhere
                                             ? shown + QStringLiteral(" 已被其他程序打开，无法保存!")
-                                            : saveFailedText(project.sourcePath));
+                                            : saveFailedText(project.container().sourcePath));
             return false;
         }
     }
     // The check below and the save's rename happen under the lock every
     // program sees, so no other save can come in between.
-    if (!project.documentLock && !lockDocumentForSave(project.sourcePath, &project.documentLock))
+    if (!project.container().documentLock &&
+        !lockDocumentForSave(project.container().sourcePath, &project.container().documentLock))
         return false;
     const ProjectFile::Identity now =
-        ProjectFile::identityOf(ProjectFile::resolvedTarget(project.sourcePath));
-    if (now.exists && project.sourceIdentity.exists && !(now == project.sourceIdentity)) {
+        ProjectFile::identityOf(ProjectFile::resolvedTarget(project.container().sourcePath));
+    if (now.exists && project.container().sourceIdentity.exists &&
+        !(now == project.container().sourceIdentity)) {
         const auto answer =
             m_prompter.ask(Prompter::Icon::Question, QStringLiteral("保存文件"),
                            shown + QStringLiteral(" 已被其他程序修改，是否覆盖？"),
@@ -56,11 +58,11 @@ bool Workspace::writeToSource(Project& project, bool compact)
         if (answer != Prompter::Answer::Yes)
             return false;
     }
-    if (!writeBack(project, project.sourcePath, compact))
+    if (!writeBack(project, project.container().sourcePath, compact))
         return false;
-    project.documentLock->relockDocument();
-    project.sourceIdentity =
-        ProjectFile::identityOf(ProjectFile::resolvedTarget(project.sourcePath));
+    project.container().documentLock->relockDocument();
+    project.container().sourceIdentity =
+        ProjectFile::identityOf(ProjectFile::resolvedTarget(project.container().sourcePath));
     return true;
 }
 
@@ -69,7 +71,7 @@ bool Workspace::saveProject(Project& project)
     if (!commitPendingEdits(project))
         return false;
     project.savePendingEdits();
-    if (isTemplateOrWorking(project.sourcePath))
+    if (isTemplateOrWorking(project.container().sourcePath))
         return saveProjectAsImpl(project);
     if (!writeToSource(project, false))
         return false;
@@ -87,7 +89,7 @@ bool Workspace::saveProjectAs(Project& project)
 
 bool Workspace::saveProjectAsImpl(Project& project)
 {
-    QString suggested = project.caption;
+    QString suggested = project.container().caption;
     const qsizetype dot = suggested.indexOf(QLatin1Char('.'), 1);
     if (dot > 0)
         suggested = suggested.left(dot);
@@ -108,9 +110,10 @@ bool Workspace::saveProjectAsImpl(Project& project)
     if (refuseFileOfAnotherProject(project, target))
         return false;
     // The new file is ours alone from now on; the old one is let go once saved.
-    const bool sameFile = !isTemplateOrWorking(project.sourcePath) &&
-                          sourceLockPath(project.sourcePath) == sourceLockPath(target) &&
-                          project.sourceLock;
+    const bool sameFile =
+        !isTemplateOrWorking(project.container().sourcePath) &&
+        sourceLockPath(project.container().sourcePath) == sourceLockPath(target) &&
+        project.container().sourceLock;
     std::unique_ptr<FileLock> lock;
     std::unique_ptr<DocumentLock> documentLock;
     if (!sameFile) {
@@ -127,7 +130,7 @@ bool Workspace::saveProjectAsImpl(Project& project)
     }
     // The file's name is the default project name the parameters store, so
     // an untitled project saved as r.Vlt prints "r", also after reopening.
-    const QString oldCaption = project.caption;
+    const QString oldCaption = project.container().caption;
     project.setCaption(QFileInfo(target).fileName());
     project.savePendingEdits();
     if (!writeBack(project, target, true)) {
@@ -136,14 +139,15 @@ bool Workspace::saveProjectAsImpl(Project& project)
         return false;
     }
     if (lock) {
-        project.sourceLock = std::move(lock);
-        project.documentLock = std::move(documentLock); // the old file's lock goes
+        project.container().sourceLock = std::move(lock);
+        project.container().documentLock = std::move(documentLock); // the old file's lock goes
     }
-    if (project.documentLock)
-        project.documentLock->relockDocument();
-    project.sourceIdentity = ProjectFile::identityOf(ProjectFile::resolvedTarget(target));
-    project.sourcePath = target;
-    QFile::remove(titleMarkOf(project.workingPath)); // titled from now on
+    if (project.container().documentLock)
+        project.container().documentLock->relockDocument();
+    project.container().sourceIdentity =
+        ProjectFile::identityOf(ProjectFile::resolvedTarget(target));
+    project.container().sourcePath = target;
+    QFile::remove(titleMarkOf(project.container().workingPath)); // titled from now on
     addRecentFile(target);
     project.markSaved();
     return true;
@@ -156,8 +160,8 @@ bool Workspace::refuseFileOfAnotherProject(const Project& project, const QString
 {
     const QString file = canonicalSpelling(target);
     for (const auto& other : m_projects) {
-        if (other.get() != &project && !isTemplateOrWorking(other->sourcePath) &&
-            canonicalSpelling(other->sourcePath) == file) {
+        if (other.get() != &project && !isTemplateOrWorking(other->container().sourcePath) &&
+            canonicalSpelling(other->container().sourcePath) == file) {
             m_prompter.error(QString(),
                              QDir::toNativeSeparators(target) +
                                  QStringLiteral(" 已在本程序的另一窗口中打开，无法保存!"));
