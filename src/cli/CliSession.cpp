@@ -48,7 +48,7 @@ Project* CliSession::open(const QString& path)
 
 bool CliSession::mayChange(Project& project)
 {
-    if (!project.isProtected)
+    if (!project.container().isProtected)
         return true;
     if (!m_protectionPassword)
         m_protectionPassword = protectionPassword(project);
@@ -95,7 +95,7 @@ bool CliSession::save(Project& project)
 {
     if (!mayChange(project)) {
         reportFailure(m_io, QStringLiteral("文档受保护，没有保护权限密码不能修改：") +
-                                project.sourcePath);
+                                project.container().sourcePath);
         m_workspace.discardProject(project);
         return false;
     }

@@ -549,7 +549,7 @@ void TestDesktopHabits::recoveredUntitledProjectKeepsItsName()
 {
     // A new project's copy carries its title beside it.
     ProjectWindow* project = m_gui.newProject();
-    QFile mark(project->project()->workingPath + QStringLiteral(".title"));
+    QFile mark(project->project()->container().workingPath + QStringLiteral(".title"));
     QVERIFY(mark.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(mark.readAll()), QStringLiteral("未命名 1"));
     mark.close();

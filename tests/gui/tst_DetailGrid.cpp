@@ -389,7 +389,7 @@ void TestDetailGrid::rowCommandsFollowTheRows()
 void TestDetailGrid::protectedProjectIsReadOnly()
 {
     addRows({{"a", "1", "1"}});
-    m_project->isProtected = true;
+    m_project->container().isProtected = true;
     makeWindow();
     TableModel* model = m_window->detailGrid()->tableModel();
     QVERIFY(!(model->flags(model->index(0, 3)) & Qt::ItemIsEditable));

@@ -614,7 +614,7 @@ void TestMainWindow::laterStartInAnotherFolderHandsOverTheFileItNamed()
     m_gui.window->receiveHandOver(text);
     QVERIFY(m_gui.prompter->shown.isEmpty());
     QCOMPARE(m_gui.window->projectWindows().size(), 2);
-    QCOMPARE(activeProject()->sourcePath, file);
+    QCOMPARE(activeProject()->container().sourcePath, file);
 }
 
 void TestMainWindow::aboutBox()

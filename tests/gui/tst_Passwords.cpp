@@ -79,7 +79,7 @@ void TestPasswords::protectedDocumentOpensReadOnlyUntilCancelled()
     QVERIFY(menus.action(ActionId::Save)->isEnabled());
     m_gui.prompter->chooseNext(file);
     menus.action(ActionId::Save)->trigger();
-    QCOMPARE(active()->project()->sourcePath, file);
+    QCOMPARE(active()->project()->container().sourcePath, file);
     m_gui.window->closeActiveProject();
     QTRY_VERIFY(!active());
 

@@ -685,10 +685,8 @@ void Summarizer::writeStatistics()
 {
     Table& scratch = m_project.scratch();
     scratch.post();
-    if (!scratch.isEmpty()) {
-        m_project.database().exec(QStringLiteral("DELETE FROM tpgclls"));
-        scratch.refresh();
-    }
+    if (!scratch.isEmpty())
+        scratch.clear();
     const int name = scratch.field(ScratchColumn::Size);
     const int value = scratch.field(ScratchColumn::Quantity);
     const int unit = scratch.field(ScratchColumn::Unit);
@@ -731,12 +729,10 @@ void clearSummary(Project& project)
     summary.post();
     if (summary.isEmpty())
         return;
-    const QString table = summary.tableName();
     if (project.option(Option::isbfs))
-        project.database().exec(QStringLiteral("UPDATE %1 SET Sl=0").arg(table));
+        summary.fillColumn(summary.field(SummaryColumn::Quantity), 0.0);
     else
-        project.database().exec(QStringLiteral("DELETE FROM %1").arg(table));
-    summary.refresh();
+        summary.clear();
 }
 
 QString summaryCaption(const Table& detail, const QString& filterDescription)

@@ -354,7 +354,7 @@ ExportForm exportFormOf(const Project& project, const Table& table, const QDate&
     form.date = date;
     form.projectName = project.param(QStringLiteral("prngcname"));
     if (form.projectName.isEmpty())
-        form.projectName = project.docName;
+        form.projectName = project.container().docName;
     switch (kindOf(table)) {
     case TableKind::Detail:
         form.title = QStringLiteral("工程量明细表");

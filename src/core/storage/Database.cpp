@@ -312,3 +312,9 @@ void Transaction::commit()
     m_done = true;
     m_db.commit();
 }
+
+QString quotedName(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}

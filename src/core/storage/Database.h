@@ -84,6 +84,9 @@ private:
     bool m_done = false;
 };
 
+// A table or column name as SQL spells it: quoted, inner quotes doubled.
+QString quotedName(const QString& name);
+
 [[noreturn]] void throwSqliteError(sqlite3* db, const QString& context);
 // The user's (Chinese) text for an SQLite result code.
 QString storageFailureText(int code);

@@ -170,15 +170,15 @@ bool cancelProtection(Project& project, Prompter& prompter)
         prompter.plain(QStringLiteral("保护权限密码输入错误!"));
         return false;
     }
-    project.isProtected = false;
+    project.container().isProtected = false;
     params.locate(columnName(ParamColumn::Name), rowName(Kind::Protection));
     params.edit();
     params.setValue(params.field(ParamColumn::Data), QString());
     params.post();
     project.markModified();
-    const qsizetype bracket = project.caption.indexOf(QStringLiteral("（"));
+    const qsizetype bracket = project.container().caption.indexOf(QStringLiteral("（"));
     if (bracket >= 0)
-        project.caption = project.caption.left(bracket);
+        project.container().caption = project.container().caption.left(bracket);
     return true;
 }
 

@@ -61,7 +61,7 @@ QString refusedOutputText(const Workspace& workspace, const QString& path)
     const QFileInfo info(target);
     bool open = workspace.projectOpenAt(target) != nullptr;
     for (const auto& project : workspace.projects())
-        open = open || (info.exists() && info == QFileInfo(project->workingPath));
+        open = open || (info.exists() && info == QFileInfo(project->container().workingPath));
     if (!open)
         return {};
     return QStringLiteral("不能输出到打开的工程文件 ") + QDir::toNativeSeparators(target) +

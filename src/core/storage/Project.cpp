@@ -31,7 +31,7 @@ double plainNumber(const QString& text)
 Project::Project(const QString& path, QObject* parent)
     : QObject(parent), m_db(std::make_unique<Database>(path)), m_evaluate(plainNumber)
 {
-    workingPath = path;
+    m_container.workingPath = path;
     try {
         openTables();
     } catch (...) {
@@ -181,7 +181,7 @@ QString Project::param(const QString& name) const
     if (name == QLatin1String("prntrowsize"))
         return QStringLiteral("28");
     if (name == QLatin1String("prngcname"))
-        return docName;
+        return m_container.docName;
     if (name == QLatin1String("prngsname"))
         return QStringLiteral("编制单位");
     if (name == QLatin1String("bianzhidate"))
@@ -341,9 +341,9 @@ void Project::savePendingEdits()
 
 void Project::setCaption(const QString& text)
 {
-    caption = text;
+    m_container.caption = text;
     const qsizetype dot = text.indexOf(QLatin1Char('.'));
-    docName = dot >= 0 ? text.left(dot) : text;
+    m_container.docName = dot >= 0 ? text.left(dot) : text;
 }
 
 void Project::markSaved()

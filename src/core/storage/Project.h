@@ -80,12 +80,25 @@ public:
     double evaluate(const QString& expression) const { return m_evaluate(expression); }
     void setEvaluator(Evaluate evaluate) { m_evaluate = std::move(evaluate); }
 
-    // Container state
-    QString sourcePath;
-    QString workingPath;
-    QString caption;
-    QString docName;
-    bool isProtected = false;
+    // Container state: where the project lives, how its window names it,
+    // and the locks it holds.
+    struct Container
+    {
+        QString sourcePath;
+        QString workingPath;
+        QString caption;
+        QString docName;
+        bool isProtected = false;
+        // One writer per file: the locks held while the project is open (its
+        // working copy's and, unless it opened read-only, its stored file's), and
+        // the stored file as it was when opened or last saved.
+        std::unique_ptr<FileLock> workingLock;
+        std::unique_ptr<FileLock> sourceLock;
+        std::unique_ptr<DocumentLock> documentLock; // beside the stored file, seen by everyone
+        ProjectFile::Identity sourceIdentity;
+    };
+    Container& container() { return m_container; }
+    const Container& container() const { return m_container; }
     // Modified: a change outside the history since the last save, or a history
     // that does not stand where it stood when saved.
     bool isModified() const { return m_modified || (m_cleanState && !m_cleanState->isClean()); }
@@ -93,14 +106,6 @@ public:
     void markSaved();
     void setCleanState(CleanState* state) { m_cleanState = state; }
     void setCaption(const QString& text); // also sets DocName
-
-    // One writer per file: the locks held while the project is open (its
-    // working copy's and, unless it opened read-only, its stored file's), and
-    // the stored file as it was when opened or last saved.
-    std::unique_ptr<FileLock> workingLock;
-    std::unique_ptr<FileLock> sourceLock;
-    std::unique_ptr<DocumentLock> documentLock; // beside the stored file, seen by everyone
-    ProjectFile::Identity sourceIdentity;
 
     // An appended row of `tpgcl` that holds nothing but its defaults is
     // dropped rather than stored; true when one was dropped.
@@ -125,6 +130,7 @@ private:
     void setStoredSort(Table& table, const QString& param);
     static QString summaryTableName(bool progressMode);
 
+    Container m_container;
     std::unique_ptr<Database> m_db;
     Table m_detail, m_summary, m_distribution, m_scratch, m_categories, m_matchItems, m_params,
         m_options;

@@ -199,23 +199,6 @@ bool write(Database& db, const QString& path, bool compact, bool* signatureFaile
     return true;
 }
 
-bool compact(const QString& path)
-{
-    const QString temporary = makeTemporarySibling(path);
-    if (temporary.isEmpty())
-        return false;
-    try {
-        Database db(path);
-        if (!vacuumInto(db, temporary))
-            return false;
-    } catch (const Failure&) {
-        removeDatabaseFiles(temporary);
-        return false;
-    }
-    return ::rename(QFile::encodeName(temporary).constData(),
-                    QFile::encodeName(path).constData()) == 0;
-}
-
 Identity identityOf(const QString& path)
 {
     Identity identity;

@@ -64,10 +64,6 @@ bool passesQuickCheck(Database& db);
 // code (triggers, views); an empty text, or why not.
 QString structureProblem(Database& db);
 
-// Compacts a database file in place (VACUUM INTO a temporary file, then the
-// temporary file replaces it).
-bool compact(const QString& path);
-
 // Removes a working copy with SQLite's companion files.
 void removeDatabaseFiles(const QString& path);
 

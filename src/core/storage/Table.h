@@ -1,35 +1,26 @@
 #pragma once
 
 #include "core/storage/ChangeSet.h"
+#include "core/storage/RowOrder.h"
 #include "core/storage/RowStore.h"
 #include "core/storage/Schema.h"
+#include "core/storage/TableColumns.h"
+#include "core/storage/TableWriter.h"
 
 #include <QHash>
 #include <QObject>
 #include <QVariant>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class Database;
-class Statement;
-
-// One row as held in memory: its SQLite rowid and a value per column
-// (computed columns stay empty here; the hook fills them on read). The values
-// live in the table's compact store; a row being appended has none yet.
-struct Row
-{
-    qint64 rowid = 0; // 0 while an appended row is not yet posted
-    RowValues values;
-    int orderIndex = -1; // position among all rows in the current order
-    int viewIndex = -1;  // position among the rows the filter passes
-};
 
 // A table object: one table of an open database with a sort order, a filter,
 // a current row, an edit buffer and bookmarks. Rows live in memory in the
-// current order; every post writes through to SQLite at once.
+// current order (RowOrder); every post writes through to SQLite at once
+// (TableWriter). The table keeps the cursor and the edit buffer and tells
+// its views what changed.
 class Table : public QObject
 {
     Q_OBJECT
@@ -62,9 +53,10 @@ public:
     void refresh(); // re-read all rows, keeping order, filter and the current row where possible
 
     // Columns
-    int columnCount() const { return int(m_columns.size()); }
+    int columnCount() const { return m_columns.count(); }
     const ColumnDef& column(int index) const { return m_columns[index]; }
-    int fieldIndex(const QString& name) const; // case-insensitive; -1 when unknown
+    // Case-insensitive; -1 when unknown.
+    int fieldIndex(const QString& name) const { return m_columns.fieldIndex(name); }
     int requireField(const QString& name) const;
     // A column named by its table's enumeration (Columns.h); throws Failure when missing.
     template <typename Column> int field(Column column) const;
@@ -75,35 +67,35 @@ public:
     void setSort(const QString& order);
     const QString& sort() const { return m_sort; }
     // True when every column of the order is one of the table's, none twice.
-    bool isSortOrder(const QString& order) const;
+    bool isSortOrder(const QString& order) const { return m_columns.isSortOrder(order); }
 
     // Filter
     void setFilterPredicate(RowPredicate predicate);
     void setFilterExpression(const QString& expression); // "wz='value'"
     void setFiltered(bool on);
-    bool isFiltered() const { return m_filtered; }
-    bool hasPredicateFilter() const { return m_filtered && bool(m_predicate); }
+    bool isFiltered() const { return m_rows.isFiltered(); }
+    bool hasPredicateFilter() const { return m_rows.hasPredicateFilter(); }
 
     // Traversal
     void first();
     void last();
-    void next();
-    void prior();
+    void next() { moveBy(1); }
+    void prior() { moveBy(-1); }
     void moveBy(int count);
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
-    bool isEmpty() const { return m_view.empty(); }
+    bool isEmpty() const { return m_rows.viewSize() == 0; }
     // Rows counted by the engine: a filter expression reduces them, a predicate does not.
-    int recordCount() const;
+    int recordCount() const { return m_rows.recordCount(bool(m_pending)); }
     // The current row's 1-based position, by the same rule; 0 when there is none.
     int recNo() const;
     // The rows traversal sees, for views such as the grid model.
-    int viewSize() const { return int(m_view.size()); }
-    const Row& viewRow(int index) const { return *m_view[index]; }
+    int viewSize() const { return m_rows.viewSize(); }
+    const Row& viewRow(int index) const { return *m_rows.viewRow(index); }
     // Every posted row in the current order, the filter aside: passes walk
     // these without touching what the user sees.
-    int orderSize() const { return int(m_order.size()); }
-    const Row& orderRow(int index) const { return *m_order[size_t(index)]; }
+    int orderSize() const { return m_rows.orderSize(); }
+    const Row& orderRow(int index) const { return m_rows.orderRow(index); }
     int currentIndex() const { return m_current; }
     void setCurrentIndex(int index);
 
@@ -128,17 +120,22 @@ public:
     // only the keys of the rows it inserted.
     ChangeSet applyChanges(const ChangeSet& changes, bool keepInverse = true);
     // Every post and delete is also reported to the recorders (see ChangeRecording).
-    void addRecorder(ChangeRecorder* recorder) { m_recorders.push_back(recorder); }
-    void removeRecorder(ChangeRecorder* recorder);
+    void addRecorder(ChangeRecorder* recorder) { m_writer.addRecorder(recorder); }
+    void removeRecorder(ChangeRecorder* recorder) { m_writer.removeRecorder(recorder); }
     // Changes with every write of rows and every (re)load, never repeats: equal
     // values mean the rows are as they were.
     quint64 generation() const { return m_generation; }
     // A posted row by its key; nullptr when there is none.
-    const Row* rowByRowid(qint64 rowid) const;
+    const Row* rowByRowid(qint64 rowid) const { return m_rows.find(rowid); }
     // The posted rows with these keys, in this order, cells as they are held
     // (columns outside [first, last] empty), to be inserted elsewhere with
     // new keys.
     PackedRows packRows(const QList<qint64>& rowids, int first = 0, int last = -1) const;
+    // Writes to every row at once, outside the recorders' undo: deletes them
+    // all, or gives one column the same value in each. The current row stays
+    // where it can; views get one reset.
+    void clear();
+    void fillColumn(int column, const QVariant& value);
 
     // Bookmarks (the row's key; valid until the row is deleted)
     Bookmark bookmark() const;
@@ -157,11 +154,14 @@ public:
     QVariant rowValue(const Row& row, int column) const;
     // A value as the column would hold it once written: texts cut to the
     // column's width, numbers converted; throws Failure when the column refuses it.
-    QVariant storedForm(int column, const QVariant& value) const { return coerce(column, value); }
+    QVariant storedForm(int column, const QVariant& value) const
+    {
+        return m_columns.coerce(column, value);
+    }
 
     // Row number shown as `xh`: position in the view under a filter
     // expression, among all rows under a predicate, -1 for an unposted row.
-    int rowNumber(const Row& row) const;
+    int rowNumber(const Row& row) const { return m_rows.rowNumber(row); }
 
     // Computed columns
     void setComputeHook(ComputeHook hook) { m_hook = std::move(hook); }
@@ -185,118 +185,53 @@ signals:
 
 private:
     void requireOpen() const;
+    // The row at the current place of the view; nullptr when there is none.
+    Row* currentRow() const
+    {
+        return m_current >= 0 && m_current < viewSize() ? m_rows.viewRow(m_current) : nullptr;
+    }
     void loadColumns();
-    QString rowidName() const;
     void loadRows();
     void resetStore();
-    void sortRows();
-    void rebuildView();
-    void ensureRowidIndex() const;
-
-    // A change set taken apart, checked before anything is written.
-    struct DeletedRow
+    // Posts a pending edit or append.
+    void checkBrowse()
     {
-        Row* row;
-        QList<QVariant> values; // as they were, only for the recorders
-    };
-    struct UpdatedRow
-    {
-        Row* row;
-        QList<int> columns; // only cells whose value changes
-        QList<QVariant> before;
-        QList<QVariant> after;
-    };
-    // A new row already has its cells in the store (and its key, if given);
-    // it joins the order only once the file has it.
-    using InsertedRow = std::unique_ptr<Row>;
-    std::vector<DeletedRow> rowsToDelete(const QList<qint64>& rowids) const;
-    std::vector<UpdatedRow> rowsToUpdate(const ChangeSet& changes,
-                                         const std::vector<DeletedRow>& deleted) const;
-    std::vector<InsertedRow> rowsToInsert(const ChangeSet& changes);
-    void releaseRows(const std::vector<InsertedRow>& rows);
-    void writeChanges(const std::vector<DeletedRow>& deleted,
-                      const std::vector<UpdatedRow>& updated,
-                      const std::vector<InsertedRow>& inserted);
-    qint64 nextKey() const;
-    void writeInserts(const std::vector<InsertedRow>& rows);
-    ChangeSet recordChanges(const std::vector<DeletedRow>& deleted,
-                            const std::vector<UpdatedRow>& updated,
-                            const std::vector<InsertedRow>& inserted, bool keepInverse);
-    Statement& updateStatement(const QList<int>& columns);
-    // Typed cell updates (ChangeSet::cells): one UPDATE per row of the cells
-    // that change, the store's cells replaced in place, undone in the same form.
-    ChangeSet applyCells(const CellChanges& cells, bool wholeTexts, bool keepInverse);
-    std::optional<CellChanges> storedCells(const CellChanges& cells, bool wholeTexts) const;
-    ChangeSet asUpdates(const CellChanges& cells, bool wholeTexts) const;
-    using ColumnMask = quint64; // bit c: column c
-    ColumnMask changedCells(const Row& row, const CellChanges& cells, int* at,
-                            ColumnMask given) const;
-    static ColumnMask cellsOfRow(const CellChanges& cells, int row, int* at);
-    void writeCells(const Row& row, const CellChanges& cells, const int* at, ColumnMask columns);
-    void repairAfterCells(const std::vector<Row*>& rows, bool moved, Bookmark mark, int oldCurrent);
-    void mergeIntoOrder();
-    void showAppended(size_t count);
-    void renumberOrder();
-    bool accepts(const Row& row) const;
-    bool lessThan(const Row& a, const Row& b) const;
-    void checkBrowse(); // posts a pending edit or append
-    void setCurrent(int index);
-    // `cutTexts` false keeps a text whole past the column's width.
-    QVariant coerce(int column, const QVariant& value, bool cutTexts = true) const;
-    qint64 writeInsert(QList<QVariant>& values); // sets the key column; returns the key
-    void prepareInsert();
-    QString insertSql(bool withKey, int rows) const;
-    void writeUpdate(qint64 rowid, const QList<QVariant>& values);
-    void storeRow(Row& row, const QList<QVariant>& values); // gives a posted row its cells
+        if (m_state == State::Edit || m_state == State::Insert)
+            post();
+    }
+    void postEdit();
+    void postAppend();
     void reposition(Row* row);
+    void showMoved(const Row* row);
+    void showReordered(Bookmark mark);
+    void setCurrent(int index);
+    void showApplied(const TableWriter::Applied& applied, Bookmark mark, int oldCurrent);
+    void showRepaired(const TableWriter::Applied& applied, Bookmark mark, int oldCurrent);
+    void showAppended(int count);
     void changed(); // a write or load: a new generation
     void notifyReset();
     void notifyRowChanged(int viewIndex);
-    QVariant storedValue(int column, const QVariant& raw) const;
 
     Database* m_db = nullptr;
     QString m_name;
     State m_state = State::Closed;
-    QList<ColumnDef> m_columns;
-    QHash<QString, int> m_fieldIndex; // lower-case name -> position
-    QList<int> m_storedColumns;       // positions of the stored columns, key excluded
-    int m_keyColumn = -1;
-    bool m_countsBytes = false;   // text widths in GBK bytes
-    bool m_collatesTexts = false; // texts sort by pinyin (TextCollation)
-
+    TableColumns m_columns;
     RowStore m_store; // the cells of all posted rows
+    RowOrder m_rows{m_store};
+    TableWriter m_writer{m_columns, m_store, m_rows};
     quint64 m_generation = 0;
-    std::vector<std::unique_ptr<Row>> m_order; // all posted rows in order
-    std::vector<Row*> m_view;                  // rows the filter passes (+ a pending append)
-    mutable QHash<qint64, Row*> m_byRowid;     // bookmark index, built when first needed
-    mutable bool m_rowidIndexValid = false;
-    std::vector<ChangeRecorder*> m_recorders;
     std::unique_ptr<Row> m_pending; // row being appended
     QList<QVariant> m_buffer;       // edit buffer
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
-
     QString m_sort;
-    QList<int> m_sortColumns;
-    bool m_filtered = false;
-    RowPredicate m_predicate;
-    int m_filterColumn = -1;
-    QString m_filterValue;
 
     ComputeHook m_hook;
     bool m_hookAttached = true;
     NewRowHook m_newRowHook;
     int m_suspended = 0;
     bool m_changedWhileSuspended = false;
-
-    std::unique_ptr<Statement> m_insert;
-    std::unique_ptr<Statement> m_delete;
-    std::unique_ptr<Statement> m_insertWithKey;                 // one row
-    std::unique_ptr<Statement> m_insertBatch;                   // many rows
-    static constexpr int kMaxParameters = 999;                  // the least any SQLite allows
-    std::map<QList<int>, std::unique_ptr<Statement>> m_updates; // by the columns they set
-    std::map<ColumnMask, std::unique_ptr<Statement>> m_cellUpdates;
 };
 
 // Records the inverse of what a table writes during a scope.

@@ -160,7 +160,7 @@ void CategoryManager::bindProject()
     m_grid->setTableModel(m_model);
     m_grid->setReadOnly(true);
     m_tree->rebuild(project.categories());
-    const bool writable = !project.isProtected;
+    const bool writable = !project.container().isProtected;
     for (QPushButton* b : {m_tag, m_remove, m_create})
         b->setEnabled(writable);
     updateCurrent();
@@ -188,7 +188,7 @@ void CategoryManager::updateCurrent()
     else
         m_label->clear();
     const bool any = !code.isEmpty();
-    const bool writable = any && project && !project->isProtected;
+    const bool writable = any && project && !project->container().isProtected;
     m_edit->setEnabled(any);
     m_save->setEnabled(any);
     m_tag->setEnabled(writable);
@@ -217,7 +217,7 @@ int CategoryManager::tagRows()
 {
     Project* project = m_view ? m_view->project() : nullptr;
     const QString code = currentCode();
-    if (!project || code.isEmpty() || project->isProtected)
+    if (!project || code.isEmpty() || project->container().isProtected)
         return 0;
     const QString name = session(*project).text(CategoryColumn::Name);
     m_view->detailGrid()->setFocus();
@@ -240,7 +240,7 @@ void CategoryManager::deleteCategory()
 {
     Project* project = m_view ? m_view->project() : nullptr;
     const QString code = currentCode();
-    if (!project || code.isEmpty() || project->isProtected)
+    if (!project || code.isEmpty() || project->container().isProtected)
         return;
     const QString text = QStringLiteral("本操作将删除编码代号“") + code +
                          QStringLiteral("”和此代号的匹配项列表，确实要删除吗?");
@@ -264,8 +264,8 @@ void CategoryManager::editCategory()
         return;
     const QString code = currentCode();
     Document& document = *m_view->document();
-    m_parameters.bind(project->categories(), project->matchItems(), !project->isProtected,
-                      &document);
+    m_parameters.bind(project->categories(), project->matchItems(),
+                      !project->container().isProtected, &document);
     document.setSummaryAllowed(false);
     project->markModified();
     {
@@ -308,7 +308,7 @@ void CategoryManager::saveToLibrary()
 void CategoryManager::newCategory()
 {
     Project* project = m_view ? m_view->project() : nullptr;
-    if (!project || project->isProtected)
+    if (!project || project->container().isProtected)
         return;
     const QString text = QStringLiteral("是否需要从类别模板库中引用一个类别添加到当前工程中？\n") +
                          QStringLiteral("选择“否”将允许用户自定义类别。");

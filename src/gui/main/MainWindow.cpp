@@ -378,7 +378,7 @@ void MainWindow::showProject(Project* project)
     auto* window = new ProjectWindow(*project, m_workspace, m_prompter);
     window->setRowClipboard(m_rowClipboard.get());
     connect(window, &ProjectWindow::clipboardChanged, this, &MainWindow::setRowClipboardHasRows);
-    window->setWindowTitle(project->caption);
+    window->setWindowTitle(project->container().caption);
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(windowIcon());
@@ -480,7 +480,7 @@ void MainWindow::updateMenus()
     m_menus->mergePoint()->setEnabled(!inputs.busy);
     if (window) {
         window->applyStates(states);
-        window->setWindowTitle(window->project()->caption);
+        window->setWindowTitle(window->project()->container().caption);
     }
     m_panels[1]->setText(window ? window->statusText() : QString());
     refreshGuide(window);
@@ -868,7 +868,7 @@ void MainWindow::importWorkbook(const QString& path)
     if (!activeProjectWindow())
         newProject();
     ProjectWindow* window = activeProjectWindow();
-    if (!window || !window->project() || window->project()->isProtected)
+    if (!window || !window->project() || window->project()->container().isProtected)
         return;
     AppSettings::rememberFolder(QStringLiteral("import"), path);
     m_windows->import().readWorkbook(path);

@@ -43,14 +43,14 @@ FindDialog* BatchActions::findDialog() const
 
 void BatchActions::batchEdit()
 {
-    if (!m_view.project() || m_view.project()->isProtected)
+    if (!m_view.project() || m_view.project()->container().isProtected)
         return;
     emit batchEditRequested();
 }
 
 void BatchActions::multiplier()
 {
-    if (!m_view.project() || m_view.project()->isProtected || m_view.rowCount() == 0)
+    if (!m_view.project() || m_view.project()->container().isProtected || m_view.rowCount() == 0)
         return;
     m_view.showDetailPage();
     m_view.detailGrid()->commitPendingEdit();
@@ -61,7 +61,7 @@ void BatchActions::multiplier()
 
 void BatchActions::clearColumn(const QString& field)
 {
-    if (!m_view.project() || m_view.project()->isProtected || m_view.rowCount() == 0)
+    if (!m_view.project() || m_view.project()->container().isProtected || m_view.rowCount() == 0)
         return;
     m_view.detailGrid()->commitPendingEdit();
     const QList<qint64> selected = m_view.selectedBookmarks();
@@ -80,7 +80,7 @@ void BatchActions::clearQuota()
 void BatchActions::addMarks()
 {
     const QList<qint64> selected = m_view.selectedBookmarks();
-    if (!m_view.project() || m_view.project()->isProtected || selected.isEmpty())
+    if (!m_view.project() || m_view.project()->container().isProtected || selected.isEmpty())
         return;
     Table& detail = m_view.project()->detail();
     m_view.runRowCommand(
@@ -90,7 +90,7 @@ void BatchActions::addMarks()
 void BatchActions::removeMarks()
 {
     const QList<qint64> selected = m_view.selectedBookmarks();
-    if (!m_view.project() || m_view.project()->isProtected || selected.isEmpty())
+    if (!m_view.project() || m_view.project()->container().isProtected || selected.isEmpty())
         return;
     Table& detail = m_view.project()->detail();
     m_view.runRowCommand(
@@ -101,7 +101,7 @@ void BatchActions::removeMarks()
 // window's names.
 void BatchActions::chooseCategory()
 {
-    if (!m_view.project() || m_view.project()->isProtected || m_view.rowCount() == 0)
+    if (!m_view.project() || m_view.project()->container().isProtected || m_view.rowCount() == 0)
         return;
     m_view.showDetailPage();
     m_view.detailGrid()->commitPendingEdit();

@@ -187,7 +187,8 @@ void BatchEditDialog::remember(QComboBox* box, const QString& text)
 void BatchEditDialog::modify()
 {
     ProjectView* window = target();
-    if (!window || !window->project() || !window->document() || window->project()->isProtected)
+    if (!window || !window->project() || !window->document() ||
+        window->project()->container().isProtected)
         return;
     Table& detail = window->project()->detail();
     const int field = detail.requireField(m_field->currentData().toString());

@@ -115,7 +115,7 @@ void FindDialog::showEvent(QShowEvent* event)
 
 bool FindDialog::writable() const
 {
-    return m_view.project() && !m_view.project()->isProtected && m_view.document();
+    return m_view.project() && !m_view.project()->container().isProtected && m_view.document();
 }
 
 FindReplace::Options FindDialog::options() const

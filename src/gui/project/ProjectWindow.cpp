@@ -109,8 +109,8 @@ ProjectWindow::ProjectWindow(Project& project, Workspace& workspace, GuiPrompter
     m_pages->addTab(m_distributionPage, QStringLiteral("工程量分布一览表"));
     m_chartPage = new ::ChartPage(*this, *m_pages, prompter, m_pages);
     m_pages->addTab(m_chartPage, QStringLiteral("工程量图表"));
-    m_detailGrid->setReadOnly(project.isProtected);
-    m_summaryGrid->setReadOnly(project.isProtected);
+    m_detailGrid->setReadOnly(project.container().isProtected);
+    m_summaryGrid->setReadOnly(project.container().isProtected);
     // The columns the user arranged come back with the project.
     m_defaultLayout = GridLayout::describe(*m_detailGrid, *m_detailModel);
     GridLayout::apply(*m_detailGrid, *m_detailModel, project.param(kGridLayoutParam));
@@ -313,7 +313,7 @@ ActionInputs ProjectWindow::actionInputs() const
         return in;
     in.open = m_project->detail().isOpen();
     in.rows = rowCount() > 0;
-    in.isProtected = m_project->isProtected;
+    in.isProtected = m_project->container().isProtected;
     in.summaryOpen = m_project->summary().isOpen();
     in.distributionOpen = m_project->distribution().isOpen();
     if (m_document) {
@@ -372,7 +372,8 @@ QString ProjectWindow::statusText() const
 // Cell click: copy and cut follow the selection.
 void ProjectWindow::updateCopyCut()
 {
-    const bool on = m_detailGrid->hasSelectedRows() && m_project && !m_project->isProtected;
+    const bool on =
+        m_detailGrid->hasSelectedRows() && m_project && !m_project->container().isProtected;
     for (const QString& name :
          {ActionId::Copy, ActionId::Cut, ActionId::PopupCopy, ActionId::PopupCut})
         m_menus->action(name)->setEnabled(on);
@@ -467,13 +468,13 @@ void ProjectWindow::runRowCommand(const std::function<void()>& command, bool wai
 
 void ProjectWindow::undo()
 {
-    if (m_project && !m_project->isProtected)
+    if (m_project && !m_project->container().isProtected)
         runRowCommand([this] { m_document->undo(); });
 }
 
 void ProjectWindow::redo()
 {
-    if (m_project && !m_project->isProtected)
+    if (m_project && !m_project->container().isProtected)
         runRowCommand([this] { m_document->redo(); });
 }
 
@@ -494,7 +495,7 @@ void ProjectWindow::copyRows()
 
 void ProjectWindow::cutRows()
 {
-    if (!m_project || m_project->isProtected)
+    if (!m_project || m_project->container().isProtected)
         return;
     const QList<qint64> marks = selectedBookmarks();
     copyRows();
@@ -508,7 +509,7 @@ void ProjectWindow::cutRows()
 // text, as rows copied from a spreadsheet.
 void ProjectWindow::pasteRows()
 {
-    if (!m_project || m_project->isProtected)
+    if (!m_project || m_project->container().isProtected)
         return;
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data && data->hasText() && !ClipboardRows::holdsOwnRows(data)) {
@@ -554,7 +555,7 @@ void ProjectWindow::pasteText(const QString& text)
 
 void ProjectWindow::deleteRows()
 {
-    if (!m_project || m_project->isProtected)
+    if (!m_project || m_project->container().isProtected)
         return;
     const QList<qint64> marks = selectedBookmarks();
     Table& detail = m_project->detail();
@@ -587,7 +588,7 @@ void ProjectWindow::deleteRows()
 // Deletes the rows of the current view only: under a filter the others stay.
 void ProjectWindow::deleteAllRows()
 {
-    if (!m_project || m_project->isProtected)
+    if (!m_project || m_project->container().isProtected)
         return;
     if (m_prompter.ask(Prompter::Icon::Warning, QStringLiteral("清空数据"),
                        QStringLiteral("是否确认删除当前风管工程量明细表中的全部数据?"),
@@ -673,7 +674,7 @@ void ProjectWindow::importFromExcel()
 
 void ProjectWindow::addRecords()
 {
-    if (!m_project || m_project->isProtected || !m_document)
+    if (!m_project || m_project->container().isProtected || !m_document)
         return;
     m_detailGrid->commitPendingEdit();
     m_detailGrid->dropBlankAppend();
@@ -684,7 +685,7 @@ void ProjectWindow::addRecords()
 // The row is marked modified only when a value of it changes.
 void ProjectWindow::editRecord()
 {
-    if (!m_project || m_project->isProtected || !m_document || rowCount() == 0)
+    if (!m_project || m_project->container().isProtected || !m_document || rowCount() == 0)
         return;
     m_detailGrid->commitPendingEdit();
     m_detailGrid->dropBlankAppend();

@@ -81,7 +81,8 @@ void SetupDialogs::showParameters(ProjectView* view)
     view->document()->setSummaryAllowed(false);
     Document& document = *view->document();
     ParameterDialog& dialog = parameters();
-    dialog.bind(project->categories(), project->matchItems(), !project->isProtected, &document);
+    dialog.bind(project->categories(), project->matchItems(), !project->container().isProtected,
+                &document);
     // What the dialog changes is one step, which 取消 takes back.
     const int before = document.history().index();
     int result = QDialog::Rejected;

@@ -149,10 +149,10 @@ TEST_F(SharedFolder, AnotherUserIsToldWhoHoldsTheFileAndMayOnlyReadIt)
     carolSees.answerNext(Answer::Yes);
     Project* reader = carol->openProjectFile(file);
     ASSERT_NE(reader, nullptr);
-    EXPECT_EQ(reader->caption, QStringLiteral("a.Vlt（保护）"));
+    EXPECT_EQ(reader->container().caption, QStringLiteral("a.Vlt（保护）"));
     EXPECT_EQ(carolSees.shown, (QList<Shown>{question, question}));
     // Even unprotected, the reader cannot write over the file alice holds.
-    reader->isProtected = false;
+    reader->container().isProtected = false;
     carolSees.shown.clear();
     EXPECT_FALSE(carol->saveProject(*reader));
     EXPECT_EQ(carolSees.shown,
@@ -257,7 +257,7 @@ TEST_F(SharedFolder, LeftOverLocksAreTakenOverOnlyWhenTheirHolderIsKnownGone)
                          [&notices](const QString& text) { notices.append(text); });
         Project* project = dave->openProjectFile(file);
         EXPECT_EQ(project != nullptr, c.opens);
-        EXPECT_EQ(project && !project->isProtected, c.writable);
+        EXPECT_EQ(project && !project->container().isProtected, c.writable);
 
         QList<Shown> expected;
         if (c.asksTakeOver)
@@ -345,7 +345,7 @@ TEST_F(SharedFolder, RecoveryTakesOnlyThisHostsCopiesAndLeavesOtherHostsLocks)
     EXPECT_EQ(holderText(), who); // recovery takes no lock over
     Project* reopened = there->openProjectFile(file);
     ASSERT_NE(reopened, nullptr);
-    EXPECT_FALSE(reopened->isProtected);
+    EXPECT_FALSE(reopened->container().isProtected);
     EXPECT_EQ(notices, QStringList{QStringLiteral("已接管失效的锁定：") + who +
                                    QStringLiteral("，该程序已退出")});
     ASSERT_EQ(sees.shown.size(), 1); // the list of copies to recover, nothing else

@@ -120,8 +120,8 @@ TEST_F(DocumentPasswordsTest, OpenPasswordIsAskedAndMustMatchExactly)
     prompter.secretNext(QStringLiteral("Abc123"));
     Project* project = workspace->openProjectFile(file);
     ASSERT_NE(project, nullptr);
-    EXPECT_FALSE(project->isProtected);
-    EXPECT_EQ(project->caption, QStringLiteral("图纸.Vlt"));
+    EXPECT_FALSE(project->container().isProtected);
+    EXPECT_EQ(project->container().caption, QStringLiteral("图纸.Vlt"));
 }
 
 TEST_F(DocumentPasswordsTest, ProtectionPasswordOpensProtectedUntilCancelled)
@@ -138,15 +138,15 @@ TEST_F(DocumentPasswordsTest, ProtectionPasswordOpensProtectedUntilCancelled)
               QStringList{QStringLiteral("文档保护密码设置，密码区分大小写。")});
     EXPECT_EQ(prompter.oldPasswordEnabled, QList<bool>{false});
     EXPECT_TRUE(project->isModified());
-    EXPECT_FALSE(project->isProtected);
+    EXPECT_FALSE(project->container().isProtected);
     ASSERT_TRUE(workspace->saveProject(*project));
     workspace->discardProject(*project);
     EXPECT_FALSE(fileBytes().contains("\"Pw"));
 
     project = workspace->openProjectFile(file);
     ASSERT_NE(project, nullptr);
-    EXPECT_TRUE(project->isProtected);
-    EXPECT_EQ(project->caption, QStringLiteral("图纸.Vlt（保护）"));
+    EXPECT_TRUE(project->container().isProtected);
+    EXPECT_EQ(project->container().caption, QStringLiteral("图纸.Vlt（保护）"));
 
     // 取消文档保护: a wrong answer, a cancel, then the right one.
     prompter.messages.clear();
@@ -155,14 +155,14 @@ TEST_F(DocumentPasswordsTest, ProtectionPasswordOpensProtectedUntilCancelled)
     prompter.secretNext(QStringLiteral("Pw"));
     EXPECT_FALSE(DocumentPasswords::cancelProtection(*project, prompter));
     EXPECT_FALSE(DocumentPasswords::cancelProtection(*project, prompter));
-    EXPECT_TRUE(project->isProtected);
+    EXPECT_TRUE(project->container().isProtected);
     EXPECT_TRUE(DocumentPasswords::cancelProtection(*project, prompter));
     const QString ask = QStringLiteral("<保护权限密码> 请输入保护权限密码:");
     EXPECT_EQ(prompter.messages,
               (QStringList{ask, QStringLiteral("保护权限密码输入错误!"), ask, ask}));
-    EXPECT_FALSE(project->isProtected);
+    EXPECT_FALSE(project->container().isProtected);
     EXPECT_TRUE(project->isModified());
-    EXPECT_EQ(project->caption, QStringLiteral("图纸.Vlt"));
+    EXPECT_EQ(project->container().caption, QStringLiteral("图纸.Vlt"));
     EXPECT_EQ(DocumentPasswords::stored(project->params(), Kind::Protection), QString());
 
     // Without a protection password there is nothing to cancel.
@@ -173,7 +173,7 @@ TEST_F(DocumentPasswordsTest, ProtectionPasswordOpensProtectedUntilCancelled)
     workspace->discardProject(*project);
     project = workspace->openProjectFile(file);
     ASSERT_NE(project, nullptr);
-    EXPECT_FALSE(project->isProtected);
+    EXPECT_FALSE(project->container().isProtected);
 }
 
 TEST_F(DocumentPasswordsTest, DialogOutcomes)
@@ -262,22 +262,22 @@ TEST_F(DocumentPasswordsTest, SaveAsKeepsBothPasswordsInTheCopy)
     prompter.secretNext(QStringLiteral("O"));
     Project* project = workspace->openProjectFile(file);
     ASSERT_NE(project, nullptr);
-    ASSERT_TRUE(project->isProtected);
+    ASSERT_TRUE(project->container().isProtected);
     const QString copy = folder.file(QStringLiteral("副本.Vlt"));
     prompter.chooseNext(copy);
     ASSERT_TRUE(workspace->saveProjectAs(*project));
-    EXPECT_EQ(project->caption, QStringLiteral("副本.Vlt"));
-    EXPECT_TRUE(project->isProtected);
+    EXPECT_EQ(project->container().caption, QStringLiteral("副本.Vlt"));
+    EXPECT_TRUE(project->container().isProtected);
     // 取消文档保护 then leaves the caption as it is.
     prompter.secretNext(QStringLiteral("P"));
     EXPECT_TRUE(DocumentPasswords::cancelProtection(*project, prompter));
-    EXPECT_EQ(project->caption, QStringLiteral("副本.Vlt"));
+    EXPECT_EQ(project->container().caption, QStringLiteral("副本.Vlt"));
     workspace->discardProject(*project);
 
     prompter.secretNext(QStringLiteral("O"));
     project = workspace->openProjectFile(copy);
     ASSERT_NE(project, nullptr);
-    EXPECT_TRUE(project->isProtected);
+    EXPECT_TRUE(project->container().isProtected);
 }
 
 } // namespace

@@ -353,6 +353,54 @@ TEST_F(ProjectTables, SuspendedViewsHearOneResetAfterNestedResumeEvenAfterFailur
     EXPECT_EQ(rowSignals, 0);
 }
 
+// Writes to every row keep memory, the file and the recorders together.
+TEST_F(ProjectTables, ClearEmptiesMemoryAndFileWithOneResetAndCanBeUndone)
+{
+    for (const char* name : {"a", "b", "c"})
+        addDetail(QString::fromUtf8(name));
+    Table& t = project->detail();
+    int resets = 0;
+    QObject listener;
+    QObject::connect(&t, &Table::reset, &listener, [&] { ++resets; });
+    ChangeSet inverse;
+    {
+        ChangeRecording recording(t);
+        t.clear();
+        inverse = recording.take();
+    }
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(t.orderSize(), 0);
+    EXPECT_EQ(t.bookmark(), Table::NoBookmark);
+    t.refresh();
+    EXPECT_EQ(t.orderSize(), 0);
+    t.applyChanges(inverse);
+    t.refresh();
+    EXPECT_EQ(names(t), (QStringList{"a", "b", "c"}));
+}
+
+TEST_F(ProjectTables, FillColumnWritesEveryRowReordersAndKeepsTheCurrentRow)
+{
+    addDetail(QStringLiteral("a"), QStringLiteral("2"));
+    addDetail(QStringLiteral("b"), QStringLiteral("1"));
+    addDetail(QStringLiteral("c"), QStringLiteral("3"));
+    Table& t = project->detail();
+    t.setSort(QStringLiteral("wz;mc"));
+    ASSERT_TRUE(t.locate(QStringLiteral("Mc"), QStringLiteral("b")));
+    ChangeSet inverse;
+    {
+        ChangeRecording recording(t);
+        t.fillColumn(t.fieldIndex(QStringLiteral("Wz")), QStringLiteral("x"));
+        inverse = recording.take();
+    }
+    EXPECT_EQ(t.value(QStringLiteral("Mc")).toString(), QStringLiteral("b"));
+    EXPECT_EQ(t.recNo(), 2);
+    t.refresh();
+    EXPECT_EQ(names(t, QStringLiteral("Wz")), (QStringList{"x", "x", "x"}));
+    EXPECT_EQ(names(t), (QStringList{"a", "b", "c"}));
+    t.applyChanges(inverse);
+    EXPECT_EQ(names(t), (QStringList{"b", "a", "c"}));
+}
+
 TEST_F(ProjectTables, DistributionListIsRecreatedWithExtraColumns)
 {
     Database& db = project->database();

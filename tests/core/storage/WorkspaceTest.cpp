@@ -88,20 +88,21 @@ TEST_F(WorkspaceTest, NewProjectIsUntitledFromTheTemplateAndSavesWithSignature)
     Project* first = workspace->newProject();
     Project* second = workspace->newProject();
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->caption, QStringLiteral("未命名 1"));
-    EXPECT_EQ(second->caption, QStringLiteral("未命名 2"));
+    EXPECT_EQ(first->container().caption, QStringLiteral("未命名 1"));
+    EXPECT_EQ(second->container().caption, QStringLiteral("未命名 2"));
     EXPECT_EQ(workspace->newDocCounter(), 3);
-    EXPECT_EQ(QFileInfo(first->workingPath).fileName(), QStringLiteral("!~new.tvp"));
-    EXPECT_TRUE(QFileInfo(second->workingPath).fileName().endsWith(QStringLiteral("~new.tvp")));
+    EXPECT_EQ(QFileInfo(first->container().workingPath).fileName(), QStringLiteral("!~new.tvp"));
+    EXPECT_TRUE(
+        QFileInfo(second->container().workingPath).fileName().endsWith(QStringLiteral("~new.tvp")));
     EXPECT_TRUE(workspace->recentFiles().isEmpty());
 
     const QString target = folder.file(QStringLiteral("工程.Vlt"));
     prompter.chooseNext(target);
     ASSERT_TRUE(workspace->saveProject(*first));
     EXPECT_EQ(prompter.saveSuggestions, QStringList{QStringLiteral("未命名 1")});
-    EXPECT_EQ(first->caption, QStringLiteral("工程.Vlt"));
-    EXPECT_EQ(first->docName, QStringLiteral("工程"));
-    EXPECT_EQ(first->sourcePath, target);
+    EXPECT_EQ(first->container().caption, QStringLiteral("工程.Vlt"));
+    EXPECT_EQ(first->container().docName, QStringLiteral("工程"));
+    EXPECT_EQ(first->container().sourcePath, target);
     EXPECT_EQ(workspace->recentFiles(), QStringList{target});
     EXPECT_EQ(readBytes(target).left(16), ProjectFile::signature());
     EXPECT_EQ(QFileInfo(target).permissions() & QFileDevice::WriteOwner, QFileDevice::WriteOwner);
@@ -174,14 +175,14 @@ TEST_F(WorkspaceTest, SameNameFromTwoFoldersGetsNumberedWorkingCopy)
     Project* first = workspace->openProjectFile(a);
     Project* second = workspace->openProjectFile(b);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(QFileInfo(first->workingPath).fileName(), QStringLiteral("!~a.tvp"));
-    const QString numbered = QFileInfo(second->workingPath).fileName();
+    EXPECT_EQ(QFileInfo(first->container().workingPath).fileName(), QStringLiteral("!~a.tvp"));
+    const QString numbered = QFileInfo(second->container().workingPath).fileName();
     ASSERT_TRUE(numbered.endsWith(QStringLiteral("~a.tvp")));
     const int number = numbered.section(QLatin1Char('~'), 0, 0).toInt();
     EXPECT_TRUE(number >= 0 && number <= 99) << numbered.toStdString();
     EXPECT_EQ(workspace->openProjectFile(a), first); // the open one comes to the front
     EXPECT_EQ(workspace->recentFiles(), (QStringList{b, a}));
-    EXPECT_EQ(QFileInfo(first->workingPath).permissions() &
+    EXPECT_EQ(QFileInfo(first->container().workingPath).permissions() &
                   (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
 }
@@ -192,7 +193,7 @@ TEST_F(WorkspaceTest, SaveWritesBackAndReopensWithRows)
     makeProjectFile(path, {QStringLiteral("风管")});
     Project* project = workspace->openProjectFile(path);
     ASSERT_NE(project, nullptr);
-    EXPECT_EQ(project->caption, QStringLiteral("a.Vlt"));
+    EXPECT_EQ(project->container().caption, QStringLiteral("a.Vlt"));
     project->detail().appendRecord({QVariant(), QVariant(), QVariant(), QStringLiteral("弯头")});
     project->detail().setSort(QStringLiteral("mc"));
     project->markModified();
@@ -226,7 +227,7 @@ TEST_F(WorkspaceTest, CloseQuestionSavesDiscardsOrKeepsTheWindow)
 
     project = workspace->openProjectFile(path);
     EXPECT_EQ(detailNames(*project), QStringList{QStringLiteral("x")});
-    project->isProtected = true;
+    project->container().isProtected = true;
     project->markModified();
     EXPECT_TRUE(workspace->closeProject(*project)); // protected: no question
 }
@@ -266,15 +267,15 @@ TEST_F(WorkspaceTest, SaveIntoReadOnlyFolderFailsAndKeepsOldFile)
 TEST_F(WorkspaceTest, SaveAsDropsCaptionSuffixesKeepsProtection)
 {
     Project* project = workspace->newProject();
-    project->caption = QStringLiteral("b.Vlt（保护）");
-    project->isProtected = true;
+    project->container().caption = QStringLiteral("b.Vlt（保护）");
+    project->container().isProtected = true;
     const QString target = folder.file(QStringLiteral("c.d.Vlt"));
     prompter.chooseNext(target);
     ASSERT_TRUE(workspace->saveProjectAs(*project));
     EXPECT_EQ(prompter.saveSuggestions.last(), QStringLiteral("b"));
-    EXPECT_EQ(project->caption, QStringLiteral("c.d.Vlt"));
-    EXPECT_EQ(project->docName, QStringLiteral("c"));
-    EXPECT_TRUE(project->isProtected);
+    EXPECT_EQ(project->container().caption, QStringLiteral("c.d.Vlt"));
+    EXPECT_EQ(project->container().docName, QStringLiteral("c"));
+    EXPECT_TRUE(project->container().isProtected);
 }
 
 TEST_F(WorkspaceTest, MissingTemplateIsReported)
@@ -308,7 +309,7 @@ TEST_F(WorkspaceTest, WorkingCopyOfKilledProcessIsRecovered)
     const QList<Project*> recovered = workspace->recoverWorkingCopies();
     ASSERT_EQ(recovered.size(), 1);
     Project& project = *recovered.first();
-    EXPECT_EQ(project.caption, QStringLiteral("a.tvp（安全恢复）"));
+    EXPECT_EQ(project.container().caption, QStringLiteral("a.tvp（安全恢复）"));
     EXPECT_TRUE(project.isModified());
     EXPECT_EQ(detailNames(project), (QStringList{QStringLiteral("风管"), QStringLiteral("弯头")}));
 
@@ -389,7 +390,7 @@ TEST_F(WorkspaceTest, RecoveryAsksOnceAndOpensOnlyThePickedCopies)
     EXPECT_EQ(notices, QStringList{QStringLiteral("已删除 2 个没有未保存修改的工作副本")});
 
     ASSERT_EQ(recovered.size(), 1);
-    EXPECT_EQ(recovered[0]->caption, QStringLiteral("b.tvp（安全恢复）"));
+    EXPECT_EQ(recovered[0]->container().caption, QStringLiteral("b.tvp（安全恢复）"));
     EXPECT_EQ(detailNames(*recovered[0]),
               (QStringList{QStringLiteral("旧"), QStringLiteral("弯头")}));
     EXPECT_EQ(workingCopies(), QStringList{QStringLiteral("!~b.tvp")});
@@ -473,11 +474,11 @@ TEST_F(WorkspaceTest, SecondProgramIsToldTheFileIsOpenAndMayReadIt)
     other.answerNext(Prompter::Answer::Yes);
     Project* reader = desktop.openProjectFile(path);
     ASSERT_NE(reader, nullptr);
-    EXPECT_TRUE(reader->isProtected);
-    EXPECT_EQ(reader->caption, QStringLiteral("a.Vlt（保护）"));
+    EXPECT_TRUE(reader->container().isProtected);
+    EXPECT_EQ(reader->container().caption, QStringLiteral("a.Vlt（保护）"));
     EXPECT_EQ(detailNames(*reader), QStringList{QStringLiteral("风管")});
     // Even unprotected, it cannot write over the file the first one holds.
-    reader->isProtected = false;
+    reader->container().isProtected = false;
     other.shown.clear();
     EXPECT_FALSE(desktop.saveProject(*reader));
     EXPECT_EQ(other.shown, (QList<Shown>{{Icon::Error, QString(),
@@ -494,7 +495,7 @@ TEST_F(WorkspaceTest, SecondProgramIsToldTheFileIsOpenAndMayReadIt)
     workspace->discardProject(*first);
     Project* now = cli.openProjectFile(path);
     ASSERT_NE(now, nullptr);
-    EXPECT_FALSE(now->isProtected);
+    EXPECT_FALSE(now->container().isProtected);
 }
 
 TEST_F(WorkspaceTest, RecoveryLeavesTheCopyOfALiveProgramAlone)
@@ -736,7 +737,8 @@ TEST_F(WorkspaceTest, AFileOpenedAgainByAnySpellingIsTheOpenProject)
     for (const auto& [firstName, first] : spellings) {
         Project* project = workspace->openProjectFile(first);
         ASSERT_NE(project, nullptr) << firstName;
-        EXPECT_EQ(project->sourcePath, QFileInfo(first).absoluteFilePath()) << firstName;
+        EXPECT_EQ(project->container().sourcePath, QFileInfo(first).absoluteFilePath())
+            << firstName;
         for (const auto& [againName, again] : spellings) {
             EXPECT_EQ(workspace->openProjectFile(again), project) << firstName << " " << againName;
         }
@@ -775,7 +777,7 @@ TEST_F(WorkspaceTest, SaveAsOntoAFileOpenInAnotherWindowIsRefusedAndWritesNothin
         {"link", folder.file(QStringLiteral("link.Vlt"))},
     };
     const Shown closeQuestion{Icon::Question, QStringLiteral("关闭文件"),
-                              QStringLiteral("是否保存对 ") + untitled->caption +
+                              QStringLiteral("是否保存对 ") + untitled->container().caption +
                                   QStringLiteral(" 的修改？")};
     struct Save
     {
@@ -807,8 +809,8 @@ TEST_F(WorkspaceTest, SaveAsOntoAFileOpenInAnotherWindowIsRefusedAndWritesNothin
         }
     }
     EXPECT_EQ(workspace->projects().size(), 3u);
-    EXPECT_EQ(project->sourcePath, mine);
-    EXPECT_EQ(project->caption, QStringLiteral("mine.Vlt"));
+    EXPECT_EQ(project->container().sourcePath, mine);
+    EXPECT_EQ(project->container().caption, QStringLiteral("mine.Vlt"));
     EXPECT_TRUE(untitled->isModified());
     EXPECT_EQ(workspace->recentFiles(), recent);
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden),
