@@ -56,16 +56,13 @@ public:
     // Order: by the sort columns (cells as the store compares them), ties by key.
     void setSortColumns(const QList<int>& columns) { m_sortColumns = columns; }
     const QList<int>& sortColumns() const { return m_sortColumns; }
-    void setCollated(bool on); // texts by pinyin
-    bool lessThan(const Row& a, const Row& b) const;
+    void setCollated(bool on);                     // texts by pinyin
     bool sortsBy(const QList<int>& columns) const; // one of them is a sort column
     // Whether writing `values` over the row's cells changes its sort key.
     bool sortKeyChanges(const Row& row, const QList<QVariant>& values) const;
     void sort();
-    // Rows marked as moved go back to their places among the others.
+    // A row marked as moved goes back to its place with the next repair.
     static void markMoved(Row& row) { row.orderIndex = -1; }
-    void mergeMoved();
-    void renumber();
     // Places and view again after rows were moved, removed or inserted.
     void repair(bool moved);
 
@@ -78,7 +75,6 @@ public:
     void setFiltered(bool on) { m_filtered = on; }
     bool isFiltered() const { return m_filtered; }
     bool hasPredicateFilter() const { return m_filtered && bool(m_predicate); }
-    bool accepts(const Row& row) const;
     void rebuildView();
 
     // Rows counted as the engine counts them: a filter expression reduces
@@ -121,12 +117,16 @@ public:
     int showLast(int count, const ViewNotice& aboutToShow, const ViewNotice& shown);
 
 private:
+    bool lessThan(const Row& a, const Row& b) const;
+    void mergeMoved();
+    void renumber();
+    bool accepts(const Row& row) const;
     bool fitsLast(const Row& row) const;
     void insertInPlace(std::unique_ptr<Row> row);
 
     static constexpr int kRemoved = -2; // orderIndex of a row removeMarked() drops
 
-    RowStore& m_store;                         // compares the cells
+    RowStore& m_store;                         // the rows' cells
     std::vector<std::unique_ptr<Row>> m_order; // all posted rows in order
     std::vector<Row*> m_view;                  // rows the filter passes (+ a pending append)
     mutable QHash<qint64, Row*> m_byRowid;

@@ -13,8 +13,8 @@ class Database;
 class Statement;
 
 // The columns of one open table: the known ones in the layout's order with
-// its labels, then any others the file holds; and the form a value takes in
-// each of them.
+// its labels, then any others the file holds; the form a value takes in
+// each of them, and how a row's cells are read from the file.
 class TableColumns
 {
 public:
