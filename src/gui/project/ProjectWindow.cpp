@@ -532,11 +532,10 @@ void ProjectWindow::pasteText(const QString& text)
     if (!mapping) {
         // Rows of a layout pasted before start with the mapping used then.
         const QString layout = TablePaste::layoutOf(rows);
+        const PasteMapping suggested = TablePaste::suggestedMapping(rows);
         const std::optional<PasteMapping> remembered = AppSettings::pasteMapping(layout);
-        const bool fits = remembered && remembered->roles.size() ==
-                                            TablePaste::suggestedMapping(rows).roles.size();
-        PasteMappingDialog dialog(rows, fits ? *remembered : TablePaste::suggestedMapping(rows),
-                                  this);
+        const bool fits = remembered && remembered->roles.size() == suggested.roles.size();
+        PasteMappingDialog dialog(rows, fits ? *remembered : suggested, this);
         if (dialog.exec() != QDialog::Accepted || !m_project)
             return;
         mapping = dialog.mapping();
