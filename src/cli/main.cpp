@@ -1,5 +1,6 @@
 #include "cli/CliSession.h"
 #include "cli/Verbs.h"
+#include "core/Failure.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -104,8 +105,13 @@ int main(int argc, char** argv)
         return usage(io);
     const QString name = args.takeFirst();
     for (const auto& command : kCommands) {
-        if (name == QLatin1String(command.name))
+        if (name != QLatin1String(command.name))
+            continue;
+        try {
             return command.run(args, io);
+        } catch (const Failure& failure) { // e.g. detail rows found damaged when first read
+            return reportFailure(io, failure.message());
+        }
     }
     return usage(io);
 }

@@ -113,6 +113,11 @@ void Project::loadDetailRows()
 {
     if (!m_detailDeferred)
         return;
+    if (m_detailUnchecked) {
+        if (!ProjectFile::tablePassesQuickCheck(*m_db, m_detail.tableName()))
+            throw Failure(QStringLiteral("工程量表文件已损坏!"));
+        m_detailUnchecked = false;
+    }
     m_detailDeferred = false;
     m_detail.refresh(); // in the stored order, with the hooks already attached
     emit detailLoaded();

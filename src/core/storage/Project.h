@@ -42,6 +42,9 @@ public:
         loadDetailRows();
         return m_detail;
     }
+    // Reading the detail rows first checks them; when damaged, detail() throws
+    // Failure "工程量表文件已损坏!".
+    void checkDetailOnFirstRead() { m_detailUnchecked = true; }
     // The detail table's columns, without reading its rows.
     const Table& detailColumns() const { return m_detail; }
     bool detailRowsLoaded() const { return !m_detailDeferred; }
@@ -141,4 +144,5 @@ private:
     CleanState* m_cleanState = nullptr;
     QString m_orderNotice;
     bool m_detailDeferred = false;
+    bool m_detailUnchecked = false; // checked by quick_check when its rows are first read
 };

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -235,14 +236,51 @@ bool lengthMatchesHeader(const QString& path)
     return !countValid || size == qint64(pages) * pageSize;
 }
 
-bool passesQuickCheck(Database& db)
+namespace {
+
+bool quickCheckSays(Database& db, const QString& argument)
 {
     try {
-        auto check = db.prepare(QStringLiteral("PRAGMA quick_check(1)"));
+        auto check = db.prepare(QStringLiteral("PRAGMA quick_check(%1)").arg(argument));
         return check->step() && check->column(0).toString() == QLatin1String("ok");
     } catch (const Failure&) {
         return false;
     }
+}
+
+// A table's name as a pragma's text argument (names come from the file).
+QString quotedText(QString name)
+{
+    return QLatin1Char('\'') + name.replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
+
+} // namespace
+
+bool passesQuickCheck(Database& db)
+{
+    return quickCheckSays(db, QStringLiteral("1"));
+}
+
+bool tablePassesQuickCheck(Database& db, const QString& table)
+{
+    return quickCheckSays(db, quotedText(table));
+}
+
+bool passesQuickCheckWithout(Database& db, const QString& skipped)
+{
+    QStringList tables{QStringLiteral("sqlite_master")};
+    try {
+        auto names = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+        while (names->step())
+            tables.append(names->column(0).toString());
+    } catch (const Failure&) {
+        return false;
+    }
+    return std::all_of(tables.begin(), tables.end(), [&](const QString& table) {
+        return table.compare(skipped, Qt::CaseInsensitive) == 0 ||
+               tablePassesQuickCheck(db, table);
+    });
 }
 
 QString structureProblem(Database& db)

@@ -60,6 +60,11 @@ Identity identityOf(const QString& path);
 bool lengthMatchesHeader(const QString& path);
 // SQLite's quick_check finds the database whole.
 bool passesQuickCheck(Database& db);
+// The same for one table and its indexes.
+bool tablePassesQuickCheck(Database& db, const QString& table);
+// The same for the schema and every table but `skipped`, a large table that
+// is checked when its rows are first read.
+bool passesQuickCheckWithout(Database& db, const QString& skipped);
 // The file holds the tables and columns of a project and nothing that runs
 // code (triggers, views); an empty text, or why not.
 QString structureProblem(Database& db);

@@ -255,7 +255,12 @@ bool Workspace::prepareWorkingCopy(const QString& source, WorkingCopy& copy, boo
     if (!damaged) {
         try {
             Database db(copy.path);
-            damaged = !ProjectFile::passesQuickCheck(db);
+            // A command-line run checks the detail rows only when it reads them:
+            // one that changes an option never does.
+            copy.detailUnchecked = m_front == Front::CommandLine;
+            damaged = copy.detailUnchecked
+                          ? !ProjectFile::passesQuickCheckWithout(db, QStringLiteral("tpgcl"))
+                          : !ProjectFile::passesQuickCheck(db);
             foreign = !damaged && !ProjectFile::structureProblem(db).isEmpty();
             if (!damaged && !foreign) {
                 Table params;
@@ -300,6 +305,8 @@ Project* Workspace::openWorking(const QString& source, WorkingCopy& copy, const 
         ProjectFile::removeDatabaseFiles(copy.path);
         return nullptr;
     }
+    if (copy.detailUnchecked)
+        project->checkDetailOnFirstRead();
     if (m_evaluatorFactory)
         project->setEvaluator(m_evaluatorFactory());
     project->setCaption(caption);

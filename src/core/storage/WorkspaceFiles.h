@@ -48,4 +48,6 @@ struct Workspace::WorkingCopy
 {
     QString path;
     std::unique_ptr<FileLock> lock;
+    // Its detail rows are checked when first read, not when it opened.
+    bool detailUnchecked = false;
 };

@@ -1,5 +1,7 @@
 // veltrano-cli's option, options and category commands run as a user runs them.
 #include "core/storage/CategoryLibrary.h"
+#include "core/storage/Database.h"
+#include "core/storage/ProjectFile.h"
 #include "core/storage/Options.h"
 #include "support/CliRunner.h"
 
@@ -175,6 +177,52 @@ TEST_F(CliCommands, ADamagedLibraryIsRebuiltOnlyWhenAsked)
                  QStringLiteral("空调风管"), QStringLiteral("--rename"), QStringLiteral("K2")}),
         0)
         << cli.errors.toStdString();
+}
+
+// Overwrites the first page of the detail table's tree: its rows no longer
+// read, every other table does.
+void damageDetailTable(const QString& file, const QString& scratch)
+{
+    ASSERT_TRUE(QFile::copy(file, scratch));
+    ASSERT_TRUE(ProjectFile::restoreEngineHeader(scratch));
+    qint64 page = 0, pageSize = 0;
+    {
+        Database db(scratch);
+        auto root =
+            db.prepare(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name='tpgcl'"));
+        ASSERT_TRUE(root->step());
+        page = root->column(0).toLongLong();
+        auto size = db.prepare(QStringLiteral("PRAGMA page_size"));
+        ASSERT_TRUE(size->step());
+        pageSize = size->column(0).toLongLong();
+    }
+    ASSERT_GT(page, 1);
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(damaged.seek((page - 1) * pageSize));
+    damaged.write(QByteArray(64, '\xff'));
+}
+
+TEST_F(CliCommands, DamagedDetailRowsStopOnlyTheCommandsThatReadThem)
+{
+    ASSERT_EQ(cli.run({QStringLiteral("add"), file, QStringLiteral("--spec"),
+                       QStringLiteral("1000*630"), QStringLiteral("--qty"), QStringLiteral("10")}),
+              0);
+    damageDetailTable(file, folder.file(QStringLiteral("scratch.db")));
+    EXPECT_EQ(cli.run({QStringLiteral("option"), file, QStringLiteral("fgde=false")}), 0)
+        << cli.errors.toStdString();
+    EXPECT_TRUE(optionsOutput().contains(QStringLiteral("fgde=false\t")));
+    auto bytes = [&] {
+        QFile stored(file);
+        return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    for (const QStringList& reading : {QStringList{QStringLiteral("calc"), file},
+                                       QStringList{QStringLiteral("dump"), file, QStringLiteral("tpgcl")}}) {
+        EXPECT_EQ(cli.run(reading), 1) << reading.first().toStdString();
+        EXPECT_EQ(cli.errors, QStringLiteral("[Veltrano] 工程量表文件已损坏!\n"));
+        EXPECT_EQ(bytes(), before);
+    }
 }
 
 } // namespace
