@@ -58,6 +58,32 @@ bool backupInto(Database& db, const QString& path)
     return ok;
 }
 
+// The working copy's own bytes once every committed change is back in its
+// file: far cheaper than reading each page through the engine, and nothing of
+// the file is held in memory. False (the target left empty) when the log
+// could not be folded back, e.g. while another connection reads.
+bool copyFileInto(Database& db, const QString& path)
+{
+    int logFrames = -1;
+    if (sqlite3_wal_checkpoint_v2(db.handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
+                                  nullptr) != SQLITE_OK ||
+        logFrames != 0)
+        return false;
+    const int from = ::open(sqlite3_db_filename(db.handle(), "main"), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Bytes 18 and 19 say 1 instead of 2: a file in rollback mode, no log beside it.
+    static const char rollbackMode[] = {1, 1};
+    const bool ok = from >= 0 && to >= 0 && copyBytes(from, to) &&
+                    ::pwrite(to, rollbackMode, 2, 18) == 2;
+    if (!ok && to >= 0 && ::ftruncate(to, 0) != 0)
+        qWarning("could not empty %s", qPrintable(path)); // the engine's copy then fails too
+    if (from >= 0)
+        ::close(from);
+    if (to >= 0)
+        ::close(to);
+    return ok;
+}
+
 bool vacuumInto(Database& db, const QString& path)
 {
     try {
@@ -87,6 +113,41 @@ quint32 bigEndian(const QByteArray& bytes, int offset, int size)
 }
 
 } // namespace
+
+bool copyBytes(int from, int to)
+{
+    // In the kernel where it can, else through a buffer (across file systems, say).
+    for (;;) {
+        const ssize_t count = ::copy_file_range(from, nullptr, to, nullptr, 1 << 30, 0);
+        if (count == 0)
+            return true;
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            break;
+    }
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t count = ::read(from, buffer, sizeof buffer);
+        if (count == 0)
+            return true;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < count;) {
+            const ssize_t written = ::write(to, buffer + done, size_t(count - done));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            done += written;
+        }
+    }
+}
 
 bool syncFile(const QString& path)
 {
@@ -179,7 +240,8 @@ bool write(Database& db, const QString& path, bool compact, bool* signatureFaile
     const QString temporary = makeTemporarySibling(target);
     if (temporary.isEmpty())
         return false;
-    const bool written = compact ? vacuumInto(db, temporary) : backupInto(db, temporary);
+    const bool written = compact ? vacuumInto(db, temporary)
+                                 : copyFileInto(db, temporary) || backupInto(db, temporary);
     if (!written) {
         removeDatabaseFiles(temporary);
         return false;

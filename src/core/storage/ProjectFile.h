@@ -32,6 +32,9 @@ bool write(Database& db, const QString& target, bool compact, bool* signatureFai
 QString resolvedTarget(const QString& path);
 // Flushes a file or a folder to the disk; false when that failed.
 bool syncFile(const QString& path);
+// Copies what is left of one open file into another from their current
+// offsets; false on a read or write error (a full disk).
+bool copyBytes(int from, int to);
 // Permission bits a written file gets: those of the file it replaces, else
 // the user's normal mode.
 mode_t savedMode(const QString& target);

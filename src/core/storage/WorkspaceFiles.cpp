@@ -18,29 +18,6 @@ bool sameVersion(const struct stat& a, const struct stat& b)
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-bool copyBytes(int from, int to)
-{
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t count = ::read(from, buffer, sizeof buffer);
-        if (count == 0)
-            return true;
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < count;) {
-            const ssize_t written = ::write(to, buffer + done, size_t(count - done));
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            done += written;
-        }
-    }
-}
-
 } // namespace
 
 namespace WorkspaceFiles {
@@ -90,7 +67,7 @@ Copied copyInto(const QString& source, int target, ProjectFile::Identity* identi
     struct stat before, after;
     Copied result = Copied::Failed;
     if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && ::ftruncate(target, 0) == 0 &&
-        ::lseek(target, 0, SEEK_SET) == 0 && copyBytes(fd, target) && ::fstat(fd, &after) == 0) {
+        ::lseek(target, 0, SEEK_SET) == 0 && ProjectFile::copyBytes(fd, target) && ::fstat(fd, &after) == 0) {
         result = sameVersion(before, after) ? Copied::Whole : Copied::Changing;
         identity->exists = true;
         identity->size = before.st_size;
