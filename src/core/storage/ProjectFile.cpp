@@ -73,8 +73,8 @@ bool copyFileInto(Database& db, const QString& path)
     const int to = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     // Bytes 18 and 19 say 1 instead of 2: a file in rollback mode, no log beside it.
     static const char rollbackMode[] = {1, 1};
-    const bool ok = from >= 0 && to >= 0 && copyBytes(from, to) &&
-                    ::pwrite(to, rollbackMode, 2, 18) == 2;
+    const bool ok =
+        from >= 0 && to >= 0 && copyBytes(from, to) && ::pwrite(to, rollbackMode, 2, 18) == 2;
     if (!ok && to >= 0 && ::ftruncate(to, 0) != 0)
         qWarning("could not empty %s", qPrintable(path)); // the engine's copy then fails too
     if (from >= 0)
@@ -333,15 +333,15 @@ bool passesQuickCheckWithout(Database& db, const QString& skipped)
 {
     QStringList tables{QStringLiteral("sqlite_master")};
     try {
-        auto names = db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
+        auto names =
+            db.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"));
         while (names->step())
             tables.append(names->column(0).toString());
     } catch (const Failure&) {
         return false;
     }
     return std::all_of(tables.begin(), tables.end(), [&](const QString& table) {
-        return table.compare(skipped, Qt::CaseInsensitive) == 0 ||
-               tablePassesQuickCheck(db, table);
+        return table.compare(skipped, Qt::CaseInsensitive) == 0 || tablePassesQuickCheck(db, table);
     });
 }
 

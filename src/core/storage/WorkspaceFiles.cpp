@@ -67,7 +67,8 @@ Copied copyInto(const QString& source, int target, ProjectFile::Identity* identi
     struct stat before, after;
     Copied result = Copied::Failed;
     if (::fstat(fd, &before) == 0 && S_ISREG(before.st_mode) && ::ftruncate(target, 0) == 0 &&
-        ::lseek(target, 0, SEEK_SET) == 0 && ProjectFile::copyBytes(fd, target) && ::fstat(fd, &after) == 0) {
+        ::lseek(target, 0, SEEK_SET) == 0 && ProjectFile::copyBytes(fd, target) &&
+        ::fstat(fd, &after) == 0) {
         result = sameVersion(before, after) ? Copied::Whole : Copied::Changing;
         identity->exists = true;
         identity->size = before.st_size;

@@ -1,8 +1,8 @@
 // veltrano-cli's option, options and category commands run as a user runs them.
 #include "core/storage/CategoryLibrary.h"
 #include "core/storage/Database.h"
-#include "core/storage/ProjectFile.h"
 #include "core/storage/Options.h"
+#include "core/storage/ProjectFile.h"
 #include "support/CliRunner.h"
 
 #include <QCryptographicHash>
@@ -217,8 +217,9 @@ TEST_F(CliCommands, DamagedDetailRowsStopOnlyTheCommandsThatReadThem)
         return stored.open(QIODevice::ReadOnly) ? stored.readAll() : QByteArray();
     };
     const QByteArray before = bytes();
-    for (const QStringList& reading : {QStringList{QStringLiteral("calc"), file},
-                                       QStringList{QStringLiteral("dump"), file, QStringLiteral("tpgcl")}}) {
+    for (const QStringList& reading :
+         {QStringList{QStringLiteral("calc"), file},
+          QStringList{QStringLiteral("dump"), file, QStringLiteral("tpgcl")}}) {
         EXPECT_EQ(cli.run(reading), 1) << reading.first().toStdString();
         EXPECT_EQ(cli.errors, QStringLiteral("[Veltrano] 工程量表文件已损坏!\n"));
         EXPECT_EQ(bytes(), before);
