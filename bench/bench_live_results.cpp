@@ -44,8 +44,7 @@ void BM_BatchReplaceSizeOfAllRows(benchmark::State& state)
     const int size = detail.requireField(QStringLiteral("Gg"));
     const QList<qint64> rows = BatchChanges::rowsToChange(detail, {}, 2);
     for (auto _ : state) {
-        document.record(
-            BatchChanges::replace(*fixture.project, rows, size, QStringLiteral("800*400")).step);
+        BatchChanges::replace(document, rows, size, QStringLiteral("800*400"));
         state.PauseTiming();
         document.undo();
         state.ResumeTiming();

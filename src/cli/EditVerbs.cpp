@@ -167,11 +167,10 @@ int runReplace(const QStringList& args, CliIo& io)
         rows = BatchChanges::rowsToChange(detail, {}, 1);
     }
     try {
-        BatchChanges::Replacement done =
-            BatchChanges::replace(*project, rows, field, target, condition.value_or(QString()));
-        session.prompter().plain(QStringLiteral("共进行了 ") + QString::number(done.count) +
+        const int count = BatchChanges::replace(session.document(*project), rows, field, target,
+                                                condition.value_or(QString()));
+        session.prompter().plain(QStringLiteral("共进行了 ") + QString::number(count) +
                                  QStringLiteral(" 处更改!"));
-        session.document(*project).record(std::move(done.step));
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
     }

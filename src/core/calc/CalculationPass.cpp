@@ -16,6 +16,13 @@
 namespace {
 
 constexpr int kRowsWithoutProgress = 5;
+
+// A value as the table stores it: an empty text is no value.
+QVariant storedValue(const QVariant& value)
+{
+    const bool emptyText = value.typeId() == QMetaType::QString && value.toString().isEmpty();
+    return emptyText ? QVariant() : value;
+}
 // Rows whose results go to the table together: large enough that applying
 // them costs little per row, small enough that a million rows' results are
 // never held at once.
@@ -42,8 +49,12 @@ public:
     // computed keeps empty results, a row without a match item is marked.
     // Returns the rows marked.
     int recalculate(const QList<qint64>& rowids);
+    // A row about to be written (`values` in column order) gets its results
+    // by the same rules; returns the columns written.
+    QList<int> fill(QList<QVariant>& values);
 
 private:
+    void calculateQuietly(const Row& row);
     CalculationResult calculateRows();
     void startProgress();
     bool calculateRow();
@@ -122,20 +133,36 @@ int CalculationPass::recalculate(const QList<qint64>& rowids)
         const Row* row = m_detail.rowByRowid(rowid);
         if (!row)
             continue; // deleted in the same step
-        takeRow(*row);
-        try {
-            calculateRow();
-        } catch (const Failure&) {
-            takeRow(*row); // a quantity or formula that does not evaluate
-            clearResults();
-            clearUnmatchedMark();
-        }
+        calculateQuietly(*row);
         if (value(m_columns[DetailColumn::Color]).toInt() == kUnmatchedColor)
             ++unmatched;
         keepRow();
     }
     applyWrites();
     return unmatched;
+}
+
+QList<int> CalculationPass::fill(QList<QVariant>& values)
+{
+    m_quiet = true;
+    values.resize(m_detail.columnCount());
+    calculateQuietly(Row{0, RowValues(values)});
+    for (int column : std::as_const(m_workColumns))
+        values[column] = storedValue(m_workValues.at(column));
+    m_work = Row();
+    return std::exchange(m_workColumns, {});
+}
+
+void CalculationPass::calculateQuietly(const Row& row)
+{
+    takeRow(row);
+    try {
+        calculateRow();
+    } catch (const Failure&) {
+        takeRow(row); // a quantity or formula that does not evaluate
+        clearResults();
+        clearUnmatchedMark();
+    }
 }
 
 CalculationResult CalculationPass::calculateRows()
@@ -172,18 +199,14 @@ void CalculationPass::takeRow(const Row& row)
     m_workColumns.clear();
 }
 
-// The row's writes join the cells to write, as the table stores them (an
-// empty text is no value); every few thousand rows they are written.
+// The row's writes join the cells to write; every few thousand rows they are written.
 void CalculationPass::keepRow()
 {
     if (m_workColumns.isEmpty())
         return;
     m_writes.beginRow(m_work.rowid);
-    for (int column : std::as_const(m_workColumns)) {
-        const QVariant& value = m_workValues.at(column);
-        const bool emptyText = value.typeId() == QMetaType::QString && value.toString().isEmpty();
-        m_writes.add(column, emptyText ? QVariant() : value);
-    }
+    for (int column : std::as_const(m_workColumns))
+        m_writes.add(column, storedValue(m_workValues.at(column)));
     m_workColumns.clear();
     if (m_writes.rowCount() >= kRowsPerWrite)
         applyWrites();
@@ -279,8 +302,7 @@ void CalculationPass::fillContext()
     m_context.remark = text(m_columns[DetailColumn::Remark]);
     m_context.unit = text(m_columns[DetailColumn::Unit]);
     const Row written{m_work.rowid, RowValues(m_workValues)};
-    const long double shown =
-        m_detail.rowValue(written, m_columns[DetailColumn::Quantity]).toDouble();
+    const long double shown = m_project.quantityOf(written);
     m_context.quantity = double(shown * value(m_columns[DetailColumn::UnitMultiplier]).toDouble());
 }
 
@@ -371,6 +393,31 @@ void CalculationPass::clearUnmatchedMark()
 }
 
 } // namespace
+
+namespace {
+
+class PassRowResults : public Document::RowResults
+{
+public:
+    PassRowResults(Document& document, const QString& categoryCode)
+        : m_pass(document, categoryCode, m_prompter, m_progress)
+    {
+    }
+    QList<int> fill(QList<QVariant>& values) override { return m_pass.fill(values); }
+
+private:
+    SilentPrompter m_prompter;
+    SilentProgress m_progress;
+    CalculationPass m_pass;
+};
+
+} // namespace
+
+std::unique_ptr<Document::RowResults> MakeRowResults(Document& document,
+                                                     const QString& categoryCode)
+{
+    return std::make_unique<PassRowResults>(document, categoryCode);
+}
 
 int RecalculateRows(Document& document, const QString& categoryCode, const QList<qint64>& rowids)
 {

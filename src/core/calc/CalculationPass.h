@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/storage/Document.h"
+
 #include <QList>
 #include <QString>
+#include <memory>
 
-class Document;
 class Progress;
 class Prompter;
 
@@ -34,6 +36,9 @@ enum class CalculationResult
 // results, one without a match item is marked 18), as part of the open step.
 // Returns the number of rows without a match item.
 int RecalculateRows(Document& document, const QString& categoryCode, const QList<qint64>& rowids);
+// The same rules for rows about to be written, for the document's live results.
+std::unique_ptr<Document::RowResults> MakeRowResults(Document& document,
+                                                     const QString& categoryCode);
 
 CalculationResult RunCalculationPass(Document& document, const QString& categoryCode,
                                      Prompter& prompter, Progress& progress);

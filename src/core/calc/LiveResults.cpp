@@ -20,6 +20,13 @@ QString categoryOf(const Document& document)
 
 void installLiveResults(Document& document)
 {
+    // Rows written value by value get their results in the same write;
+    // the hook computes those written otherwise.
+    document.setRowResultsFactory([](Document& changing) -> std::unique_ptr<Document::RowResults> {
+        if (!changing.project().option(Option::zdjs))
+            return nullptr;
+        return MakeRowResults(changing, categoryOf(changing));
+    });
     document.setStepHook([](Document& changed, const QList<qint64>& rows) {
         if (changed.project().option(Option::zdjs))
             RecalculateRows(changed, categoryOf(changed), rows);

@@ -113,8 +113,16 @@ std::optional<double> parseNumber(const QString& text)
     return value;
 }
 
-Replacement replace(Project& project, const QList<qint64>& rows, int field, const QString& target,
-                    const QString& condition)
+namespace {
+
+struct Planned
+{
+    ChangeSet changes;
+    int count = 0;
+};
+
+Planned planReplacement(Project& project, const QList<qint64>& rows, int field,
+                        const QString& target, const QString& condition)
 {
     Table& detail = project.detail();
     const bool number = isNumberColumn(detail.column(field));
@@ -122,8 +130,8 @@ Replacement replace(Project& project, const QList<qint64>& rows, int field, cons
     const bool expression = detail.column(field).name.compare(columnName(DetailColumn::Expression),
                                                               Qt::CaseInsensitive) == 0;
     std::optional<QString> checked; // the plain form gives every row the same text: checked once
-    Replacement result;
-    ChangeSet changes;
+    Planned planned;
+    ChangeSet& changes = planned.changes;
     changes.updates.reserve(rows.size());
     for (qint64 rowid : rows) {
         const Row* row = detail.rowByRowid(rowid);
@@ -140,7 +148,7 @@ Replacement replace(Project& project, const QList<qint64>& rows, int field, cons
         }
         if (expression)
             text = asciiExpression(text);
-        ++result.count;
+        ++planned.count;
         QVariant value;
         if (number) {
             const std::optional<double> n = parseNumber(text);
@@ -162,13 +170,43 @@ Replacement replace(Project& project, const QList<qint64>& rows, int field, cons
         }
         changes.updates.append({rowid, {field}, {value}});
     }
-    const int changed = int(changes.updates.size());
-    result.step = stepOf(QStringLiteral("批量修改 ") + rowsText(changed), detail,
-                         detail.applyChanges(changes));
-    // Rows that no longer pass the filter leave the view; an empty view shows all again.
+    return planned;
+}
+
+QString replacementText(const Planned& planned)
+{
+    return QStringLiteral("批量修改 ") + rowsText(int(planned.changes.updates.size()));
+}
+
+// Rows that no longer pass the filter leave the view; an empty view shows all again.
+void showAllWhenNoneIsSeen(Table& detail)
+{
     if (detail.isFiltered() && detail.viewSize() == 0)
         detail.setFiltered(false);
+}
+
+} // namespace
+
+Replacement replace(Project& project, const QList<qint64>& rows, int field, const QString& target,
+                    const QString& condition)
+{
+    const Planned planned = planReplacement(project, rows, field, target, condition);
+    Table& detail = project.detail();
+    Replacement result{stepOf(replacementText(planned), detail, detail.applyChanges(planned.changes)),
+                       planned.count};
+    showAllWhenNoneIsSeen(detail);
     return result;
+}
+
+int replace(Document& document, const QList<qint64>& rows, int field, const QString& target,
+            const QString& condition)
+{
+    const Planned planned = planReplacement(document.project(), rows, field, target, condition);
+    Table& detail = document.project().detail();
+    if (!planned.changes.isEmpty())
+        document.apply(detail, planned.changes, replacementText(planned));
+    showAllWhenNoneIsSeen(detail);
+    return planned.count;
 }
 
 std::optional<int> runBatchEdit(Document& document, Prompter& prompter,
@@ -183,9 +221,9 @@ std::optional<int> runBatchEdit(Document& document, Prompter& prompter,
         return std::nullopt;
     Table& detail = document.project().detail();
     const QList<qint64> rows = rowsToChange(detail, selected, 2);
-    Replacement done;
+    int count = 0;
     try {
-        done = replace(document.project(), rows, field, target, condition.value_or(QString()));
+        count = replace(document, rows, field, target, condition.value_or(QString()));
     } catch (const Failure& failure) {
         prompter.error(QString(), failure.message());
         return std::nullopt;
@@ -193,10 +231,9 @@ std::optional<int> runBatchEdit(Document& document, Prompter& prompter,
     // A batch edit that finds rows marks the project, even when it changed nothing.
     if (!rows.isEmpty())
         document.project().markModified();
-    document.record(std::move(done.step));
-    prompter.plain(QStringLiteral("共进行了 ") + QString::number(done.count) +
+    prompter.plain(QStringLiteral("共进行了 ") + QString::number(count) +
                    QStringLiteral(" 处更改!"));
-    return done.count;
+    return count;
 }
 
 std::unique_ptr<RowChangeCommand> setMultiplier(Table& detail, const QList<qint64>& rows,

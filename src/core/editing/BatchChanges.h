@@ -32,12 +32,6 @@ int editableField(const Table& detail, const QString& name);
 // view when fewer than `minimum` are selected.
 QList<qint64> rowsToChange(const Table& detail, const QList<qint64>& selected, int minimum);
 
-struct Replacement
-{
-    std::unique_ptr<RowChangeCommand> step; // nullptr when no value changed
-    int count = 0;                          // the changes the message reports
-};
-
 // Without a condition every detail row gets `target` in the field; with one,
 // each row whose text contains the condition (letter case counts) gets its
 // first occurrence replaced by `target`. In a number column every new text
@@ -45,8 +39,17 @@ struct Replacement
 // project's evaluator, else Failure naming the first row that fails and
 // nothing changes. When the rows left the filtered view, filtering is
 // switched off.
+struct Replacement
+{
+    std::unique_ptr<RowChangeCommand> step; // nullptr when no value changed
+    int count = 0;                          // the changes the message reports
+};
 Replacement replace(Project& project, const QList<qint64>& rows, int field, const QString& target,
                     const QString& condition = QString());
+// The same as a step of the document, the rows' live results written with
+// them; returns the count of changes the message reports.
+int replace(Document& document, const QList<qint64>& rows, int field, const QString& target,
+            const QString& condition = QString());
 
 // "修改(&E)" of the batch edit dialog on the selected rows (on the whole view
 // when fewer than two are selected): asks, replaces, records the step and

@@ -110,7 +110,9 @@ QList<int>* skipReason(ImportReport& report, const RowTexts& row)
     return nullptr;
 }
 
-void postRow(Table& detail, const DetailColumns& columns, const RowTexts& row)
+// With live results the row is posted with them, in one write.
+void postRow(Table& detail, const DetailColumns& columns, const RowTexts& row,
+             Document::RowResults* results)
 {
     detail.append();
     detail.setValue(columns[DetailColumn::Name], row.name);
@@ -122,6 +124,13 @@ void postRow(Table& detail, const DetailColumns& columns, const RowTexts& row)
     detail.setValue(columns[DetailColumn::Remark], row.remark);
     if (row.marked)
         detail.setValue(columns[DetailColumn::Color], 16);
+    if (results) {
+        QList<QVariant> values(detail.columnCount());
+        for (int c = 0; c < values.size(); ++c)
+            values[c] = detail.value(c);
+        for (int c : results->fill(values))
+            detail.setValue(c, values[c]);
+    }
     detail.post();
 }
 
@@ -314,6 +323,7 @@ ImportReport importSheet(Document& document, const Workbook& workbook, int sheet
     for (int r = 0; r < std::min(firstRow, rowCount); ++r)
         report.headingRows.append(r + 1);
     auto name = [&] { step.setText(QStringLiteral("导入 %1 条记录").arg(report.added)); };
+    Document::RowResults* results = document.rowResults();
     try {
         for (int r = std::max(firstRow, 0); r < rowCount; ++r) {
             const RowTexts row = buildRow(project, workbook, sheet, r, roles);
@@ -322,7 +332,9 @@ ImportReport importSheet(Document& document, const Workbook& workbook, int sheet
             } else if (QList<int>* reason = skipReason(report, row)) {
                 reason->append(r + 1);
             } else {
-                postRow(detail, columns, row);
+                postRow(detail, columns, row, results);
+                if (results)
+                    document.noteResultsCurrent(detail.lastAppended());
                 ++report.added;
             }
         }

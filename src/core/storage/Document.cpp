@@ -111,6 +111,7 @@ QList<Table*> Document::recordedTables() const
 void Document::beginStep(const QString& text)
 {
     m_stepText = text;
+    m_currentRows.clear();
     m_parts.clear();
     m_unrecorded = false;
     m_unrecordedRows.clear();
@@ -141,6 +142,10 @@ void Document::endStep()
         failure = std::current_exception(); // the step keeps what was written
     }
     m_recordings.clear();
+    // The next step reads categories, options and the duct category anew.
+    m_rowResults.reset();
+    m_rowResultsMade = false;
+    m_currentRows.clear();
     std::vector<std::unique_ptr<EditCommand>> parts = std::move(m_parts);
     m_parts.clear();
     const bool unrecorded = m_unrecorded;
@@ -186,7 +191,7 @@ QList<qint64> Document::changedDetailRows() const
     QList<qint64> rows;
     QSet<qint64> seen;
     auto add = [&](qint64 rowid) {
-        if (!seen.contains(rowid)) {
+        if (!seen.contains(rowid) && !m_currentRows.contains(rowid)) {
             seen.insert(rowid);
             rows.append(rowid);
         }
@@ -258,9 +263,20 @@ void Document::apply(Table& table, const ChangeSet& changes, const QString& text
         table.removeRecorder(&(*found)->recorder);
     const bool keep = m_history.keepsSteps();
     const quint64 generation = table.generation();
+    // Rows given value by value are written with their results.
+    RowResults* results = &table == &m_project.detailColumns() && changes.packed.isEmpty() &&
+                                  changes.cells.isEmpty()
+                              ? rowResults()
+                              : nullptr;
+    ChangeSet filled;
+    if (results) {
+        filled = changes;
+        fillResults(table, filled, *results);
+    }
+    const ChangeSet& written = results ? filled : changes;
     ChangeSet inverse;
     try {
-        inverse = table.applyChanges(changes, keep);
+        inverse = table.applyChanges(written, keep);
     } catch (...) {
         if (found != m_recordings.end())
             table.addRecorder(&(*found)->recorder);
@@ -268,10 +284,66 @@ void Document::apply(Table& table, const ChangeSet& changes, const QString& text
     }
     if (found != m_recordings.end())
         table.addRecorder(&(*found)->recorder);
+    if (results) {
+        for (qint64 rowid : inverse.deletes) // the inverse deletes what was inserted
+            m_currentRows.insert(rowid);
+    }
     if (!keep && table.generation() != generation)
-        noteUnrecorded(table, changes, inverse);
+        noteUnrecorded(table, written, inverse);
     else if (!inverse.isEmpty())
         m_parts.push_back(std::make_unique<RowChangeCommand>(text, table, std::move(inverse)));
+}
+
+Document::RowResults* Document::rowResults()
+{
+    if (m_depth == 0 || !m_rowResultsFactory)
+        return nullptr;
+    if (!m_rowResultsMade) {
+        m_rowResults = m_rowResultsFactory(*this);
+        m_rowResultsMade = true;
+    }
+    return m_rowResults.get();
+}
+
+// Inserted rows get their results in their values; updates that change a
+// row's inputs get the results (and repaired multipliers) as more columns.
+void Document::fillResults(const Table& table, ChangeSet& changes, RowResults& results)
+{
+    auto stored = [&table](QList<QVariant>& values, int column) {
+        const ColumnType type = table.column(column).type;
+        if (type != ColumnType::Computed && type != ColumnType::AutoIncrement)
+            values[column] = table.storedForm(column, values[column]);
+    };
+    for (ChangeSet::Insert& insert : changes.inserts) {
+        insert.values.resize(table.columnCount());
+        for (int c = 0; c < table.columnCount(); ++c)
+            stored(insert.values, c);
+        results.fill(insert.values);
+    }
+    const QSet<int> outputs = resultColumns(table);
+    for (ChangeSet::Update& update : changes.updates) {
+        const Row* row = table.rowByRowid(update.rowid);
+        if (!row || std::all_of(update.columns.begin(), update.columns.end(),
+                                [&](int column) { return outputs.contains(column); }))
+            continue;
+        QList<QVariant> values(table.columnCount());
+        for (int c = 0; c < table.columnCount(); ++c)
+            values[c] = row->values[c];
+        for (int i = 0; i < update.columns.size(); ++i) {
+            values[update.columns[i]] = update.values[i];
+            stored(values, update.columns[i]);
+        }
+        m_currentRows.insert(update.rowid);
+        for (int column : results.fill(values)) {
+            const qsizetype at = update.columns.indexOf(column);
+            if (at >= 0) {
+                update.values[at] = values[column];
+            } else {
+                update.columns.append(column);
+                update.values.append(values[column]);
+            }
+        }
+    }
 }
 
 void Document::record(std::unique_ptr<EditCommand> step)

@@ -3,6 +3,8 @@
 #include "core/storage/History.h"
 
 #include <QObject>
+#include <QSet>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -83,6 +85,26 @@ public:
     using StepHook = std::function<void(Document&, const QList<qint64>& changedRows)>;
     void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }
 
+    // Live results written with the rows themselves, one write per row instead
+    // of two: fills a detail row's results into its values (column order)
+    // from its inputs there and returns the columns it wrote.
+    class RowResults
+    {
+    public:
+        virtual ~RowResults() = default;
+        virtual QList<int> fill(QList<QVariant>& values) = 0;
+    };
+    // Makes the results of a step, or nothing while live results are off.
+    using RowResultsFactory = std::function<std::unique_ptr<RowResults>(Document&)>;
+    void setRowResultsFactory(RowResultsFactory factory) { m_rowResultsFactory = std::move(factory); }
+    // The open step's row results; nullptr while live results are off or no
+    // step is open. apply() uses them for the detail rows it inserts or whose
+    // inputs it changes.
+    RowResults* rowResults();
+    // A detail row written with results filled by rowResults(), after its last
+    // write of the step: the step hook leaves it alone.
+    void noteResultsCurrent(qint64 rowid) { m_currentRows.insert(rowid); }
+
     // Pending edits are committed first; false when an editor refused.
     bool undo();
     bool redo();
@@ -130,6 +152,7 @@ private:
     void setValue(const QString& text, const QVariant& before, const QVariant& after,
                   const std::function<void(const QVariant&)>& set);
     QList<qint64> changedDetailRows() const;
+    void fillResults(const Table& table, ChangeSet& changes, RowResults& results);
     void noteUnrecorded(const Table& table, const ChangeSet& changes, const ChangeSet& inserted);
     QList<Table*> recordedTables() const;
     void setBusy(bool busy);
@@ -147,6 +170,10 @@ private:
     bool m_unrecorded = false;
     QList<qint64> m_unrecordedRows;
     StepHook m_stepHook;
+    RowResultsFactory m_rowResultsFactory;
+    std::unique_ptr<RowResults> m_rowResults; // of the open step, made on first use
+    bool m_rowResultsMade = false;
+    QSet<qint64> m_currentRows; // written with their results in the open step
     bool m_busy = false;
     int m_ductCategory = 0;
     bool m_summaryAllowed = true; // a change of results takes it back until a pass completes

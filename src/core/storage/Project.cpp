@@ -141,6 +141,13 @@ Table* Project::tableByName(const QString& name)
     return nullptr;
 }
 
+double Project::quantityOf(const Row& row) const
+{
+    // sl = Cs × the value of the quantity expression; an empty Cs counts as 0
+    const double value = evaluate(row.values[m_quantityColumns.expression].toString());
+    return row.values[m_quantityColumns.multiplier].toDouble() * value;
+}
+
 void Project::attachHooks()
 {
     const int cs = m_detail.field(DetailColumn::Multiplier);
@@ -149,16 +156,13 @@ void Project::attachHooks()
         table.setValue(dwbs, 1.0);
         table.setValue(cs, 1.0);
     });
-    const int slmx = m_detail.field(DetailColumn::Expression);
+    m_quantityColumns = {m_detail.field(DetailColumn::Expression), cs};
     const int detailXh = m_detail.field(DetailColumn::RowNumber);
-    m_detail.setComputeHook(
-        [this, cs, slmx, detailXh](const Table& table, const Row& row, int column) {
-            if (column == detailXh)
-                return QVariant(table.rowNumber(row));
-            // sl = Cs × the value of the quantity expression; an empty Cs counts as 0
-            const double value = evaluate(row.values[slmx].toString());
-            return QVariant(row.values[cs].toDouble() * value);
-        });
+    m_detail.setComputeHook([this, detailXh](const Table& table, const Row& row, int column) {
+        if (column == detailXh)
+            return QVariant(table.rowNumber(row));
+        return QVariant(quantityOf(row));
+    });
     m_summary.setComputeHook([this](const Table& table, const Row& row, int column) {
         if (table.column(column).name == columnName(SummaryColumn::RowNumber))
             return QVariant(table.rowNumber(row));

@@ -81,6 +81,8 @@ public:
 
     // The quantity evaluator behind the `sl` column and the calculation.
     double evaluate(const QString& expression) const { return m_evaluate(expression); }
+    // A detail row's quantity `sl`, also while the table computes no columns; throws Failure.
+    double quantityOf(const Row& row) const;
     void setEvaluator(Evaluate evaluate) { m_evaluate = std::move(evaluate); }
 
     // Container state: where the project lives, how its window names it,
@@ -144,5 +146,10 @@ private:
     CleanState* m_cleanState = nullptr;
     QString m_orderNotice;
     bool m_detailDeferred = false;
+    struct
+    {
+        int expression = -1;
+        int multiplier = -1;
+    } m_quantityColumns; // of the detail table
     bool m_detailUnchecked = false; // checked by quick_check when its rows are first read
 };

@@ -337,6 +337,7 @@ void Table::postEdit()
 void Table::postAppend()
 {
     m_writer.insert(*m_pending, m_buffer); // throws with the row still appended
+    m_lastAppended = m_pending->rowid;
     changed();
     m_buffer.clear();
     m_state = State::Browse;

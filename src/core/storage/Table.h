@@ -111,6 +111,8 @@ public:
     void cancel();
     void remove();
     void setNewRowHook(NewRowHook hook) { m_newRowHook = std::move(hook); }
+    // The key of the row an append posted last, seen or not.
+    Bookmark lastAppended() const { return m_lastAppended; }
 
     // Bulk changes: applies the set in one transaction, repairs order, filter,
     // positions and row numbers once, sends one reset and returns the set that
@@ -226,6 +228,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     QString m_sort;
+    Bookmark m_lastAppended = NoBookmark;
 
     ComputeHook m_hook;
     bool m_hookAttached = true;

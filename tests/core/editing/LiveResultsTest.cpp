@@ -5,6 +5,7 @@
 #include "core/calc/CalculationPass.h"
 #include "core/editing/BatchChanges.h"
 #include "core/editing/RowClipboard.h"
+#include "core/excel/TablePaste.h"
 #include "core/storage/Document.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDocuments.h"
@@ -113,9 +114,18 @@ TEST_F(LiveResults, ChangedRowsGetTheResultsOfAFullPassInTheSameStep)
         {"batch replace",
          [](LiveResults& t) {
              const int size = t.detail().requireField(QStringLiteral("Gg"));
-             t.document->record(
-                 BatchChanges::replace(t.theProject(), t.visibleRows(), size, QStringLiteral("320"))
-                     .step);
+             BatchChanges::replace(*t.document, t.visibleRows(), size, QStringLiteral("320"));
+         }},
+        {"import of pasted cells",
+         [](LiveResults& t) {
+             const TabularText::Rows rows = {
+                 {QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("数量表达式")},
+                 {QStringLiteral("风管9"), QStringLiteral("2000*1000"), QStringLiteral("(5+6)*8")},
+                 {QStringLiteral("风管8"), QStringLiteral("250"), QStringLiteral("3")},
+                 {QStringLiteral("风管7"), QStringLiteral("500*320"), QStringLiteral("0")}};
+             EXPECT_EQ(TablePaste::pasteRows(*t.document, rows,
+                                             TablePaste::suggestedMapping(rows)),
+                       3);
          }},
         {"multiplier",
          [](LiveResults& t) {
