@@ -131,8 +131,9 @@ Planned planReplacement(Project& project, const QList<qint64>& rows, int field,
                                                               Qt::CaseInsensitive) == 0;
     std::optional<QString> checked; // the plain form gives every row the same text: checked once
     Planned planned;
-    ChangeSet& changes = planned.changes;
-    changes.updates.reserve(rows.size());
+    // One column of many rows: typed cells, written and undone without value lists.
+    CellChanges& cells = planned.changes.cells;
+    cells.reserve(size_t(rows.size()), size_t(rows.size()));
     for (qint64 rowid : rows) {
         const Row* row = detail.rowByRowid(rowid);
         if (!row)
@@ -168,14 +169,15 @@ Planned planReplacement(Project& project, const QList<qint64>& rows, int field,
                 checked = stored;
             }
         }
-        changes.updates.append({rowid, {field}, {value}});
+        cells.beginRow(rowid);
+        cells.add(field, value);
     }
     return planned;
 }
 
 QString replacementText(const Planned& planned)
 {
-    return QStringLiteral("批量修改 ") + rowsText(int(planned.changes.updates.size()));
+    return QStringLiteral("批量修改 ") + rowsText(planned.changes.cells.rowCount());
 }
 
 // Rows that no longer pass the filter leave the view; an empty view shows all again.

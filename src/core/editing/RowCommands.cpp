@@ -60,10 +60,12 @@ std::unique_ptr<RowChangeCommand> appendRows(Table& table, const QList<QList<QVa
 std::unique_ptr<RowChangeCommand> setColumn(Table& table, const QList<qint64>& rowids, int column,
                                             const QVariant& value, const QString& text)
 {
-    ChangeSet changes;
-    changes.updates.reserve(rowids.size());
-    for (qint64 rowid : rowids)
-        changes.updates.append({rowid, {column}, {value}});
+    ChangeSet changes; // typed cells: one column of many rows
+    changes.cells.reserve(size_t(rowids.size()), size_t(rowids.size()));
+    for (qint64 rowid : rowids) {
+        changes.cells.beginRow(rowid);
+        changes.cells.add(column, value);
+    }
     return stepOf(text, table, table.applyChanges(changes));
 }
 

@@ -263,11 +263,9 @@ void Document::apply(Table& table, const ChangeSet& changes, const QString& text
         table.removeRecorder(&(*found)->recorder);
     const bool keep = m_history.keepsSteps();
     const quint64 generation = table.generation();
-    // Rows given value by value are written with their results.
-    RowResults* results = &table == &m_project.detailColumns() && changes.packed.isEmpty() &&
-                                  changes.cells.isEmpty()
-                              ? rowResults()
-                              : nullptr;
+    // Rows inserted value by value are written with their results.
+    RowResults* results =
+        &table == &m_project.detailColumns() && !changes.inserts.isEmpty() ? rowResults() : nullptr;
     ChangeSet filled;
     if (results) {
         filled = changes;
@@ -305,44 +303,19 @@ Document::RowResults* Document::rowResults()
     return m_rowResults.get();
 }
 
-// Inserted rows get their results in their values; updates that change a
-// row's inputs get the results (and repaired multipliers) as more columns.
+// Inserted rows get their results in their values. (Updates are left to the
+// step hook: its typed cells write a few columns of many rows faster than
+// the value lists of a wider update.)
 void Document::fillResults(const Table& table, ChangeSet& changes, RowResults& results)
 {
-    auto stored = [&table](QList<QVariant>& values, int column) {
-        const ColumnType type = table.column(column).type;
-        if (type != ColumnType::Computed && type != ColumnType::AutoIncrement)
-            values[column] = table.storedForm(column, values[column]);
-    };
     for (ChangeSet::Insert& insert : changes.inserts) {
         insert.values.resize(table.columnCount());
-        for (int c = 0; c < table.columnCount(); ++c)
-            stored(insert.values, c);
+        for (int c = 0; c < table.columnCount(); ++c) {
+            const ColumnType type = table.column(c).type;
+            if (type != ColumnType::Computed && type != ColumnType::AutoIncrement)
+                insert.values[c] = table.storedForm(c, insert.values[c]);
+        }
         results.fill(insert.values);
-    }
-    const QSet<int> outputs = resultColumns(table);
-    for (ChangeSet::Update& update : changes.updates) {
-        const Row* row = table.rowByRowid(update.rowid);
-        if (!row || std::all_of(update.columns.begin(), update.columns.end(),
-                                [&](int column) { return outputs.contains(column); }))
-            continue;
-        QList<QVariant> values(table.columnCount());
-        for (int c = 0; c < table.columnCount(); ++c)
-            values[c] = row->values[c];
-        for (int i = 0; i < update.columns.size(); ++i) {
-            values[update.columns[i]] = update.values[i];
-            stored(values, update.columns[i]);
-        }
-        m_currentRows.insert(update.rowid);
-        for (int column : results.fill(values)) {
-            const qsizetype at = update.columns.indexOf(column);
-            if (at >= 0) {
-                update.values[at] = values[column];
-            } else {
-                update.columns.append(column);
-                update.values.append(values[column]);
-            }
-        }
     }
 }
 

@@ -96,10 +96,13 @@ public:
     };
     // Makes the results of a step, or nothing while live results are off.
     using RowResultsFactory = std::function<std::unique_ptr<RowResults>(Document&)>;
-    void setRowResultsFactory(RowResultsFactory factory) { m_rowResultsFactory = std::move(factory); }
+    void setRowResultsFactory(RowResultsFactory factory)
+    {
+        m_rowResultsFactory = std::move(factory);
+    }
     // The open step's row results; nullptr while live results are off or no
-    // step is open. apply() uses them for the detail rows it inserts or whose
-    // inputs it changes.
+    // step is open. apply() uses them for the detail rows it inserts value
+    // by value.
     RowResults* rowResults();
     // A detail row written with results filled by rowResults(), after its last
     // write of the step: the step hook leaves it alone.
@@ -152,7 +155,7 @@ private:
     void setValue(const QString& text, const QVariant& before, const QVariant& after,
                   const std::function<void(const QVariant&)>& set);
     QList<qint64> changedDetailRows() const;
-    void fillResults(const Table& table, ChangeSet& changes, RowResults& results);
+    static void fillResults(const Table& table, ChangeSet& changes, RowResults& results);
     void noteUnrecorded(const Table& table, const ChangeSet& changes, const ChangeSet& inserted);
     QList<Table*> recordedTables() const;
     void setBusy(bool busy);
