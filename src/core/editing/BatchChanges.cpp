@@ -194,8 +194,9 @@ Replacement replace(Project& project, const QList<qint64>& rows, int field, cons
 {
     const Planned planned = planReplacement(project, rows, field, target, condition);
     Table& detail = project.detail();
-    Replacement result{stepOf(replacementText(planned), detail, detail.applyChanges(planned.changes)),
-                       planned.count};
+    Replacement result{
+        stepOf(replacementText(planned), detail, detail.applyChanges(planned.changes)),
+        planned.count};
     showAllWhenNoneIsSeen(detail);
     return result;
 }

@@ -150,6 +150,6 @@ private:
     {
         int expression = -1;
         int multiplier = -1;
-    } m_quantityColumns; // of the detail table
+    } m_quantityColumns;            // of the detail table
     bool m_detailUnchecked = false; // checked by quick_check when its rows are first read
 };

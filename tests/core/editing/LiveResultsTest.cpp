@@ -123,8 +123,7 @@ TEST_F(LiveResults, ChangedRowsGetTheResultsOfAFullPassInTheSameStep)
                  {QStringLiteral("风管9"), QStringLiteral("2000*1000"), QStringLiteral("(5+6)*8")},
                  {QStringLiteral("风管8"), QStringLiteral("250"), QStringLiteral("3")},
                  {QStringLiteral("风管7"), QStringLiteral("500*320"), QStringLiteral("0")}};
-             EXPECT_EQ(TablePaste::pasteRows(*t.document, rows,
-                                             TablePaste::suggestedMapping(rows)),
+             EXPECT_EQ(TablePaste::pasteRows(*t.document, rows, TablePaste::suggestedMapping(rows)),
                        3);
          }},
         {"multiplier",
