@@ -243,7 +243,15 @@ int Database::walCommitted(void* self, sqlite3* db, const char* name, int pages)
 
 int Database::backgroundCheckpoints() const
 {
-    return m_checkpointer ? m_checkpointer->completed() : 0;
+    return m_finishedCheckpoints + (m_checkpointer ? m_checkpointer->completed() : 0);
+}
+
+void Database::finishBackgroundCheckpoint()
+{
+    if (!m_checkpointer)
+        return;
+    m_finishedCheckpoints += m_checkpointer->completed(); // the one under way aside
+    m_checkpointer.reset(); // waits for it; the next large commit starts another
 }
 
 void Database::exec(const QString& sql)

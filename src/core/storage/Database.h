@@ -60,6 +60,9 @@ public:
 
     // Checkpoints the background checkpointer has run (tests watch it).
     int backgroundCheckpoints() const;
+    // Waits for the checkpoint of the log's own thread, if one is under way
+    // (a checkpoint of one's own would be refused meanwhile).
+    void finishBackgroundCheckpoint();
 
 private:
     static int walCommitted(void* self, sqlite3* db, const char* name, int pages);
@@ -69,6 +72,7 @@ private:
     int m_depth = 0;
     bool m_rollbackOnly = false;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // made by the first large commit
+    int m_finishedCheckpoints = 0;                   // by checkpointers since finished
 };
 
 // Begins a transaction and rolls it back unless committed.

@@ -64,6 +64,7 @@ bool backupInto(Database& db, const QString& path)
 // could not be folded back, e.g. while another connection reads.
 bool copyFileInto(Database& db, const QString& path)
 {
+    db.finishBackgroundCheckpoint();
     int logFrames = -1;
     if (sqlite3_wal_checkpoint_v2(db.handle(), "main", SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
                                   nullptr) != SQLITE_OK ||
