@@ -199,6 +199,10 @@ TEST_F(WorkspaceTest, SaveWritesBackAndReopensWithRows)
     project->markModified();
     ASSERT_TRUE(workspace->saveProject(*project));
     EXPECT_FALSE(project->isModified());
+    // One file, in the engine's rollback mode: nothing beside it holds rows.
+    const QByteArray stored = readBytes(path);
+    EXPECT_EQ(stored.mid(18, 2), QByteArray("\x01\x01", 2));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-wal")));
     workspace->discardProject(*project);
     EXPECT_TRUE(workingCopies().isEmpty());
 
