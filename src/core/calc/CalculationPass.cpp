@@ -11,6 +11,7 @@
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
 
+#include <QHash>
 #include <optional>
 
 namespace {
@@ -65,6 +66,7 @@ private:
     double insulationVolume(double area, int thickness) const;
     void writeMatched(const MatchItem& item, double area);
     void writeUnmatched(double area);
+    const QString& labelOf(const MatchItem& item);
     void clearUnmatchedMark();
     QString text(int column) const { return m_workValues.at(column).toString(); }
     QVariant value(int column) const { return m_workValues.at(column); }
@@ -86,11 +88,12 @@ private:
     bool m_quiet = false;                              // live results: no question, no stop
     const RowCategories::Loaded* m_category = nullptr; // the row's
     RowContext m_context;
-    Row m_work;                   // the row being computed
-    QList<QVariant> m_workValues; // its values, with what was written to them
-    QList<int> m_workColumns;     // the columns written to it
-    CellChanges m_writes;         // the rows computed since the last write
-    qint64 m_stoppedAt = 0;       // the row that stopped or failed the pass
+    Row m_work;                                // the row being computed
+    QList<QVariant> m_workValues;              // its values, with what was written to them
+    QList<int> m_workColumns;                  // the columns written to it
+    CellChanges m_writes;                      // the rows computed since the last write
+    qint64 m_stoppedAt = 0;                    // the row that stopped or failed the pass
+    QHash<const MatchItem*, QString> m_labels; // "δ/面积/(30)保温量" of each item met
 };
 
 CalculationResult CalculationPass::run()
@@ -250,7 +253,8 @@ bool CalculationPass::calculateRow()
         return true;
     }
     const Category& category = *m_category->category;
-    const double value = MatchValue(m_project, category, m_context);
+    // Rows of one size (and whatever else the formula reads) match once per pass.
+    const auto [value, item] = m_category->matches->find(m_context);
     if (value == 0 && m_quiet)
         return true;
     if (value == 0) {
@@ -267,7 +271,7 @@ bool CalculationPass::calculateRow()
                                             "二条边为方形风管，三条边为静压箱"));
         return false;
     }
-    if (const MatchItem* item = FindMatchItem(m_category->items, value)) {
+    if (item) {
         writeMatched(*item, *area);
         return true;
     }
@@ -364,9 +368,7 @@ void CalculationPass::writeMatched(const MatchItem& item, double area)
     m_context.results[1] = area;
     m_context.wallThickness = item.thickness;
     setValue(m_columns[DetailColumn::QuotaCode], item.quotaCode);
-    setValue(m_columns[DetailColumn::Label], QStringLiteral("δ/面积/(") +
-                                                 formatNumber(item.insulationThickness) +
-                                                 QStringLiteral(")保温量"));
+    setValue(m_columns[DetailColumn::Label], labelOf(item));
     setValue(m_columns[DetailColumn::Thickness], item.thickness);
     setValue(m_columns[DetailColumn::Area], area);
     clearUnmatchedMark();
@@ -377,6 +379,16 @@ void CalculationPass::writeMatched(const MatchItem& item, double area)
         setValue(m_columns[DetailColumn::Extension],
                  m_project.evaluate(m_context.SubstituteCodes(formula)));
     }
+}
+
+const QString& CalculationPass::labelOf(const MatchItem& item)
+{
+    auto found = m_labels.find(&item);
+    if (found == m_labels.end())
+        found = m_labels.insert(&item, QStringLiteral("δ/面积/(") +
+                                           formatNumber(item.insulationThickness) +
+                                           QStringLiteral(")保温量"));
+    return *found;
 }
 
 void CalculationPass::writeUnmatched(double area)
