@@ -7,6 +7,7 @@
 #include "core/calc/NameCategories.h"
 #include "core/calc/NumberText.h"
 #include "core/calc/RowContext.h"
+#include "core/calc/SizeSpec.h"
 #include "core/storage/Columns.h"
 #include "core/storage/Document.h"
 #include "core/storage/Project.h"
@@ -19,10 +20,14 @@ namespace {
 constexpr int kRowsWithoutProgress = 5;
 
 // A value as the table stores it: an empty text is no value.
+bool isEmptyText(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString &&
+           static_cast<const QString*>(value.constData())->isEmpty();
+}
 QVariant storedValue(const QVariant& value)
 {
-    const bool emptyText = value.typeId() == QMetaType::QString && value.toString().isEmpty();
-    return emptyText ? QVariant() : value;
+    return isEmptyText(value) ? QVariant() : value;
 }
 // Rows whose results go to the table together: large enough that applying
 // them costs little per row, small enough that a million rows' results are
@@ -41,7 +46,8 @@ public:
         : m_document(document), m_project(document.project()), m_detail(m_project.detail()),
           m_columns(m_detail), m_categories(m_project, categoryCode), m_prompter(prompter),
           m_progress(progress), m_actualUse(!m_project.option(Option::fgde)),
-          m_computesExtension(m_project.option(Option::jsext))
+          m_computesExtension(m_project.option(Option::jsext)),
+          m_isWritten(size_t(m_detail.columnCount()))
     {
     }
 
@@ -51,11 +57,11 @@ public:
     // Returns the rows marked.
     int recalculate(const QList<qint64>& rowids);
     // A row about to be written (`values` in column order) gets its results
-    // by the same rules; returns the columns written.
-    QList<int> fill(QList<QVariant>& values);
+    // by the same rules; returns the columns written, until the next row.
+    const QList<int>& fill(QList<QVariant>& values);
 
 private:
-    void calculateQuietly(const Row& row);
+    void calculateQuietly();
     CalculationResult calculateRows();
     void startProgress();
     bool calculateRow();
@@ -72,6 +78,8 @@ private:
     QVariant value(int column) const { return m_workValues.at(column); }
     void setValue(int column, const QVariant& value);
     void takeRow(const Row& row);
+    void undoWrites();
+    void forgetWrites();
     void keepRow();
     void applyWrites();
 
@@ -88,9 +96,12 @@ private:
     bool m_quiet = false;                              // live results: no question, no stop
     const RowCategories::Loaded* m_category = nullptr; // the row's
     RowContext m_context;
+    SizeSpecReader m_sizes;
     Row m_work;                                // the row being computed
     QList<QVariant> m_workValues;              // its values, with what was written to them
     QList<int> m_workColumns;                  // the columns written to it
+    QList<QVariant> m_workOriginals;           // and what they held before
+    std::vector<bool> m_isWritten;             // by column: in m_workColumns
     CellChanges m_writes;                      // the rows computed since the last write
     qint64 m_stoppedAt = 0;                    // the row that stopped or failed the pass
     QHash<const MatchItem*, QString> m_labels; // "δ/面积/(30)保温量" of each item met
@@ -136,7 +147,8 @@ int CalculationPass::recalculate(const QList<qint64>& rowids)
         const Row* row = m_detail.rowByRowid(rowid);
         if (!row)
             continue; // deleted in the same step
-        calculateQuietly(*row);
+        takeRow(*row);
+        calculateQuietly();
         if (value(m_columns[DetailColumn::Color]).toInt() == kUnmatchedColor)
             ++unmatched;
         keepRow();
@@ -145,24 +157,29 @@ int CalculationPass::recalculate(const QList<qint64>& rowids)
     return unmatched;
 }
 
-QList<int> CalculationPass::fill(QList<QVariant>& values)
+const QList<int>& CalculationPass::fill(QList<QVariant>& values)
 {
     m_quiet = true;
     values.resize(m_detail.columnCount());
-    calculateQuietly(Row{0, RowValues(values)});
-    for (int column : std::as_const(m_workColumns))
-        values[column] = storedValue(m_workValues.at(column));
+    // The row is computed in place: its values are borrowed, not copied.
     m_work = Row();
-    return std::exchange(m_workColumns, {});
+    m_workValues.swap(values);
+    forgetWrites();
+    calculateQuietly();
+    m_workValues.swap(values);
+    for (int column : std::as_const(m_workColumns)) {
+        if (isEmptyText(values.at(column)))
+            values[column] = QVariant();
+    }
+    return m_workColumns;
 }
 
-void CalculationPass::calculateQuietly(const Row& row)
+void CalculationPass::calculateQuietly()
 {
-    takeRow(row);
     try {
         calculateRow();
     } catch (const Failure&) {
-        takeRow(row); // a quantity or formula that does not evaluate
+        undoWrites(); // a quantity or formula that does not evaluate
         clearResults();
         clearUnmatchedMark();
     }
@@ -199,7 +216,22 @@ void CalculationPass::takeRow(const Row& row)
     m_workValues.resize(width);
     for (int column = 0; column < width; ++column)
         m_workValues[column] = row.values[column];
+    forgetWrites();
+}
+
+void CalculationPass::undoWrites()
+{
+    for (qsizetype i = 0; i < m_workColumns.size(); ++i)
+        m_workValues[m_workColumns[i]] = m_workOriginals[i];
+    forgetWrites();
+}
+
+void CalculationPass::forgetWrites()
+{
+    for (int column : std::as_const(m_workColumns))
+        m_isWritten[size_t(column)] = false;
     m_workColumns.clear();
+    m_workOriginals.clear();
 }
 
 // The row's writes join the cells to write; every few thousand rows they are written.
@@ -210,7 +242,7 @@ void CalculationPass::keepRow()
     m_writes.beginRow(m_work.rowid);
     for (int column : std::as_const(m_workColumns))
         m_writes.add(column, storedValue(m_workValues.at(column)));
-    m_workColumns.clear();
+    forgetWrites();
     if (m_writes.rowCount() >= kRowsPerWrite)
         applyWrites();
 }
@@ -227,9 +259,12 @@ void CalculationPass::applyWrites()
 
 void CalculationPass::setValue(int column, const QVariant& value)
 {
-    m_workValues[column] = value;
-    if (!m_workColumns.contains(column))
+    if (!m_isWritten[size_t(column)]) {
+        m_isWritten[size_t(column)] = true;
         m_workColumns.append(column);
+        m_workOriginals.append(m_workValues.at(column));
+    }
+    m_workValues[column] = value;
 }
 
 void CalculationPass::startProgress()
@@ -247,7 +282,7 @@ bool CalculationPass::calculateRow()
     repairMultiplier(m_columns[DetailColumn::Multiplier]);
     fillContext();
     clearResults();
-    m_context.geometry = ParseSizeSpec(m_context.size, m_context.quantity);
+    m_context.geometry = m_sizes.read(m_context.size, m_context.quantity);
     if (!m_category->category) {
         clearUnmatchedMark();
         return true;
@@ -415,7 +450,7 @@ public:
         : m_pass(document, categoryCode, m_prompter, m_progress)
     {
     }
-    QList<int> fill(QList<QVariant>& values) override { return m_pass.fill(values); }
+    const QList<int>& fill(QList<QVariant>& values) override { return m_pass.fill(values); }
 
 private:
     SilentPrompter m_prompter;

@@ -85,11 +85,11 @@ MatchCache::Match MatchCache::find(const RowContext& context)
 {
     if (!m_codes)
         m_codes = std::make_unique<FormulaCodes>(m_category.matchFormula);
-    const QByteArray key = m_codes->key(context);
-    if (const auto found = m_matches.constFind(key); found != m_matches.constEnd())
+    m_codes->key(context, m_key);
+    if (const auto found = m_matches.constFind(m_key); found != m_matches.constEnd())
         return *found;
     const double value = MatchValue(m_project, m_category, context);
     const Match match{value, FindMatchItem(m_items, value)};
-    m_matches.insert(key, match);
+    m_matches.insert(m_key, match);
     return match;
 }

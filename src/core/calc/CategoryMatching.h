@@ -86,4 +86,5 @@ private:
     std::unique_ptr<FormulaCodes>
         m_codes; // sorted out at the first row, as MatchValue would fail there
     QHash<QByteArray, Match> m_matches;
+    QByteArray m_key; // the row's, room kept from row to row
 };

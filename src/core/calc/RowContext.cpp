@@ -129,9 +129,9 @@ FormulaCodes::FormulaCodes(const QString& formula)
     }
 }
 
-QByteArray FormulaCodes::key(const RowContext& context) const
+void FormulaCodes::key(const RowContext& context, QByteArray& key) const
 {
-    QByteArray key;
+    key.resize(0); // keeps the room of the last key
     for (const Code& code : m_codes) {
         if (code.text) {
             const QString text = code.text(context);
@@ -144,5 +144,4 @@ QByteArray FormulaCodes::key(const RowContext& context) const
             key.append(reinterpret_cast<const char*>(&number), sizeof number);
         }
     }
-    return key;
 }

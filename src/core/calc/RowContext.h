@@ -48,9 +48,9 @@ public:
     // Throws Failure as SubstituteCodes does for a piece that is no code.
     explicit FormulaCodes(const QString& formula);
 
-    // The row's values of the codes, as bytes: rows with equal keys
-    // substitute the formula to the same text.
-    QByteArray key(const RowContext& context) const;
+    // The row's values of the codes, as bytes, into `key`: rows with equal
+    // keys substitute the formula to the same text.
+    void key(const RowContext& context, QByteArray& key) const;
 
 private:
     struct Code

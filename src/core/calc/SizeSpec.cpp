@@ -47,36 +47,51 @@ double convertRun(QStringView run, const QString& text)
 }
 
 // Computed in extended precision; roundK keeps what a K-decimal display shows.
-void deriveGeometry(SizeSpec& size, long double quantity)
+// The sides, perimeter and section: what the text alone gives.
+void deriveShape(SizeSpec& size)
 {
     const auto first = size.numbers.begin();
     const auto last = first + size.count;
     size.bigSide = *std::max_element(first, last);
     size.smallSide = *std::min_element(first, last);
-    const long double a = size.numbers[0], b = size.numbers[1], c = size.numbers[2];
+    const long double a = size.numbers[0], b = size.numbers[1];
     switch (size.count) {
-    case 1: // round duct: 3.14159 for perimeter and section, 3.1416 for the surface
+    case 1: // round duct: 3.14159 for perimeter and section
         size.perimeter = roundKFast(3.14159L * a, 0);
         size.sectionArea = roundKFast(3.14159L * a * a / 4000000, 3);
-        size.surfaceArea = roundKFast(3.1416L * a / 1000 * quantity, 2);
         break;
     case 2: // rectangular duct
         size.perimeter = double((a + b) * 2);
         size.sectionArea = roundKFast(a * b / 1000000, 3);
-        size.surfaceArea = roundKFast((a + b) * 2 / 1000 * quantity, 2);
         break;
-    case 3: // plenum box: six faces, no perimeter or section
-        size.surfaceArea = roundKFast(
-            (a * b * 2 / 1000000 + b * c * 2 / 1000000 + a * c * 2 / 1000000) * quantity, 2);
-        break;
-    default: // four to six numbers: no duct shape, only the sides
+    default: // a plenum box has no perimeter or section; more numbers no duct shape
         break;
     }
 }
 
-} // namespace
+// The surface of the row quantity of the shape.
+SizeSpec withSurface(SizeSpec size, long double quantity)
+{
+    const long double a = size.numbers[0], b = size.numbers[1], c = size.numbers[2];
+    switch (size.count) {
+    case 1: // round duct: 3.1416 for the surface
+        size.surfaceArea = roundKFast(3.1416L * a / 1000 * quantity, 2);
+        break;
+    case 2:
+        size.surfaceArea = roundKFast((a + b) * 2 / 1000 * quantity, 2);
+        break;
+    case 3: // plenum box: six faces
+        size.surfaceArea = roundKFast(
+            (a * b * 2 / 1000000 + b * c * 2 / 1000000 + a * c * 2 / 1000000) * quantity, 2);
+        break;
+    default:
+        break;
+    }
+    return size;
+}
 
-SizeSpec ParseSizeSpec(const QString& text, double quantity)
+// The count, the numbers and the shape; the surface stays 0.
+SizeSpec readShape(const QString& text)
 {
     SizeSpec size;
     const QList<QStringView> runs = numberRuns(text);
@@ -85,6 +100,24 @@ SizeSpec ParseSizeSpec(const QString& text, double quantity)
         return size;
     for (int i = 0; i < size.count; ++i)
         size.numbers[i] = convertRun(runs[i], text);
-    deriveGeometry(size, quantity);
+    deriveShape(size);
     return size;
+}
+
+} // namespace
+
+SizeSpec ParseSizeSpec(const QString& text, double quantity)
+{
+    return withSurface(readShape(text), quantity);
+}
+
+SizeSpec SizeSpecReader::read(const QString& text, double quantity)
+{
+    auto found = m_shapes.constFind(text);
+    if (found == m_shapes.constEnd()) {
+        if (m_shapes.size() >= kMostTextsKept)
+            m_shapes.clear();
+        found = m_shapes.insert(text, readShape(text)); // a text that throws is not kept
+    }
+    return withSurface(*found, quantity);
 }

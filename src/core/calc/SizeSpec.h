@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <array>
 
@@ -21,3 +22,14 @@ struct SizeSpec
 // round duct, two a rectangular duct, three a plenum box. `quantity` is the
 // row quantity [SL]. Throws Failure when a run is no number ("1.2.3", ".").
 SizeSpec ParseSizeSpec(const QString& text, double quantity);
+
+// ParseSizeSpec for a walk over many rows: each distinct text is read once.
+class SizeSpecReader
+{
+public:
+    SizeSpec read(const QString& text, double quantity);
+
+private:
+    static constexpr qsizetype kMostTextsKept = 4096; // a walk of all-distinct sizes stays small
+    QHash<QString, SizeSpec> m_shapes;                // of each text, without a surface
+};

@@ -207,6 +207,7 @@ private:
     RowCategories::Loaded* m_category = nullptr; // the row's
     QString m_categoryShortName;
     RowContext m_context;
+    SizeSpecReader m_sizes;
     QString m_thickness; // [JG1] as text
     double m_sizeSum = 0;
     Totals m_totals{};
@@ -363,7 +364,7 @@ void Summarizer::Walk::fillContext(const Row& row)
                          number(row, m_fields[DetailColumn::Area]),
                          number(row, m_fields[DetailColumn::Insulation])};
     m_context.extension = number(row, m_fields[DetailColumn::Extension]);
-    m_context.geometry = ParseSizeSpec(m_context.size, m_context.quantity);
+    m_context.geometry = m_sizes.read(m_context.size, m_context.quantity);
     m_sizeSum = sumOfSizeNumbers(m_context.geometry);
     m_thickness = thicknessText(m_context.results[0]);
 }

@@ -124,13 +124,10 @@ void postRow(Table& detail, const DetailColumns& columns, const RowTexts& row,
     detail.setValue(columns[DetailColumn::Remark], row.remark);
     if (row.marked)
         detail.setValue(columns[DetailColumn::Color], 16);
-    if (results) {
-        QList<QVariant> values(detail.columnCount());
-        for (int c = 0; c < values.size(); ++c)
-            values[c] = detail.value(c);
-        for (int c : results->fill(values))
-            detail.setValue(c, values[c]);
-    }
+    if (results)
+        detail.fillAppending([results](QList<QVariant>& values) -> const QList<int>& {
+            return results->fill(values);
+        });
     detail.post();
 }
 

@@ -191,7 +191,7 @@ QList<qint64> Document::changedDetailRows() const
     QList<qint64> rows;
     QSet<qint64> seen;
     auto add = [&](qint64 rowid) {
-        if (!seen.contains(rowid) && !m_currentRows.contains(rowid)) {
+        if (!seen.contains(rowid) && !resultsCurrent(rowid)) {
             seen.insert(rowid);
             rows.append(rowid);
         }
@@ -284,12 +284,28 @@ void Document::apply(Table& table, const ChangeSet& changes, const QString& text
         table.addRecorder(&(*found)->recorder);
     if (results) {
         for (qint64 rowid : inverse.deletes) // the inverse deletes what was inserted
-            m_currentRows.insert(rowid);
+            noteResultsCurrent(rowid);
     }
     if (!keep && table.generation() != generation)
         noteUnrecorded(table, written, inverse);
     else if (!inverse.isEmpty())
         m_parts.push_back(std::make_unique<RowChangeCommand>(text, table, std::move(inverse)));
+}
+
+void Document::noteResultsCurrent(qint64 rowid)
+{
+    if (m_currentRows.empty() || m_currentRows.back() < rowid) {
+        m_currentRows.push_back(rowid);
+        return;
+    }
+    const auto place = std::lower_bound(m_currentRows.begin(), m_currentRows.end(), rowid);
+    if (*place != rowid)
+        m_currentRows.insert(place, rowid);
+}
+
+bool Document::resultsCurrent(qint64 rowid) const
+{
+    return std::binary_search(m_currentRows.begin(), m_currentRows.end(), rowid);
 }
 
 Document::RowResults* Document::rowResults()

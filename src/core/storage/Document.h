@@ -3,7 +3,6 @@
 #include "core/storage/History.h"
 
 #include <QObject>
-#include <QSet>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -92,7 +91,8 @@ public:
     {
     public:
         virtual ~RowResults() = default;
-        virtual QList<int> fill(QList<QVariant>& values) = 0;
+        // The list returned holds until the next call.
+        virtual const QList<int>& fill(QList<QVariant>& values) = 0;
     };
     // Makes the results of a step, or nothing while live results are off.
     using RowResultsFactory = std::function<std::unique_ptr<RowResults>(Document&)>;
@@ -106,7 +106,7 @@ public:
     RowResults* rowResults();
     // A detail row written with results filled by rowResults(), after its last
     // write of the step: the step hook leaves it alone.
-    void noteResultsCurrent(qint64 rowid) { m_currentRows.insert(rowid); }
+    void noteResultsCurrent(qint64 rowid);
 
     // Pending edits are committed first; false when an editor refused.
     bool undo();
@@ -176,7 +176,10 @@ private:
     RowResultsFactory m_rowResultsFactory;
     std::unique_ptr<RowResults> m_rowResults; // of the open step, made on first use
     bool m_rowResultsMade = false;
-    QSet<qint64> m_currentRows; // written with their results in the open step
+    // Written with their results in the open step; sorted. Rows come mostly
+    // in key order, so a note is nearly always an append.
+    std::vector<qint64> m_currentRows;
+    bool resultsCurrent(qint64 rowid) const;
     bool m_busy = false;
     int m_ductCategory = 0;
     bool m_summaryAllowed = true; // a change of results takes it back until a pass completes

@@ -280,6 +280,17 @@ void Table::appendRecord(const QList<QVariant>& values)
     post();
 }
 
+void Table::fillAppending(const AppendingFill& fill)
+{
+    if (m_state != State::Insert)
+        throw Failure(QStringLiteral("没有正在追加的记录"));
+    for (int column : fill(m_buffer)) {
+        const ColumnType type = m_columns[column].type;
+        if (type != ColumnType::Computed && type != ColumnType::AutoIncrement)
+            m_buffer[column] = m_columns.coerce(column, m_buffer[column]);
+    }
+}
+
 void Table::edit()
 {
     requireOpen();

@@ -106,6 +106,11 @@ public:
     State state() const { return m_state; }
     void append();
     void appendRecord(const QList<QVariant>& values); // in column order, then post
+    // Lets `fill` complete the row being appended in place (its values in
+    // column order); the columns it returns are then kept as setValue keeps
+    // a value. Spares copying every value of a row out and back.
+    using AppendingFill = std::function<const QList<int>&(QList<QVariant>& values)>;
+    void fillAppending(const AppendingFill& fill);
     void edit();
     void post();
     void cancel();
