@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct SizeCase
@@ -43,16 +45,22 @@ TEST(SizeSpec, ReadsNumbersAndDerivesTheShape)
         {QStringLiteral("1*2*3*4*5*6*7"), 10, 7, {}, 0, 0, 0, 0, 0},
         {QStringLiteral("1.2.3*4*5*6*7*8*9"), 10, 7, {}, 0, 0, 0, 0, 0},
     };
+    // A walk's reader keeps each text's shape; the surface follows each row's quantity.
+    SizeSpecReader reader;
+    for (const SizeCase& c : cases)
+        reader.read(c.text, c.quantity + 7);
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        const SizeSpec size = ParseSizeSpec(c.text, c.quantity);
-        EXPECT_EQ(size.count, c.count);
-        EXPECT_EQ(size.numbers, c.numbers);
-        EXPECT_EQ(size.bigSide, c.bigSide);
-        EXPECT_EQ(size.smallSide, c.smallSide);
-        EXPECT_EQ(size.perimeter, c.perimeter);
-        EXPECT_EQ(size.sectionArea, c.sectionArea);
-        EXPECT_EQ(size.surfaceArea, c.surfaceArea);
+        for (const SizeSpec& size :
+             {ParseSizeSpec(c.text, c.quantity), reader.read(c.text, c.quantity)}) {
+            EXPECT_EQ(size.count, c.count);
+            EXPECT_EQ(size.numbers, c.numbers);
+            EXPECT_EQ(size.bigSide, c.bigSide);
+            EXPECT_EQ(size.smallSide, c.smallSide);
+            EXPECT_EQ(size.perimeter, c.perimeter);
+            EXPECT_EQ(size.sectionArea, c.sectionArea);
+            EXPECT_EQ(size.surfaceArea, c.surfaceArea);
+        }
     }
 }
 
@@ -63,12 +71,20 @@ TEST(SizeSpec, ARunThatIsNoNumberFailsNamingTheText)
         {QStringLiteral("Φ."), QStringLiteral("规格“Φ.”中的“.”不是有效的数字")},
         {QStringLiteral("800*3..5"), QStringLiteral("规格“800*3..5”中的“3..5”不是有效的数字")},
     };
+    SizeSpecReader reader; // fails at every read of the text, not only the first
+    const std::function<void(const QString&)> reads[] = {
+        [](const QString& text) { ParseSizeSpec(text, 1); },
+        [&](const QString& text) { reader.read(text, 1); },
+        [&](const QString& text) { reader.read(text, 1); },
+    };
     for (const auto& [text, message] : cases) {
-        try {
-            ParseSizeSpec(text, 1);
-            ADD_FAILURE() << "no failure for " << text.toStdString();
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.message(), message);
+        for (const auto& read : reads) {
+            try {
+                read(text);
+                ADD_FAILURE() << "no failure for " << text.toStdString();
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.message(), message);
+            }
         }
     }
 }
