@@ -14,10 +14,12 @@
 namespace {
 
 // "3,5-9": row numbers in the table's order, 1-based, as keys in that order.
-std::optional<QList<qint64>> rowsOf(const QString& spec, const Table& detail, CliIo& io)
+// The rows themselves are not read for it.
+std::optional<QList<qint64>> rowsOf(const QString& spec, Project& project, CliIo& io)
 {
+    const QList<qint64> order = project.detailKeys();
     QList<qint64> keys;
-    const int count = detail.viewSize();
+    const qsizetype count = order.size();
     for (const QString& part : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool okFirst = false, okLast = true;
         const int first = part.section(QLatin1Char('-'), 0, 0).trimmed().toInt(&okFirst);
@@ -33,8 +35,7 @@ std::optional<QList<qint64>> rowsOf(const QString& spec, const Table& detail, Cl
                           QStringLiteral("行号 %1 超出范围(共 %2 条记录)").arg(last).arg(count));
             return std::nullopt;
         }
-        for (int row = first; row <= last; ++row)
-            keys.append(detail.viewRow(row - 1).rowid);
+        keys.append(order.mid(first - 1, last - first + 1));
     }
     if (keys.isEmpty())
         reportFailure(io, QStringLiteral("没有指定行号"));
@@ -84,18 +85,14 @@ int runDelete(const QStringList& args, CliIo& io)
     if (!project)
         return 1;
     try {
-        Table& detail = project->detail();
         Document& document = session.document(*project);
         if (all) {
-            document.record(RowCommands::deleteView(detail));
+            document.record(RowCommands::deleteView(project->detail()));
         } else {
-            const auto keys = rowsOf(args[2], detail, io);
+            const auto keys = rowsOf(args[2], *project, io);
             if (!keys)
                 return 1;
-            // Through the document, which keeps nothing to undo on the command line.
-            ChangeSet changes;
-            changes.deletes = *keys;
-            document.apply(detail, changes, QStringLiteral("删除"));
+            document.deleteDetailRows(*keys, QStringLiteral("删除"));
         }
     } catch (const Failure& failure) {
         return reportFailure(io, failure.message());
@@ -115,7 +112,7 @@ int runCopy(const QStringList& args, CliIo& io)
     if (!source)
         return 1;
     RowClipboard clipboard;
-    const auto keys = rowsOf(spec, source->detail(), io);
+    const auto keys = rowsOf(spec, *source, io);
     if (!keys)
         return 1;
     try {
@@ -159,7 +156,7 @@ int runReplace(const QStringList& args, CliIo& io)
                                                     "所在系统 备注)"));
     QList<qint64> rows;
     if (parsed->options.contains(QStringLiteral("--rows"))) {
-        const auto keys = rowsOf(parsed->options.value(QStringLiteral("--rows")), detail, io);
+        const auto keys = rowsOf(parsed->options.value(QStringLiteral("--rows")), *project, io);
         if (!keys)
             return 1;
         rows = *keys;
@@ -188,8 +185,7 @@ int runMult(const QStringList& args, CliIo& io)
         return 1;
     QList<qint64> rows;
     if (parsed->options.contains(QStringLiteral("--rows"))) {
-        const auto keys =
-            rowsOf(parsed->options.value(QStringLiteral("--rows")), project->detail(), io);
+        const auto keys = rowsOf(parsed->options.value(QStringLiteral("--rows")), *project, io);
         if (!keys)
             return 1;
         rows = *keys;

@@ -308,6 +308,21 @@ bool Document::resultsCurrent(qint64 rowid) const
     return std::binary_search(m_currentRows.begin(), m_currentRows.end(), rowid);
 }
 
+void Document::deleteDetailRows(const QList<qint64>& rowids, const QString& text)
+{
+    if (m_project.detailRowsLoaded() || m_history.keepsSteps()) {
+        ChangeSet changes;
+        changes.deletes = rowids;
+        apply(m_project.detail(), changes, text);
+        return;
+    }
+    if (rowids.isEmpty())
+        return;
+    Edit scope(*this, text); // nothing else in a step looks at rows not read
+    m_project.deleteUnreadDetailRows(rowids);
+    m_unrecorded = true;
+}
+
 Document::RowResults* Document::rowResults()
 {
     if (m_depth == 0 || !m_rowResultsFactory)

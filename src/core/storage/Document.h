@@ -69,6 +69,9 @@ public:
     }
     // A change set applied as part of the open step, or as a step of its own.
     void apply(Table& table, const ChangeSet& changes, const QString& text = QString());
+    // Deletes detail rows by key. With nothing kept to undo (the command
+    // line), rows not read yet are deleted in the file and stay unread.
+    void deleteDetailRows(const QList<qint64>& rowids, const QString& text);
     // A step a command already did joins the open step, or is pushed as it is.
     void record(std::unique_ptr<EditCommand> step);
     // Options (`userset`) and parameters (`prjparam`) that change results or

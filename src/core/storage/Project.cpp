@@ -113,14 +113,38 @@ void Project::loadDetailRows()
 {
     if (!m_detailDeferred)
         return;
-    if (m_detailUnchecked) {
-        if (!ProjectFile::tablePassesQuickCheck(*m_db, m_detail.tableName()))
-            throw Failure(QStringLiteral("工程量表文件已损坏!"));
-        m_detailUnchecked = false;
-    }
+    checkDetailRows();
     m_detailDeferred = false;
     m_detail.refresh(); // in the stored order, with the hooks already attached
     emit detailLoaded();
+}
+
+void Project::checkDetailRows()
+{
+    if (!m_detailUnchecked)
+        return;
+    if (!ProjectFile::tablePassesQuickCheck(*m_db, m_detail.tableName()))
+        throw Failure(QStringLiteral("工程量表文件已损坏!"));
+    m_detailUnchecked = false;
+}
+
+QList<qint64> Project::detailKeys()
+{
+    if (m_detailDeferred) {
+        checkDetailRows();
+        return m_detail.storedKeys();
+    }
+    QList<qint64> keys;
+    keys.reserve(m_detail.viewSize());
+    for (int i = 0; i < m_detail.viewSize(); ++i)
+        keys.append(m_detail.viewRow(i).rowid);
+    return keys;
+}
+
+void Project::deleteUnreadDetailRows(const QList<qint64>& rowids)
+{
+    checkDetailRows();
+    m_detail.deleteStored(rowids);
 }
 
 void Project::closeTables()

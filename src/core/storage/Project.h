@@ -48,6 +48,12 @@ public:
     // The detail table's columns, without reading its rows.
     const Table& detailColumns() const { return m_detail; }
     bool detailRowsLoaded() const { return !m_detailDeferred; }
+    // The keys of the detail rows in the table's order (the view's, once
+    // read); rows not read yet stay unread. Throws as detail() does.
+    QList<qint64> detailKeys();
+    // Deletes detail rows that are not read yet, by key, from the file.
+    // Only the document calls it: the change is then its own.
+    void deleteUnreadDetailRows(const QList<qint64>& rowids);
     Table& summary() { return m_summary; }           // gclhz or gclhzbfs
     Table& distribution() { return m_distribution; } // gclylb
     Table& scratch() { return m_scratch; }           // tpgclls
@@ -125,6 +131,7 @@ signals:
 
 private:
     void loadDetailRows();
+    void checkDetailRows(); // once, when asked for
     void openTables();
     void readParams();
     void readOptions();

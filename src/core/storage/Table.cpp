@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace {
 
@@ -452,6 +453,27 @@ ChangeSet Table::applyChanges(const ChangeSet& changes, bool keepInverse)
     changed();
     showApplied(applied, mark, oldCurrent);
     return std::move(applied.inverse);
+}
+
+// A scan of the table itself, in the order of the read of the rows.
+QList<qint64> Table::storedKeys() const
+{
+    requireOpen();
+    auto query = m_db->prepare(QStringLiteral("SELECT %1 FROM %2 NOT INDEXED")
+                                   .arg(m_columns.rowidName(), quotedName(m_name)));
+    QList<qint64> keys;
+    while (query->step())
+        keys.append(sqlite3_column_int64(query->handle(), 0));
+    return keys;
+}
+
+void Table::deleteStored(const QList<qint64>& rowids)
+{
+    requireOpen();
+    if (m_rows.orderSize() != 0)
+        throw Failure(QStringLiteral("表 %1 的记录已读入").arg(m_name));
+    m_writer.deleteStored(rowids);
+    changed();
 }
 
 // Rows changed in place or added at the end reach the views one by one,

@@ -126,6 +126,11 @@ public:
     // Without `keepInverse` nothing is kept to undo it: the set returned holds
     // only the keys of the rows it inserted.
     ChangeSet applyChanges(const ChangeSet& changes, bool keepInverse = true);
+    // For a table whose rows are not read (a command that needs none of
+    // them): the keys in the order a read gives the rows, and deletes by key
+    // straight in the file, in one transaction.
+    QList<qint64> storedKeys() const;
+    void deleteStored(const QList<qint64>& rowids);
     // Every post and delete is also reported to the recorders (see ChangeRecording).
     void addRecorder(ChangeRecorder* recorder) { m_writer.addRecorder(recorder); }
     void removeRecorder(ChangeRecorder* recorder) { m_writer.removeRecorder(recorder); }

@@ -355,6 +355,18 @@ void TableWriter::writeInserts(const std::vector<std::unique_ptr<Row>>& rows)
     }
 }
 
+void TableWriter::deleteStored(const QList<qint64>& rowids)
+{
+    Transaction transaction(*m_db);
+    Statement& remove = deleteStatement();
+    for (qint64 rowid : rowids) {
+        remove.reset();
+        remove.bind(1, rowid);
+        remove.step();
+    }
+    transaction.commit();
+}
+
 void TableWriter::write(Batch& batch)
 {
     try {

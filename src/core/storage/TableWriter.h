@@ -63,6 +63,8 @@ public:
     // `keepInverse` the inverse holds only the keys of the rows inserted.
     // Typed cell updates take one UPDATE per row of the cells that change.
     Applied apply(const ChangeSet& changes, bool keepInverse);
+    // Deletes rows by key from the file alone, for a table whose rows are not read.
+    void deleteStored(const QList<qint64>& rowids);
 
 private:
     // A change set taken apart, checked before anything is written.

@@ -1,5 +1,5 @@
-// veltrano-cli replace and mult: what they change in the file, what they
-// print, and that bad input changes nothing.
+// veltrano-cli replace, mult and delete: what they change in the file, what
+// they print, and that bad input changes nothing.
 #include "support/CliRunner.h"
 
 #include <QJsonObject>
@@ -57,6 +57,29 @@ TEST_F(BatchCommand, ReplaceWithAConditionCountsWhatItChanged)
               0)
         << cli.errors.toStdString();
     EXPECT_EQ(column("Wz"), (QStringList{QString(), QStringLiteral("三层"), QString(), QString()}));
+}
+
+TEST_F(BatchCommand, DeleteTakesTheRowsNamedInTheTablesOrder)
+{
+    // A replace reads and writes every row first: the order stays the rows' own.
+    ASSERT_EQ(
+        cli.run({QStringLiteral("replace"), file, QStringLiteral("wz"), QStringLiteral("一层")}),
+        0);
+    ASSERT_EQ(
+        cli.run({QStringLiteral("delete"), file, QStringLiteral("--rows"), QStringLiteral("1,3")}),
+        0)
+        << cli.errors.toStdString();
+    EXPECT_EQ(column("Mc"), (QStringList{QStringLiteral("静压箱"), QStringLiteral("送风管")}));
+    EXPECT_EQ(
+        cli.run({QStringLiteral("delete"), file, QStringLiteral("--rows"), QStringLiteral("2-3")}),
+        1);
+    EXPECT_EQ(cli.errors, QStringLiteral("[Veltrano] 行号 3 超出范围(共 2 条记录)\n"));
+    ASSERT_EQ(
+        cli.run({QStringLiteral("delete"), file, QStringLiteral("--rows"), QStringLiteral("2")}),
+        0);
+    EXPECT_EQ(column("Mc"), QStringList{QStringLiteral("静压箱")});
+    ASSERT_EQ(cli.run({QStringLiteral("delete"), file, QStringLiteral("--all")}), 0);
+    EXPECT_EQ(column("Mc"), QStringList());
 }
 
 TEST_F(BatchCommand, MultiplierSetsNumbersAndRefusesText)

@@ -219,7 +219,9 @@ TEST_F(CliCommands, DamagedDetailRowsStopOnlyTheCommandsThatReadThem)
     const QByteArray before = bytes();
     for (const QStringList& reading :
          {QStringList{QStringLiteral("calc"), file},
-          QStringList{QStringLiteral("dump"), file, QStringLiteral("tpgcl")}}) {
+          QStringList{QStringLiteral("dump"), file, QStringLiteral("tpgcl")},
+          QStringList{QStringLiteral("delete"), file, QStringLiteral("--rows"),
+                      QStringLiteral("1")}}) {
         EXPECT_EQ(cli.run(reading), 1) << reading.first().toStdString();
         EXPECT_EQ(cli.errors, QStringLiteral("[Veltrano] 工程量表文件已损坏!\n"));
         EXPECT_EQ(bytes(), before);
