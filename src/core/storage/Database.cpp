@@ -34,6 +34,9 @@ QString storageFailureText(int code)
 
 namespace {
 
+const QString kLargeCache = QStringLiteral("PRAGMA cache_size=-65536");
+const QString kMapped = QStringLiteral("PRAGMA mmap_size=1073741824");
+
 // SQLite reports an AUTOINCREMENT key at its largest value as a full disk: a
 // statement that names a table whose counter is at the end has run out of keys.
 bool keysExhausted(sqlite3* db, const char* sql)
@@ -211,14 +214,29 @@ Database::Database(const QString& path) : m_path(path)
     // that was posted; WAL keeps those commits cheap.
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    // Bulk passes write 100,000 rows in one transaction: keep their pages in memory.
-    exec(QStringLiteral("PRAGMA cache_size=-65536"));
-    // Reads map the file instead of copying its pages into the cache: opening
-    // 100,000 rows then costs neither the copies nor the cache's allocations.
-    exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
+    // Bulk passes write 100,000 rows in one transaction: keep their pages in
+    // memory. Reads map the file instead of copying its pages into the cache.
+    exec(kLargeCache);
+    exec(kMapped);
     // Commits that leave a large log hand the copy back into the file to a
     // thread of its own instead of making the command wait for it.
     sqlite3_wal_hook(m_db, &Database::walCommitted, this);
+}
+
+WholeTableRead::WholeTableRead(Database& db) : m_db(db)
+{
+    m_db.exec(QStringLiteral("PRAGMA mmap_size=0"));
+    m_db.exec(QStringLiteral("PRAGMA cache_size=-2048"));
+}
+
+WholeTableRead::~WholeTableRead()
+{
+    try {
+        m_db.exec(kLargeCache);
+        m_db.exec(kMapped);
+    } catch (const Failure&) {
+        // Both only tune speed: a connection that refuses keeps working.
+    }
 }
 
 Database::~Database()

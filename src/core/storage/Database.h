@@ -88,6 +88,19 @@ private:
     bool m_done = false;
 };
 
+// A read of every row of a table into memory: the file's pages pass through a
+// small cache instead of the mapping or the large cache, which would keep a
+// second copy of the table resident beside the rows read.
+class WholeTableRead
+{
+public:
+    explicit WholeTableRead(Database& db);
+    ~WholeTableRead();
+
+private:
+    Database& m_db;
+};
+
 // A table or column name as SQL spells it: quoted, inner quotes doubled.
 QString quotedName(const QString& name);
 

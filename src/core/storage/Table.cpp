@@ -77,6 +77,7 @@ void Table::loadColumns()
 
 void Table::loadRows()
 {
+    WholeTableRead reading(*m_db);
     auto query = m_db->prepare(m_columns.selectSql(m_name));
     m_rows.clear();
     resetStore();
