@@ -11,6 +11,7 @@ endif()
 
 set(expected
   bin/veltrano-cli
+  bin/veltrano-cli-draw
   share/veltrano/new.tvb
   share/veltrano/lbhd.tvb
   share/veltrano/请先阅读.txt
