@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr double kPadding = 8;        // tenths of a millimetre inside a cell
@@ -28,6 +32,18 @@ bool isNumber(const QString& text)
         return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') ||
                c == QLatin1Char('+') || c == QLatin1Char(',') || c == QLatin1Char('%');
     });
+}
+
+// QPdfEngine compresses every page through two buffers of 10 MB, taken and
+// freed again per page. glibc handed memory that large back to the system on
+// every free, and each page faulted it in afresh, which cost more than the
+// compression itself; kept in the heap, it is reused.
+void keepLargeBlocksInTheHeap()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 } // namespace
@@ -60,6 +76,8 @@ bool ReportRenderer::render(QPagedPaintDevice& device, int from, int to,
     QPainter painter;
     if (!painter.begin(&device))
         return false;
+    if (painter.paintEngine()->type() == QPaintEngine::Pdf)
+        keepLargeBlocksInTheHeap();
     for (int number = from; number <= to; ++number) {
         if (number > from)
             device.newPage();
