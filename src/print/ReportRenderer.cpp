@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr double kPadding = 8;        // tenths of a millimetre inside a cell
@@ -28,6 +32,43 @@ bool isNumber(const QString& text)
         return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') ||
                c == QLatin1Char('+') || c == QLatin1Char(',') || c == QLatin1Char('%');
     });
+}
+
+// A character of the numbers measured without shaping: see measureFigures().
+bool isFigure(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
+           c == QLatin1Char(',') || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+           c == QLatin1Char('%');
+}
+
+// QPdfEngine compresses every page through two buffers of 10 MB, taken and
+// freed again per page. glibc handed memory that large back to the system on
+// every free, and each page faulted it in afresh, which cost more than the
+// compression itself; kept in the heap, it is reused.
+void keepLargeBlocksInTheHeap()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
+// The box QFontMetricsF::boundingRect gives one line of `width` × `height`
+// set in `inner` with `flags`.
+QRectF oneLineBox(const QRectF& inner, int flags, qreal width, qreal height)
+{
+    qreal x = inner.left();
+    if (flags & Qt::AlignRight)
+        x += inner.width() - width;
+    else if (flags & Qt::AlignHCenter)
+        x += (inner.width() - width) / 2;
+    qreal y = inner.top();
+    if (flags & Qt::AlignBottom)
+        y += inner.height() - height;
+    else if (flags & Qt::AlignVCenter)
+        y += (inner.height() - height) / 2;
+    return QRectF(x, y, width, height);
 }
 
 } // namespace
@@ -60,6 +101,8 @@ bool ReportRenderer::render(QPagedPaintDevice& device, int from, int to,
     QPainter painter;
     if (!painter.begin(&device))
         return false;
+    if (painter.paintEngine()->type() == QPaintEngine::Pdf)
+        keepLargeBlocksInTheHeap();
     for (int number = from; number <= to; ++number) {
         if (number > from)
             device.newPage();
@@ -138,6 +181,43 @@ ReportRenderer::SizedFont::Text& ReportRenderer::SizedFont::measured(const QStri
     return *it;
 }
 
+qreal ReportRenderer::SizedFont::width(const QString& text)
+{
+    qreal advance = 0;
+    qreal inked = 0;
+    if (measureFigures(text, advance, inked))
+        return advance;
+    return measured(text).width;
+}
+
+// Row numbers and quantities are unique texts, and those too long for their
+// box are tried at every smaller size: shaping each of them cost more than
+// the rest of the page. With kerning off and no ligature between figures, a
+// text layout's advance is the sum of the figures' advances, and its inked
+// width adds what the last figure's ink reaches past its advance.
+bool ReportRenderer::SizedFont::measureFigures(const QString& text, qreal& advance, qreal& inked)
+{
+    if (text.isEmpty())
+        return false;
+    advance = 0;
+    for (const QChar c : text) {
+        if (!isFigure(c))
+            return false;
+        advance += figure(c).advance;
+    }
+    inked = advance + figure(text.back()).overhang;
+    return true;
+}
+
+const ReportRenderer::SizedFont::Figure& ReportRenderer::SizedFont::figure(QChar c)
+{
+    Q_ASSERT(c.unicode() < figures.size());
+    Figure& known = figures[c.unicode()];
+    if (known.advance < 0)
+        known = {metrics.horizontalAdvance(c), std::max<qreal>(0, -metrics.rightBearing(c))};
+    return known;
+}
+
 const QList<QGlyphRun>& ReportRenderer::SizedFont::shape(Text& measuredText, const QString& text,
                                                          QPaintDevice* device,
                                                          Qt::LayoutDirection direction)
@@ -172,7 +252,7 @@ ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
         QFont f = reportFont(points, bold);
         it = m_fonts
                  .emplace(key, std::make_unique<SizedFont>(
-                                   SizedFont{f, QFontMetricsF(f, m_device), {}, {}, nullptr}))
+                                   SizedFont{f, QFontMetricsF(f, m_device), {}, {}, nullptr, {}}))
                  .first;
     }
     return *it->second;
@@ -182,10 +262,11 @@ ReportRenderer::SizedFont& ReportRenderer::font(double points, bool bold)
 // stop: the rest is cut before the text is measured or shaped, so that a long text costs what
 // the box shows, not what the text holds.
 ReportText ReportRenderer::shownPart(const ReportText& text, const QRectF& inner,
-                                     const QFontMetricsF& smallest)
+                                     SizedFont& smallest)
 {
-    const qreal narrowest = std::max<qreal>(1, smallest.horizontalAdvance(QLatin1Char('.')));
-    const qreal lines = std::ceil(inner.height() / std::max<qreal>(1, smallest.lineSpacing())) + 1;
+    const qreal narrowest = std::max<qreal>(1, smallest.figure(QLatin1Char('.')).advance);
+    const qreal lines =
+        std::ceil(inner.height() / std::max<qreal>(1, smallest.metrics.lineSpacing())) + 1;
     const qreal perLine = std::ceil(std::max<qreal>(0, inner.width()) / narrowest) + 1;
     const qsizetype shown = qsizetype(std::min<qreal>(lines * perLine, qreal(text.text.size())));
     if (shown >= text.text.size())
@@ -239,7 +320,11 @@ ReportRenderer::FittedText ReportRenderer::fit(const ReportText& text)
         sized = &font(points, text.bold);
         for (int wrap : wraps) {
             flags = int(text.align) | wrap;
-            needed = sized->metrics.boundingRect(inner, flags, text.text);
+            qreal advance = 0;
+            qreal inked = 0;
+            needed = number && sized->measureFigures(text.text, advance, inked)
+                         ? oneLineBox(inner, flags, inked, sized->metrics.height())
+                         : sized->metrics.boundingRect(inner, flags, text.text);
             if (needed.height() <= box.height() && needed.width() <= inner.width() + 0.5)
                 return {points, flags, tenthsRect(needed), false};
         }
@@ -257,6 +342,11 @@ ReportRenderer::FittedText ReportRenderer::fitForDrawing(const ReportText& text)
         const QRectF box = deviceRect(text.rect);
         const QRectF inner = box.adjusted(kPadding * m_scaleX, 0, -kPadding * m_scaleX, 0);
         if (sized.width(text.text) <= inner.width() && sized.metrics.height() <= box.height())
+            return fit(text);
+        // A number is fitted again from its figures, cheaper than kept.
+        qreal advance = 0;
+        qreal inked = 0;
+        if (sized.measureFigures(text.text, advance, inked))
             return fit(text);
     }
     // Drawing a wrapped text needs its size and flags, not where it ended.
@@ -295,7 +385,7 @@ void ReportRenderer::drawText(QPainter& painter, const ReportText& whole)
 {
     const QRectF inner =
         deviceRect(whole.rect).adjusted(kPadding * m_scaleX, 0, -kPadding * m_scaleX, 0);
-    const ReportText text = shownPart(whole, inner, font(kSmallestPoints, whole.bold).metrics);
+    const ReportText text = shownPart(whole, inner, font(kSmallestPoints, whole.bold));
     const FittedText fitted = fitForDrawing(text);
     SizedFont& sized = font(fitted.points, text.bold);
     if (painter.font() != sized.font)

@@ -7,6 +7,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QRectF>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,7 +87,19 @@ private:
         QString lastText; // the text `last` belongs to, kept so that its place stays its own
         Text* last = nullptr;
         Text& measured(const QString& text);
-        qreal width(const QString& text) { return measured(text).width; }
+        qreal width(const QString& text);
+        // The advance of each ASCII figure and sign, and how far its ink
+        // reaches past it; advance < 0: not measured yet.
+        struct Figure
+        {
+            qreal advance = -1;
+            qreal overhang = 0;
+        };
+        std::array<Figure, 128> figures;
+        const Figure& figure(QChar c); // c: an ASCII figure or sign
+        // The advance and inked width of a number written in ASCII figures, as
+        // a text layout measures them; false for other texts.
+        bool measureFigures(const QString& text, qreal& advance, qreal& inked);
         const QList<QGlyphRun>& shape(Text& measuredText, const QString& text, QPaintDevice* device,
                                       Qt::LayoutDirection direction);
     };
@@ -96,8 +109,7 @@ private:
     // fit() for drawing: a text set smaller or wrapped is fitted once per
     // size of box, since rows repeat the same texts in the same columns.
     FittedText fitForDrawing(const ReportText& text);
-    static ReportText shownPart(const ReportText& text, const QRectF& inner,
-                                const QFontMetricsF& smallest);
+    static ReportText shownPart(const ReportText& text, const QRectF& inner, SizedFont& smallest);
     SizedFont& font(double points, bool bold);
     QRectF deviceRect(const QRectF& rect) const;
     QRectF tenthsRect(const QRectF& rect) const;

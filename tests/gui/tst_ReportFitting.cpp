@@ -94,6 +94,7 @@ private slots:
     void reportsLayOutAtEverySetting();
     void longSizesWrapBeforeTheyShrink();
     void rowsAreAtLeastOneLineOfTheirFont();
+    void numbersShrinkAsALaidOutLineDoes();
 
 private:
     QTemporaryDir m_dir;
@@ -197,6 +198,52 @@ void TestReportFitting::rowsAreAtLeastOneLineOfTheirFont()
             });
         QVERIFY(cell != page.texts.end());
         QCOMPARE(cell->rect.height(), expected);
+    }
+}
+
+// A number too wide for its box is measured from its figures' advances,
+// not laid out: it shrinks to the size and box a laid out line gets.
+void TestReportFitting::numbersShrinkAsALaidOutLineDoes()
+{
+    const QList<std::tuple<QString, double, Qt::Alignment, bool>> cases = {
+        // text, box width in tenths of a millimetre, alignment, bold
+        {QStringLiteral("12345"), 90, Qt::AlignHCenter, false},
+        {QStringLiteral("100000"), 90, Qt::AlignHCenter, true},
+        {QStringLiteral("12345678.25"), 130, Qt::AlignRight, false},
+        {QStringLiteral("-0.0123%"), 50, Qt::AlignLeft, false},
+        {QStringLiteral("+1,234,567"), 100, Qt::AlignRight, true},
+        {QStringLiteral("１２３４５"), 90, Qt::AlignRight, false}, // full-width figures
+        {QStringLiteral("1234"), 44, Qt::AlignRight, true},        // the 4's ink passes its advance
+    };
+    const ReportLayout layout = layoutOf(ReportKind::Detail, 9, 28, 1);
+    ReportRenderer renderer(layout);
+    renderer.measureOn(*m_pdf);
+    const double scale = m_pdf->logicalDpiX() / 254.0;
+    for (const auto& [number, width, align, bold] : cases) {
+        ReportText text;
+        text.rect = QRectF(150, 400, width, 74);
+        text.text = number;
+        text.bold = bold;
+        text.align = align | Qt::AlignVCenter;
+        const ReportRenderer::FittedText fitted = renderer.fit(text);
+        QVERIFY2(!fitted.atPoint, qPrintable(number));
+
+        // The largest size, in half points down from 9, at which the laid out line fits.
+        const QRectF box(text.rect.topLeft() * scale, text.rect.size() * scale);
+        const QRectF inner = box.adjusted(8 * scale, 0, -8 * scale, 0);
+        const int flags = int(text.align) | Qt::TextSingleLine;
+        double points = 9;
+        QRectF laidOut;
+        for (; points > 1; points -= 0.5) {
+            const QFontMetricsF metrics(ReportRenderer::reportFont(points, bold), m_pdf.get());
+            laidOut = metrics.boundingRect(inner, flags, number);
+            if (laidOut.height() <= box.height() && laidOut.width() <= inner.width() + 0.5)
+                break;
+        }
+        QVERIFY2(points > 1 && points < 9, qPrintable(number));
+        QCOMPARE(fitted.points, points);
+        QCOMPARE(fitted.flags, flags);
+        QCOMPARE(fitted.needed, QRectF(laidOut.topLeft() / scale, laidOut.size() / scale));
     }
 }
 
