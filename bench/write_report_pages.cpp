@@ -7,6 +7,7 @@
 
 #include "core/reports/ReportLayout.h"
 #include "print/ReportRenderer.h"
+#include "support/LongTextReports.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -48,28 +49,9 @@ private:
     int m_rows;
 };
 
-QList<ReportColumn> columnsOf(ReportKind kind)
-{
-    if (kind != ReportKind::Distribution)
-        return ReportLayout::templateColumns(kind);
-    auto width = [](double chars) { return ReportLayout::pixelsToTenthMillimetres(chars * 8); };
-    return {{QStringLiteral("No"), QStringLiteral("#"), width(4), Qt::AlignHCenter},
-            {QStringLiteral("名称"), QStringLiteral("zmm"), width(20), Qt::AlignLeft},
-            {QStringLiteral("规格"), QStringLiteral("gg"), width(16), Qt::AlignLeft},
-            {QStringLiteral("总数量"), QStringLiteral("sl"), width(10), Qt::AlignRight},
-            {QStringLiteral("地下一层"), QStringLiteral("a"), width(12), Qt::AlignRight},
-            {QStringLiteral("PF-B1-03排烟系统"), QStringLiteral("b"), width(6), Qt::AlignRight}};
-}
-
 ReportLayout layoutOf(ReportKind kind, int fontSize, int rowHeight, int rows)
 {
-    PrintSettings settings;
-    settings.fontSize = fontSize;
-    settings.rowHeight = rowHeight;
-    settings.projectName = QStringLiteral("某综合楼通风空调及防排烟工程");
-    settings.compiler = QStringLiteral("张三");
-    settings.organisation = QStringLiteral("某某建筑设计研究院有限公司");
-    return ReportLayout(kind, settings, columnsOf(kind), std::make_shared<LongRows>(rows));
+    return longTextLayout(kind, fontSize, rowHeight, std::make_shared<LongRows>(rows));
 }
 
 // The first pages at 150 dots per inch.
